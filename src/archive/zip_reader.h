@@ -1,0 +1,20 @@
+#ifndef JEX_ARCHIVE_ZIP_READER_H_
+#define JEX_ARCHIVE_ZIP_READER_H_
+
+#include "archive/member_sink.h"
+#include "platform/read_file.h"
+
+namespace jex {
+
+// Lists the members of the ZIP archive |file| (nullptr when it could not be
+// opened), handing each to |sink| with |archive_path| and |entry| filled
+// (name after the last '/', case kept; uncompressed size; date; time; no
+// attribute bits). Returns 0 when the central directory ended at the end
+// record, 1 when |file| is null, 2 when the reader stopped for any other
+// reason. Never reads outside the file; never prints.
+int list_zip_archive(ReadFile* file, const char* archive_path,
+                     FileEntry& entry, const MemberSink& sink);
+
+}  // namespace jex
+
+#endif  // JEX_ARCHIVE_ZIP_READER_H_

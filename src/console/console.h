@@ -1,0 +1,36 @@
+#ifndef JEX_CONSOLE_CONSOLE_H_
+#define JEX_CONSOLE_CONSOLE_H_
+
+#include <string>
+
+namespace jex {
+
+class OutStream;
+
+// Writes a formatted message to the console (standard error). When standard
+// output is the same terminal, the listing stream attached with
+// console_attach_listing is flushed first so that lines keep their order.
+void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Waits for one key from the controlling terminal without echo, and
+// restores the terminal afterwards (also on Ctrl-C and SIGTERM). Returns
+// the key's code; without a controlling terminal returns 0 at once.
+int console_wait_key();
+
+// The terminal's rows; without a terminal LINES when it holds a number,
+// else 25.
+int console_screen_rows();
+
+// Asks the terminal (when standard error is one) for 80 columns and |rows|
+// rows (25, or 50 for the tall mode). Does nothing elsewhere.
+void console_set_mode(int rows);
+
+// Test and wiring hooks.
+// Sends console output to |sink| instead of standard error (nullptr: back).
+void console_capture(std::string* sink);
+// The stream flushed before each console write when it shares the terminal.
+void console_attach_listing(OutStream* out);
+
+}  // namespace jex
+
+#endif  // JEX_CONSOLE_CONSOLE_H_

@@ -1,0 +1,63 @@
+#ifndef JEX_PLATFORM_DRIVE_TABLE_H_
+#define JEX_PLATFORM_DRIVE_TABLE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/mounts.h"
+
+namespace jex {
+
+// A drive: a letter bound to a native root directory.
+struct Drive {
+  char letter = 0;       // 'A' to 'Z'
+  std::string root;      // native, absolute, no trailing '/' except for "/"
+  std::string fs_name;   // "FAT", "HPFS", "LAN", "CDFS" or a native name
+  FsClass fs_class = FsClass::other;
+  std::string current;   // current directory below root, "" or "A/B" (native)
+};
+
+// The drives of this run. Built once, before drive discovery, from the
+// profile's [drives] section or, when that defines none, from the mount
+// table (C is "/", network and CD-ROM mounts get D, E, ... in the order of
+// their mount points).
+class DriveTable {
+ public:
+  // Builds the table: [drives] of |profile_path| when it defines a drive,
+  // else the automatic table from |mounts|. |cwd| is the process's working
+  // directory (for each drive's current directory).
+  void build(const std::string& profile_path, const MountTable& mounts,
+             const std::string& cwd);
+
+  // Adds or replaces a drive; the root must be an existing directory.
+  // Used by build() and by tests. Returns false when |root| is no directory.
+  bool add(char letter, const std::string& root, const MountTable& mounts);
+  // Sets the current directories from the working directory |cwd|.
+  void set_working_directory(const std::string& cwd);
+
+  // The drive of |letter| (either case), or nullptr.
+  const Drive* find(char letter) const;
+  // Bit set of existing drives: bit 0 is A, bit 25 is Z.
+  uint32_t drive_map() const;
+
+  // Translates a path of the form X: followed by components separated by
+  // '\' into a native path. A path whose components begin with '\' starts
+  // at the drive root, any other at the drive's current directory. Each
+  // component is looked up without regard to case when the exact name does
+  // not exist (the exact name wins, else the first match in byte order).
+  // "." and ".." are honoured; ".." never climbs above the drive root.
+  // Returns false when the drive does not exist or the text has no drive.
+  // The last directory resolved is remembered, so translating many paths
+  // of one directory costs one lookup.
+  bool translate(const std::string& dos_path, std::string* native) const;
+
+ private:
+  std::vector<Drive> drives_;
+  mutable std::string cache_dos_dir_;
+  mutable std::string cache_native_dir_;
+};
+
+}  // namespace jex
+
+#endif  // JEX_PLATFORM_DRIVE_TABLE_H_

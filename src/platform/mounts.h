@@ -1,0 +1,49 @@
+#ifndef JEX_PLATFORM_MOUNTS_H_
+#define JEX_PLATFORM_MOUNTS_H_
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace jex {
+
+// The kind of a file system, for drive lists and the crossing rule.
+enum class FsClass { local, network, cdrom, other };
+
+// One line of the mount table.
+struct MountPoint {
+  std::string path;     // mount point, native, absolute
+  std::string fs_type;  // native type name: ext4, nfs4, iso9660, ...
+  dev_t device = 0;     // st_dev of the files on it
+};
+
+// Classifies a native file-system type: vfat and kin -> "FAT", local disk
+// and memory file systems -> "HPFS", network ones -> "LAN", iso9660/udf ->
+// "CDFS", anything else -> its own name in lower case.
+std::string fs_name_for_type(const std::string& fs_type);
+FsClass fs_class_for_name(const std::string& fs_name);
+
+// The mount table of the running system.
+class MountTable {
+ public:
+  // Reads /proc/self/mountinfo (or /proc/mounts, or nothing) once.
+  void load();
+  // For tests.
+  void set(std::vector<MountPoint> mounts) { mounts_ = std::move(mounts); }
+  const std::vector<MountPoint>& mounts() const { return mounts_; }
+
+  // The deepest mount point that holds |native_path| (which must be
+  // absolute), or nullptr.
+  const MountPoint* mount_of_path(const std::string& native_path) const;
+  // The class of the file system whose files carry st_dev |device|;
+  // FsClass::other when unknown.
+  FsClass class_of_device(dev_t device) const;
+
+ private:
+  std::vector<MountPoint> mounts_;
+};
+
+}  // namespace jex
+
+#endif  // JEX_PLATFORM_MOUNTS_H_

@@ -1,0 +1,69 @@
+#ifndef JEX_PLATFORM_OUT_STREAM_H_
+#define JEX_PLATFORM_OUT_STREAM_H_
+
+#include <cstdarg>
+#include <cstddef>
+#include <string>
+
+namespace jex {
+
+// A buffered byte stream on a file descriptor: the listing stream, standard
+// output, or a string in tests. In text mode every "\n" written goes out as
+// "\r\n", as the listing file wants. Write errors are remembered, never
+// thrown; nothing a caller writes can overrun anything.
+class OutStream {
+ public:
+  // A stream on |fd| (not owned unless |owns_fd|). |unbuffered| writes
+  // every call through at once (for a terminal that the console shares).
+  OutStream(int fd, bool owns_fd, bool text_mode);
+  // A stream that appends to |sink|; for tests.
+  explicit OutStream(std::string* sink, bool text_mode = false);
+  ~OutStream();
+  OutStream(const OutStream&) = delete;
+  OutStream& operator=(const OutStream&) = delete;
+
+  // Opens |native_path| for writing (created or emptied), in text mode.
+  // Returns nullptr and fills |err| when it cannot.
+  static OutStream* open_file(const std::string& native_path, std::string* err);
+
+  void write(const char* data, size_t size);
+  void write(const std::string& s) { write(s.data(), s.size()); }
+  void put(char c) {
+    if (c != '\n' && used_ < sizeof(buffer_)) {
+      buffer_[used_++] = c;
+    } else {
+      write(&c, 1);
+    }
+  }
+  // Formats as printf does and writes the result.
+  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void vprintf(const char* format, va_list args);
+
+  // Writes out what is buffered.
+  void flush();
+  // Flushes and closes the descriptor when owned. Returns false when any
+  // write or the close failed.
+  bool close();
+
+  // When set, every write is flushed at once (a terminal shared with the
+  // console, so that the two keep the order in which they were written).
+  void set_write_through(bool on) { write_through_ = on; }
+  bool failed() const { return failed_; }
+  int fd() const { return fd_; }
+
+ private:
+  void write_raw(const char* data, size_t size);
+
+  int fd_ = -1;
+  bool owns_fd_ = false;
+  bool text_mode_ = false;
+  bool write_through_ = false;
+  bool failed_ = false;
+  std::string* sink_ = nullptr;
+  size_t used_ = 0;
+  char buffer_[1 << 16];
+};
+
+}  // namespace jex
+
+#endif  // JEX_PLATFORM_OUT_STREAM_H_

@@ -1,0 +1,32 @@
+#ifndef JEX_PLATFORM_SYSTEM_H_
+#define JEX_PLATFORM_SYSTEM_H_
+
+#include <cstdint>
+#include <string>
+
+namespace jex {
+
+// Local time of day in hundredths of a second since midnight.
+int64_t clock_hundredths();
+// Today's local date.
+void local_today(int* year, int* month, int* day);
+
+// Runs |command| through the command processor: the program named by
+// COMSPEC when set (with "-c" when its file name ends in "sh", "/c"
+// otherwise), else /bin/sh -c. Waits for it and returns its exit status;
+// -1 when the processor cannot be found or started.
+int run_command(const std::string& command);
+
+// The directory of the running program (from /proc/self/exe, else argument
+// 0 made absolute), with a trailing '/'.
+std::string program_directory(const char* argv0);
+// The process's working directory, "/" when it cannot be read.
+std::string working_directory();
+
+// Prepares the process for a walk: raises the open-file limit to its hard
+// maximum, so that deep trees can be walked with one descriptor per level.
+void prepare_process();
+
+}  // namespace jex
+
+#endif  // JEX_PLATFORM_SYSTEM_H_

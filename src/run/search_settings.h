@@ -1,0 +1,128 @@
+#ifndef JEX_RUN_SEARCH_SETTINGS_H_
+#define JEX_RUN_SEARCH_SETTINGS_H_
+
+#include <cstdint>
+#include <string>
+
+namespace jex {
+
+class OutStream;
+
+// Capacities of the text fields, in characters (the terminating NUL of the
+// original fixed buffers not counted). Values are cut to these lengths.
+constexpr size_t kArgumentMax = 1027;
+constexpr size_t kListFileNameMax = 259;
+constexpr size_t kOutFormatMax = 999;
+constexpr size_t kCommandMax = 255;
+constexpr size_t kExcludeMaskMax = 255;
+constexpr size_t kDriveLettersMax = 99;
+constexpr size_t kStartPointMax = 255;
+constexpr size_t kPatternPartMax = 511;
+constexpr size_t kPatternMax = 255;
+constexpr int kPatternSlots = 10;
+constexpr size_t kDriveListMax = 27;
+constexpr size_t kProfilePathMax = 4095;
+
+// The run-wide settings and counters. One object lives for the whole run;
+// main creates it and hands it down by reference.
+struct SearchSettings {
+  // Date bounds: year is years since 1980 (typed two-digit year minus 80),
+  // held modulo 65536.
+  uint16_t age_month = 0, age_day = 0, age_year = 0;
+  uint16_t from_month = 0, from_day = 0, from_year = 0;
+  uint16_t to_month = 0, to_day = 0, to_year = 0;
+  uint16_t on_month = 0, on_day = 0, on_year = 0;
+
+  // Size bounds, compared with the entry size as unsigned numbers.
+  int64_t size_max = 0;
+  int64_t size_min = 0;
+  uint32_t attr_mask = 0;
+
+  int32_t dirs_only = 0;
+  int32_t include_dirs = 0;
+  int32_t no_list = 0;
+  int32_t search_network = 0;
+  int32_t search_cd = 0;
+  int32_t do_pattern = 0;
+  int32_t pause = 0;
+  int64_t screen_line = 0;
+  int32_t weekday_on = 0;
+  int32_t size_max_on = 0;
+  int32_t size_min_on = 0;
+  int32_t format_state = 0;  // 0 default layout, 1 /OF seen, 2 user format
+  int32_t compressed_search = 0;
+  int32_t age_on = 0;
+  int64_t total_size = 0;  // 64 bits: sums above 4 GiB stay true
+  int32_t output_to_file = 0;
+  int32_t screen_mode_set = 0;
+  int32_t show_stats = 0;
+  int32_t text_search = 0;
+  int32_t regexp = 0;
+  int32_t line_numbers = 0;
+  int32_t case_sensitive = 0;
+  int32_t page_length = 25;
+  int64_t files_listed = 0;
+  int64_t dirs_processed = 0;
+  int64_t files_processed = 0;
+  int32_t list_file_open = 0;
+  int32_t path_width = 0, name_ext_width = 0, base_name_width = 0,
+          ext_width = 0;
+  int32_t pattx = 0;
+  int32_t pattern_count = 0;
+  int32_t pattern_matched = 0;
+  int64_t elapsed = 0;
+  int32_t screen_rows = 0;
+  uint32_t find_attrs = 0x37;
+  int64_t start_time = 0, end_time = 0;
+  int32_t today_day_number = 0;
+  int32_t today_year = 0, today_month = 0, today_day = 0;
+  int32_t weekday = 0;
+  int32_t debug = 0;
+  int32_t console_rows = 0;
+
+  // Where listing lines and text hits go: the listing file when it is open,
+  // else standard output. Not owned.
+  OutStream* list_out = nullptr;
+
+  std::string list_file_name;
+  std::string out_format;
+  std::string drive_letters;
+  std::string default_drives;
+  std::string start_point;
+  std::string exclude_mask;
+  std::string search_text;
+  std::string pattern_part;
+  std::string pattern_list[kPatternSlots];
+  std::string local_drives, network_drives, cd_drives;
+  std::string pre_cmd, post_cmd;
+  std::string profile_path;
+
+  // Kept by run control beside the record.
+  int32_t show_totals = 0;
+};
+
+// Cuts |s| to at most |max| characters.
+inline void cut_to(std::string& s, size_t max) {
+  if (s.size() > max) s.resize(max);
+}
+
+// Upper-cases the ASCII letters a to z of |s| in place; no other byte changes.
+inline void upper_ascii(std::string& s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+inline void upper_ascii(char* s) {
+  for (; *s; ++s) {
+    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
+  }
+}
+
+// The standard decimal conversion: leading white space, one optional sign,
+// digits up to the first other character; no digits give 0. Never
+// overflows: the value saturates.
+int64_t read_decimal(const char* text);
+
+}  // namespace jex
+
+#endif  // JEX_RUN_SEARCH_SETTINGS_H_

@@ -1,0 +1,31 @@
+#ifndef JEX_SEARCH_LISTING_H_
+#define JEX_SEARCH_LISTING_H_
+
+#include <string>
+
+#include "search/file_entry.h"
+#include "search/search_context.h"
+
+namespace jex {
+
+// Writes the listing line of an entry that passed every filter (unless the
+// listing is suppressed), pauses at a full screen, hands the file to the
+// text search when one is active, and advances files_listed and total_size.
+void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
+                EntryKind kind);
+
+// Reads the widths of $N, $X, $F and $P from out_format, removes their
+// digits, and sets base_name_width, ext_width, name_ext_width, path_width.
+void prepare_format(SearchSettings& s);
+
+// Replaces the first |token| in |line| by |text|. Returns 0 when it did, 1
+// when the token is missing or 256 or more characters follow it (then the
+// line is unchanged).
+int replace_token(std::string& line, const char* token, const char* text);
+
+// Removes the digits that directly follow the token at |pos| of out_format.
+void strip_width(SearchSettings& s, size_t pos);
+
+}  // namespace jex
+
+#endif  // JEX_SEARCH_LISTING_H_
