@@ -1,0 +1,53 @@
+#ifndef JEX_TEXT_REGEX_H_
+#define JEX_TEXT_REGEX_H_
+
+#include <cstdint>
+
+namespace jex {
+
+class OutStream;
+
+// Byte code of a compiled expression.
+enum RegexOp : uint8_t {
+  OP_LITERAL = 1,
+  OP_LINE_START = 2,
+  OP_LINE_END = 3,
+  OP_ANY_CHAR = 4,
+  OP_IN_SET = 5,
+  OP_NOT_IN_SET = 6,
+  OP_ZERO_OR_MORE = 7,
+  OP_ONE_OR_MORE = 8,
+  OP_ZERO_OR_ONE = 9,
+  OP_LETTER = 10,
+  OP_DIGIT = 11,
+  OP_LETTER_OR_DIGIT = 12,
+  OP_WHITE_SPACE = 13,
+  OP_SET_RANGE = 14,
+  OP_END = 15,
+};
+
+constexpr int kCompiledPatternSize = 256;
+
+// A compiled expression: the byte code, ending in OP_END and a zero byte.
+// |valid| is false until a compilation succeeded; a pattern that failed to
+// compile never matches anything.
+struct CompiledPattern {
+  uint8_t code[kCompiledPatternSize] = {};
+  int length = 0;  // bytes in use
+  bool valid = false;
+};
+
+// Compiles |text| into |pattern|. Echoes "pattern:%s\n" on |std_out| first;
+// writes errors to standard error. Returns 0 on success, non-zero on an
+// error (then |pattern| is not valid).
+int compile_pattern(const char* text, CompiledPattern& pattern,
+                    OutStream& std_out);
+
+// 1 when |pattern| matches somewhere in the NUL-terminated |line|, else 0.
+// The same verdicts as plain backtracking, in at most about (line length x
+// pattern length) steps per start position.
+int match_line(const CompiledPattern& pattern, const char* line);
+
+}  // namespace jex
+
+#endif  // JEX_TEXT_REGEX_H_
