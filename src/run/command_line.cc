@@ -1,0 +1,282 @@
+#include "run/command_line.h"
+
+#include <cstring>
+
+#include "console/console.h"
+#include "search/entry_filter.h"
+#include "search/listing.h"
+#include "search/name_patterns.h"
+
+namespace jex {
+
+namespace {
+
+// The search text ends after this character of the argument, whatever
+// option introduced it.
+constexpr size_t kSearchTextEnd = 133;
+
+bool starts_with(const std::string& s, const char* prefix) {
+  return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+// The character at |i|, or NUL past the end.
+char at(const std::string& s, size_t i) { return i < s.size() ? s[i] : '\0'; }
+
+std::string rest_from(const std::string& s, size_t i) {
+  return i < s.size() ? s.substr(i) : std::string();
+}
+
+void toggle(int32_t& flag) { flag ^= 1; }
+
+void take_format(SearchSettings& s, std::string format) {
+  cut_to(format, kOutFormatMax);
+  s.out_format = std::move(format);
+  prepare_format(s);
+  s.format_state = 2;
+}
+
+void take_search_text(SearchSettings& s, const std::string& typed,
+                      size_t prefix) {
+  s.search_text = rest_from(typed, prefix);
+  cut_to(s.search_text, kSearchTextEnd - prefix);
+  s.text_search = 1;
+  s.no_list = 1;
+}
+
+// Options recognised by their full name at the head of the table.
+bool apply_text_option(SearchSettings& s, const std::string& arg,
+                       const std::string& typed) {
+  if (starts_with(arg, "/TEXT=")) {
+    take_search_text(s, typed, 6);
+  } else if (starts_with(arg, "/LINE#")) {
+    s.line_numbers = 1;
+  } else if (starts_with(arg, "/CASE")) {
+    s.case_sensitive = 1;
+  } else if (starts_with(arg, "/REGEXP=")) {
+    take_search_text(s, typed, 8);
+    s.regexp = 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Options told apart by their second and third characters.
+bool apply_letter_option(SearchSettings& s, const std::string& arg) {
+  const char c2 = at(arg, 1), c3 = at(arg, 2);
+  if (c2 == 'T') {
+    s.show_totals = 1;
+    console_print("Totals will be produced.\r\n");
+  } else if (c2 == 'N' && c3 == 'O') {
+    s.no_list = 1;
+    console_print("File list will not be produced.\r\n");
+  } else if (c2 == 'N' && c3 == 'E') {
+    toggle(s.search_network);
+  } else if (c2 == 'C' && c3 == 'D') {
+    toggle(s.search_cd);
+  } else if (c2 == 'O' && c3 == 'F') {
+    s.format_state = 1;
+    if (s.debug) console_print("/OF found\n");
+    if (arg.size() > 3) take_format(s, arg.substr(3));
+  } else if (c2 == 'D') {
+    s.dirs_only = 1;
+    console_print("Only directories will be listed.\r\n");
+  } else if (c2 == '+') {
+    s.include_dirs = 1;
+    console_print("Directory will also be listed.\r\n");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void set_screen_mode(SearchSettings& s, int rows) {
+  s.screen_mode_set = 1;
+  console_set_mode(rows);
+  s.console_rows = console_screen_rows();
+}
+
+bool apply_named_option(SearchSettings& s, const std::string& arg,
+                        const std::string& typed) {
+  if (starts_with(arg, "/STATS")) {
+    s.show_stats = 1;
+  } else if (starts_with(arg, "/25")) {
+    set_screen_mode(s, 25);
+  } else if (starts_with(arg, "/50")) {
+    set_screen_mode(s, 50);
+  } else if (starts_with(arg, "/PAUSE")) {
+    s.pause = 1;
+    console_print("Pause on screen full.\r\n");
+  } else if (starts_with(arg, "/FILE")) {
+    s.list_file_name = rest_from(typed, 5);
+    cut_to(s.list_file_name, kListFileNameMax);
+    toggle(s.output_to_file);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool apply_size_option(SearchSettings& s, const std::string& arg) {
+  const char c2 = at(arg, 1), c3 = at(arg, 2);
+  if (c2 != 'S' || (c3 != 'L' && c3 != 'G')) return false;
+  const std::string value = rest_from(arg, 3);
+  if (c3 == 'L') {
+    s.size_max_on = 1;
+    s.size_max = read_decimal(value.c_str());
+    console_print("Look for files with sizes Less than or Equal to %s.\r\n",
+                  value.c_str());
+  } else {
+    s.size_min_on = 1;
+    s.size_min = read_decimal(value.c_str());
+    console_print("Look for files with sizes Greater than or Equal to %s.\r\n",
+                  value.c_str());
+  }
+  return true;
+}
+
+bool apply_date_option(SearchSettings& s, const std::string& arg) {
+  const char c2 = at(arg, 1);
+  if (c2 == 'G') {
+    parse_date_option(s, arg.c_str());
+    console_print(
+        "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
+        s.from_month, s.from_day, s.from_year + 80);
+  } else if (c2 == 'L') {
+    parse_date_option(s, arg.c_str());
+    console_print("Looking for file with dates Less or Equal to %d-%d-%d\r\n",
+                  s.to_month, s.to_day, s.to_year + 80);
+  } else if (c2 == '=') {
+    parse_date_option(s, arg.c_str());
+    console_print("Looking for file with dates Equal to %d-%d-%d\r\n",
+                  s.on_month, s.on_day, s.on_year + 80);
+  } else if (c2 == '#') {
+    parse_age_option(s, arg.c_str());
+    console_print(
+        "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
+        s.age_month, s.age_day, s.age_year + 80);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The options that carry a value, from /W on, in the table's order.
+void apply_value_option(SearchSettings& s, const std::string& arg,
+                        const std::string& typed) {
+  const char c2 = at(arg, 1), c3 = at(arg, 2);
+  if (c2 == 'W') {
+    s.weekday_on = 1;
+    s.weekday = static_cast<int32_t>(read_decimal(rest_from(arg, 2).c_str()));
+  } else if (c2 == 'I' && c3 == 'C') {
+    toggle(s.compressed_search);
+  } else if (apply_size_option(s, arg)) {
+  } else if (c2 == 'Z') {
+    parse_attr_option(s, arg.c_str());
+    console_print("Looking for files with attrs of %s\r\n",
+                  rest_from(arg, 2).c_str());
+  } else if (c2 == '!') {
+    s.exclude_mask = rest_from(arg, 2);
+    cut_to(s.exclude_mask, kExcludeMaskMax);
+  } else if (apply_date_option(s, arg)) {
+  } else if (starts_with(arg, "/PRE")) {
+    s.pre_cmd = rest_from(typed, 4);
+    cut_to(s.pre_cmd, kCommandMax);
+  } else if (starts_with(arg, "/POST")) {
+    s.post_cmd = rest_from(typed, 5);
+    cut_to(s.post_cmd, kCommandMax);
+  }
+  // Anything else is an option this program does not know: ignored.
+}
+
+}  // namespace
+
+CommandLine::CommandLine(int argc, const char* const* argv) {
+  for (int i = 0; i < argc; ++i) {
+    typed.emplace_back(argv[i] ? argv[i] : "");
+    cut_to(typed.back(), kArgumentMax);
+  }
+  format_consumed.assign(typed.size(), false);
+}
+
+void parse_options(SearchSettings& s, CommandLine& line) {
+  for (size_t i = 1; i < line.typed.size(); ++i) {
+    if (apply_option(s, line.typed[i])) line.format_consumed[i] = true;
+  }
+}
+
+bool apply_option(SearchSettings& s, const std::string& typed_argument) {
+  if (typed_argument.empty()) return false;
+  std::string typed = typed_argument;
+  cut_to(typed, kArgumentMax);
+  std::string arg = typed;
+  upper_ascii(arg);
+  if (s.format_state == 1) {
+    take_format(s, arg);
+    if (s.debug) console_print("out_format=%s\n", s.out_format.c_str());
+    return true;
+  }
+  if (arg[0] != '/') return false;
+  if (apply_text_option(s, arg, typed)) return false;
+  if (apply_letter_option(s, arg)) return false;
+  if (apply_named_option(s, arg, typed)) return false;
+  apply_value_option(s, arg, typed);
+  return false;
+}
+
+std::string select_item_drives(SearchSettings& s, const std::string& item) {
+  const size_t colon = item.find(':');
+  if (colon != std::string::npos) {
+    s.drive_letters = item.substr(0, colon);
+    cut_to(s.drive_letters, kDriveLettersMax);
+    std::string rest = item.substr(colon + 1);
+    return rest.empty() ? "\\" : rest;
+  }
+  s.drive_letters =
+      s.default_drives.empty() ? s.local_drives : s.default_drives;
+  if (s.search_network) s.drive_letters += s.network_drives;
+  if (s.search_cd) s.drive_letters += s.cd_drives;
+  cut_to(s.drive_letters, kDriveLettersMax);
+  return item;
+}
+
+namespace {
+
+void fill_pattern_list(SearchSettings& s) {
+  s.do_pattern = 1;
+  if (parse_pattern_list(s)) return;
+  s.pattern_list[0] = s.pattern_part;
+  cut_to(s.pattern_list[0], kPatternMax);
+  s.pattern_count = 1;
+}
+
+}  // namespace
+
+bool split_item_path(SearchSettings& s, std::string rest) {
+  s.do_pattern = 0;
+  s.start_point.clear();
+  if (!rest.empty() && rest.back() == ':') rest += '\\';
+  const size_t slash = rest.rfind('\\');
+  if (slash != std::string::npos) {
+    s.start_point = rest.substr(0, slash);
+    cut_to(s.start_point, kStartPointMax);
+    s.pattern_part = rest.substr(slash + 1);
+    cut_to(s.pattern_part, kPatternPartMax);
+    if (!s.pattern_part.empty()) fill_pattern_list(s);
+    return true;
+  }
+  if (at(rest, 1) == ':') {
+    console_print("ERROR IN SEARCH PARAMETER:\r\n");
+    console_print("%s\r\n", rest.c_str());
+    console_print("File search parameter does not specify beginning ");
+    console_print("search directory.\r\n");
+    console_print("BYPASSING THIS SEARCH REQUEST\r\n");
+    return false;
+  }
+  s.pattern_part = rest;
+  cut_to(s.pattern_part, kPatternPartMax);
+  fill_pattern_list(s);
+  return true;
+}
+
+}  // namespace jex

@@ -1,0 +1,305 @@
+#include "run/run_sequence.h"
+
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "config/config_keys.h"
+#include "console/console.h"
+#include "drives/drive_discovery.h"
+#include "platform/drive_table.h"
+#include "platform/mounts.h"
+#include "platform/out_stream.h"
+#include "platform/read_file.h"
+#include "platform/system.h"
+#include "search/calendar.h"
+#include "search/walk.h"
+#include "text/text_search.h"
+
+// TEMPORARY until the usage screen lands.
+#if __has_include("run/usage.h")
+#include "run/usage.h"
+#else
+namespace jex {
+void show_usage();
+}
+#endif
+
+namespace jex {
+
+namespace {
+
+constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
+
+// Everything the run owns. One object lives from start-up to the exit.
+struct Run {
+  SearchSettings s;
+  MountTable mounts;
+  DriveTable drives;
+  TextSearchState text;
+  // Standard output in binary mode: on POSIX its lines end in "\n".
+  OutStream std_out{STDOUT_FILENO, false, false};
+  std::unique_ptr<OutStream> list_file;
+  SearchContext ctx;
+};
+
+void start_up(Run& run, const char* argv0) {
+  SearchSettings& s = run.s;
+  prepare_process();
+  run_timer(s, 1);
+  s.profile_path = program_directory(argv0) + "jex.ini";
+  cut_to(s.profile_path, kProfilePathMax);
+  read_config_keys(s);
+  run.mounts.load();
+  run.drives.build(s.profile_path, run.mounts, working_directory());
+
+  int year = 0, month = 0, day = 0;
+  local_today(&year, &month, &day);
+  s.today_year = year;
+  s.today_month = month;
+  s.today_day = day;
+  s.today_day_number = date_to_day_number(year, month, day);
+
+  s.debug = getenv("DEBUG") != nullptr ? 1 : 0;
+  const int rows = console_screen_rows();
+  s.console_rows = rows;
+  s.screen_rows = rows;
+  s.page_length = rows - 2;
+  if (s.debug) {
+    console_print("Screen rows = %d\r\n", rows);
+    console_print("argv0 = %s\r\n", argv0);
+    console_wait_key();
+  }
+}
+
+void wire_streams(Run& run) {
+  // On a terminal the listing and the console share the screen: write the
+  // listing through at once so both appear in the order they were written.
+  if (isatty(STDOUT_FILENO)) {
+    run.std_out.set_write_through(true);
+    console_attach_listing(&run.std_out);
+  }
+  const DriveTable* drives = &run.drives;
+  run.text.std_out = &run.std_out;
+  // Paths of archive members and of directories name no regular file, so
+  // they simply fail to open.
+  run.text.open_file = [drives](const char* path) {
+    std::string native;
+    if (path == nullptr || !drives->translate(path, &native)) {
+      return std::unique_ptr<ReadFile>();
+    }
+    return open_read_file(native);
+  };
+  run.ctx.settings = &run.s;
+  run.ctx.drives = &run.drives;
+  run.ctx.mounts = &run.mounts;
+  run.ctx.text = &run.text;
+}
+
+void print_will_be_searched(const char* what, int32_t flag) {
+  console_print("%s will ", what);
+  if (flag == 0) console_print("not ");
+  console_print("be searched.\r\n");
+}
+
+// A name "X:..." names a file on drive X; anything else is a native path,
+// relative to the working directory.
+std::unique_ptr<OutStream> open_listing_file(const DriveTable& drives,
+                                             const std::string& name) {
+  std::string native = name;
+  const bool dos_form = name.size() >= 2 && name[1] == ':' &&
+                        ((name[0] >= 'A' && name[0] <= 'Z') ||
+                         (name[0] >= 'a' && name[0] <= 'z'));
+  if (dos_form && !drives.translate(name, &native)) return nullptr;
+  std::string err;
+  return std::unique_ptr<OutStream>(OutStream::open_file(native, &err));
+}
+
+void start_listing(Run& run) {
+  SearchSettings& s = run.s;
+  if (s.output_to_file == 1) {
+    run.list_file = open_listing_file(run.drives, s.list_file_name);
+    if (run.list_file) {
+      s.list_out = run.list_file.get();
+      console_print("Listing will go to %s\r\n", s.list_file_name.c_str());
+      s.list_file_open = 1;
+      s.pause = 0;
+    } else {
+      console_print("Error opening %s\r\n", s.list_file_name.c_str());
+      console_print("Listing will go to STDOUT.\r\n");
+      s.output_to_file = 0;
+    }
+  }
+}
+
+// Runs a pre- or post-command; what the program wrote so far goes out
+// first, so that the command's own output follows it.
+int run_user_command(Run& run, const std::string& command) {
+  run.std_out.flush();
+  if (run.list_file) run.list_file->flush();
+  return run_command(command);
+}
+
+void write_summary(Run& run) {
+  SearchSettings& s = run.s;
+  search_file_text(run.text, s.page_length, 1, 0, 0, 0, 0, *s.list_out,
+                   s.search_text.c_str(), nullptr);
+}
+
+void print_totals(const SearchSettings& s) {
+  char number[32];
+  snprintf(number, sizeof number, "%" PRId64, s.total_size);
+  console_print("\nTotal Files Found = %" PRId64 " Size=%s\r\n", s.files_listed,
+                group_digits(number).c_str());
+}
+
+void print_statistics(const SearchSettings& s) {
+  if (s.output_to_file == 0) {
+    console_print("Press any key to see Stats.\r\n");
+    console_wait_key();
+  }
+  console_print("Execution time was %" PRId64 " hundredths of seconds.\r\n",
+                s.elapsed);
+  console_print("%" PRId64 " Directories processed and %" PRId64
+                " Files processed.\r\n",
+                s.dirs_processed, s.files_processed);
+  console_print(
+      "Approximately %" PRId64 " Items Processed per second.\r\n",
+      items_per_second(s.dirs_processed + s.files_processed, s.elapsed));
+}
+
+void restore_screen_mode(const SearchSettings& s) {
+  console_print("Press any key to continue.\r\n");
+  console_wait_key();
+  const bool tall = s.screen_rows == 43 || s.screen_rows == 50;
+  console_set_mode(tall ? 50 : 25);
+}
+
+void search(Run& run, CommandLine& line) {
+  SearchSettings& s = run.s;
+  discover_drives(s, run.drives);
+  console_print("Local  Drives Found=%s\r\n", s.local_drives.c_str());
+  console_print("Lan    Drives Found=%s\r\n", s.network_drives.c_str());
+  console_print("CD-ROM Drives Found=%s\r\n", s.cd_drives.c_str());
+  parse_options(s, line);
+  print_will_be_searched("Networked drive(s)", s.search_network);
+  print_will_be_searched("CD-ROM drive(s)", s.search_cd);
+  print_will_be_searched("Compressed files", s.compressed_search);
+  start_listing(run);
+  if (!s.pre_cmd.empty() && run_user_command(run, s.pre_cmd) != 0) {
+    console_print("PRE-COMMAND %s ENDED with a non zero return code\r\n",
+                  s.pre_cmd.c_str());
+  }
+  if (s.output_to_file == 0) s.list_out = &run.std_out;
+  run_items(run.ctx, line);
+}
+
+void finish(Run& run) {
+  SearchSettings& s = run.s;
+  if (s.show_totals) print_totals(s);
+  if (s.list_file_open == 1) {
+    if (s.text_search == 1) write_summary(run);
+    run.list_file->close();
+  }
+  if (!s.post_cmd.empty() && run_user_command(run, s.post_cmd) != 0) {
+    console_print("POST-COMMAND %s ENDED with a non zero return code\n",
+                  s.post_cmd.c_str());
+  }
+  run_timer(s, 2);
+  s.elapsed = run_timer(s, 3);
+  if (s.show_stats == 1 || s.output_to_file == 1) print_statistics(s);
+  if (s.screen_mode_set == 1) restore_screen_mode(s);
+  if (s.text_search == 1 && s.list_file_open != 1) {
+    s.list_out = &run.std_out;
+    write_summary(run);
+  }
+}
+
+}  // namespace
+
+int64_t run_timer(SearchSettings& s, int mode) {
+  const int64_t now = clock_hundredths();
+  switch (mode) {
+    case 1:
+      s.start_time = now;
+      return 0;
+    case 2:
+      s.end_time = now;
+      return 0;
+    case 3: {
+      const int64_t diff = s.end_time - s.start_time;
+      return diff < 0 ? diff + kHundredthsPerDay : diff;
+    }
+    default:
+      return 0;
+  }
+}
+
+std::string group_digits(const std::string& number) {
+  const size_t sign = !number.empty() && number[0] == '-' ? 1 : 0;
+  const size_t digits = number.size() - sign;
+  std::string out = number.substr(0, sign);
+  for (size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) out += ',';
+    out += number[sign + i];
+  }
+  return out;
+}
+
+int64_t items_per_second(int64_t items, int64_t elapsed) {
+  if (elapsed <= 0) elapsed = 1;
+  return items / elapsed * 100;
+}
+
+void run_items(SearchContext& ctx, const CommandLine& line) {
+  SearchSettings& s = *ctx.settings;
+  for (size_t i = 1; i < line.typed.size(); ++i) {
+    s.do_pattern = 0;
+    s.start_point.clear();
+    const std::string& typed = line.typed[i];
+    if (typed.empty() || typed[0] == '/' || line.format_consumed[i]) continue;
+    std::string item = typed;
+    upper_ascii(item);
+    std::string rest = select_item_drives(s, item);
+    remove_repeated_letters(s.drive_letters);
+    console_print("Drives %s will be searched.\r\n", s.drive_letters.c_str());
+    if (!split_item_path(s, rest)) continue;
+    if (s.debug) {
+      console_print("start_point=%s=\r\n", s.start_point.c_str());
+      console_print("pattern----=%s=\r\n", s.pattern_part.c_str());
+      console_print("do_pattern-=%d=\r\n", s.do_pattern);
+      console_wait_key();
+    }
+    if (s.start_point.size() >= 2 && s.start_point[1] == ':') {
+      do_dir(ctx, s.start_point);
+      continue;
+    }
+    for (char letter : std::string(s.drive_letters)) {
+      std::string drive_path = std::string(1, letter) + ":";
+      console_print("Searching drive %s\r\n", drive_path.c_str());
+      do_dir(ctx, drive_path + s.start_point);
+    }
+  }
+}
+
+int jex_main(int argc, char** argv) {
+  // Large (the two stream buffers): kept off the stack.
+  auto run = std::make_unique<Run>();
+  start_up(*run, argc > 0 ? argv[0] : "");
+  wire_streams(*run);
+  if (argc < 2) {
+    show_usage();
+  } else {
+    CommandLine line(argc, argv);
+    search(*run, line);
+    finish(*run);
+  }
+  run->std_out.flush();
+  console_attach_listing(nullptr);
+  return 0;
+}
+
+}  // namespace jex
