@@ -1,0 +1,177 @@
+// The directory walk. It keeps its own stack of open directories instead of
+// recursing, so that no depth of tree can exhaust the call stack, and it
+// builds every display path in one string that grows and shrinks with the
+// walk, so that an entry costs no allocation.
+
+#include "search/walk.h"
+
+#include <memory>
+#include <vector>
+
+#include "archive/lzh_reader.h"
+#include "archive/zip_reader.h"
+#include "console/console.h"
+#include "platform/directory.h"
+#include "platform/drive_table.h"
+#include "platform/out_stream.h"
+#include "search/entry_filter.h"
+#include "search/name_patterns.h"
+
+namespace jex {
+
+namespace {
+
+// One open directory of the walk.
+struct Level {
+  DirectorySearch dir;
+  FileEntry entry;         // the entry last delivered by |dir|
+  bool pending = false;    // |entry| still has to be handled
+  size_t path_length = 0;  // length of this directory's display path
+};
+
+class Walk {
+ public:
+  explicit Walk(SearchContext& ctx)
+      : ctx_(ctx),
+        s_(*ctx.settings),
+        sink_([this](const char* archive_path, FileEntry& member) {
+          process_entry(ctx_, archive_path, member, EntryKind::archive_member);
+        }) {}
+
+  void run(const std::string& search_path);
+
+ private:
+  Level& push();
+  bool start(Level& level, int open_rc);
+  void finish_level();
+  bool handle_entry(Level& level);
+  void visit_entry(Level& level);
+  void list_archives(Level& level, const char* name);
+
+  SearchContext& ctx_;
+  SearchSettings& s_;
+  MemberSink sink_;
+  std::string path_;  // display path of the entry or directory at hand
+  // Levels are kept once made, so that a walk allocates per depth reached,
+  // not per directory.
+  std::vector<std::unique_ptr<Level>> levels_;
+  size_t depth_ = 0;
+  FileEntry member_entry_;
+};
+
+Level& Walk::push() {
+  if (depth_ == levels_.size()) levels_.push_back(std::make_unique<Level>());
+  Level& level = *levels_[depth_++];
+  level.pending = false;
+  level.path_length = path_.size();
+  if (s_.debug) {
+    console_print("In do_dir Search-path=%s\r\n", path_.c_str());
+  }
+  return level;
+}
+
+// Reads the first entry of a level just opened with |open_rc|; drops the
+// level when the directory cannot be searched.
+bool Walk::start(Level& level, int open_rc) {
+  int rc = open_rc;
+  if (rc == 0) rc = level.dir.next(&level.entry);
+  if (s_.debug) console_print("rc from findfirst=%d\n", rc);
+  if (rc != 0) {
+    finish_level();
+    return false;
+  }
+  level.pending = true;
+  return true;
+}
+
+void Walk::finish_level() {
+  levels_[--depth_]->dir.close();
+  if (depth_ > 0) path_.resize(levels_[depth_ - 1]->path_length);
+}
+
+void Walk::run(const std::string& search_path) {
+  path_ = search_path;
+  Level& root = push();
+  std::string native;
+  int rc = 2;  // the drive or a directory of the path does not exist
+  if (ctx_.drives->translate(search_path, &native)) {
+    rc = root.dir.open_path(native, *ctx_.mounts);
+  }
+  if (!start(root, rc)) return;
+
+  while (depth_ > 0) {
+    Level& level = *levels_[depth_ - 1];
+    if (level.pending) {
+      level.pending = false;
+      if (handle_entry(level)) continue;  // a subdirectory comes first
+    }
+    rc = level.dir.next(&level.entry);
+    if (s_.debug) console_print("rc from findnext=%d\n", rc);
+    if (rc != 0) {
+      finish_level();
+    } else {
+      level.pending = true;
+    }
+  }
+}
+
+// Hands on the entry of |level| and, for a subdirectory, opens it as the
+// next level. Returns true when a level was opened.
+bool Walk::handle_entry(Level& level) {
+  FileEntry& entry = level.entry;
+  path_.resize(level.path_length);
+  if (!s_.dirs_only) visit_entry(level);
+  if ((entry.attributes & kAttrDirectory) == 0 || entry.name[0] == '.') {
+    return false;
+  }
+  path_.resize(level.path_length);
+  path_ += '\\';
+  const size_t name_at = path_.size();
+  path_ += entry.name;
+  ++s_.dirs_processed;
+  if (s_.include_dirs) {
+    entry.ensure_facts();  // the loader finds the entry by its name
+    entry.name[0] = '\0';
+    process_entry(ctx_, path_.c_str(), entry, EntryKind::directory);
+  }
+  if (s_.dirs_only) s_.list_out->printf("%s\\ \n", path_.c_str());
+  Level& child = push();
+  // The name may have been emptied above; the path still holds it.
+  return start(child, child.dir.open_child(level.dir, path_.c_str() + name_at));
+}
+
+void Walk::visit_entry(Level& level) {
+  FileEntry& entry = level.entry;
+  process_entry(ctx_, path_.c_str(), entry, EntryKind::plain_file);
+  if (!s_.compressed_search) return;
+  path_ += '\\';
+  path_ += entry.name;
+  list_archives(level, entry.name);
+  path_.resize(level.path_length);
+}
+
+// Lists the members of |name| when it is named like a ZIP or LZH archive;
+// path_ is the archive's full path. Whether the archive itself passed the
+// filters does not matter.
+void Walk::list_archives(Level& level, const char* name) {
+  const bool debug = s_.debug != 0;
+  if (match_name(name, "*.ZIP", ctx_.sound, debug)) {
+    member_entry_ = FileEntry{};
+    std::unique_ptr<ReadFile> file = level.dir.open_file(name);
+    list_zip_archive(file.get(), path_.c_str(), member_entry_, sink_);
+  }
+  if (match_name(name, "*.LZH", ctx_.sound, debug)) {
+    member_entry_ = FileEntry{};
+    std::unique_ptr<ReadFile> file = level.dir.open_file(name);
+    list_lzh_archive(file.get(), path_.c_str(), member_entry_, sink_);
+  }
+}
+
+}  // namespace
+
+void do_dir(SearchContext& ctx, const std::string& search_path) {
+  Walk walk(ctx);
+  walk.run(search_path);
+}
+
+}  // namespace jex
