@@ -1,0 +1,305 @@
+#include "search/listing.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "console/console.h"
+#include "platform/out_stream.h"
+#include "text/text_search.h"
+
+namespace jex {
+namespace {
+
+// Largest widths of the layout tokens; wider texts are padded or cut to
+// these. They keep one entry's line from growing without bound when a
+// layout asks for an absurd width.
+constexpr int kNameWidthMax = 259;  // $F, $N, $X
+constexpr int kPathWidthMax = 515;  // $P
+
+// Stack buffer of a default-layout line: the fixed fields take at most 45
+// bytes, the rest is path and name. Longer lines are written in pieces.
+constexpr size_t kLineBufferSize = 4096;
+
+// The four fixed texts of an entry, as the layouts show them.
+struct FieldTexts {
+  char size[24];
+  size_t size_length;
+  char date[12];  // mm/dd/yy, the year three digits from 2000 on
+  size_t date_length;
+  char time[12];  // hh:mm:ss
+  char attrs[8];  // RSHA, "-" where the bit is clear
+};
+
+// Appends |v| right-aligned in at least eight columns with at least one
+// digit, as "%8.1ld" would.
+char* put_size(char* p, uint64_t v) {
+  char digits[24];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (int i = n; i < 8; ++i) *p++ = ' ';
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+// Appends |v| with at least two digits, as "%02.2d" would (v < 1000).
+char* put_two(char* p, unsigned v) {
+  if (v >= 100) {
+    *p++ = static_cast<char>('0' + v / 100);
+    v %= 100;
+  }
+  *p++ = static_cast<char>('0' + v / 10);
+  *p++ = static_cast<char>('0' + v % 10);
+  return p;
+}
+
+void build_texts(const FileEntry& e, FieldTexts* t) {
+  t->size_length = static_cast<size_t>(put_size(t->size, e.size) - t->size);
+  t->size[t->size_length] = '\0';
+
+  char* p = put_two(t->date, (e.write_date >> 5) & 0x0f);
+  *p++ = '/';
+  p = put_two(p, e.write_date & 0x1f);
+  *p++ = '/';
+  p = put_two(p, (e.write_date >> 9) + 80u);
+  *p = '\0';
+  t->date_length = static_cast<size_t>(p - t->date);
+
+  p = put_two(t->time, e.write_time >> 11);
+  *p++ = ':';
+  p = put_two(p, (e.write_time >> 5) & 0x3f);
+  *p++ = ':';
+  p = put_two(p, (e.write_time & 0x1f) * 2u);
+  *p = '\0';
+
+  t->attrs[0] = (e.attributes & kAttrReadOnly) ? 'R' : '-';
+  t->attrs[1] = (e.attributes & kAttrSystem) ? 'S' : '-';
+  t->attrs[2] = (e.attributes & kAttrHidden) ? 'H' : '-';
+  t->attrs[3] = (e.attributes & kAttrArchive) ? 'A' : '-';
+  t->attrs[4] = '\0';
+}
+
+const char* separator_of(EntryKind kind) {
+  return kind == EntryKind::archive_member ? "\\\\" : "\\";
+}
+
+size_t name_length(const FileEntry& e) {
+  return strnlen(e.name, sizeof(e.name));
+}
+
+// Writes "%8.1ld %8.8s %8.8s %s %s%s%s\n" without printf: this runs once
+// per listed entry. One write when the line fits the stack buffer.
+void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
+                        const char* sep, const FileEntry& e) {
+  char line[kLineBufferSize];
+  char* p = line;
+  std::memcpy(p, t.size, t.size_length);
+  p += t.size_length;
+  *p++ = ' ';
+  std::memcpy(p, t.date, 8);  // cut to eight: 01/15/105 shows as 01/15/10
+  p += 8;
+  *p++ = ' ';
+  std::memcpy(p, t.time, 8);
+  p += 8;
+  *p++ = ' ';
+  std::memcpy(p, t.attrs, 4);
+  p += 4;
+  *p++ = ' ';
+  const size_t path_length = std::strlen(path);
+  const size_t sep_length = std::strlen(sep);
+  const size_t name_len = name_length(e);
+  const size_t fixed = static_cast<size_t>(p - line);
+  if (fixed + path_length + sep_length + name_len + 1 > sizeof(line)) {
+    out.write(line, fixed);
+    out.write(path, path_length);
+    out.write(sep, sep_length);
+    out.write(e.name, name_len);
+    out.write("\n", 1);
+    return;
+  }
+  std::memcpy(p, path, path_length);
+  p += path_length;
+  std::memcpy(p, sep, sep_length);
+  p += sep_length;
+  std::memcpy(p, e.name, name_len);
+  p += name_len;
+  *p++ = '\n';
+  out.write(line, static_cast<size_t>(p - line));
+}
+
+// Fills |out| with |text| as "%-*.*s" with |width| as width and precision
+// would; a width of 0 leaves the text as it is. |limit| bounds the width.
+void fit_text(std::string* out, const char* text, size_t length, int width,
+              int limit) {
+  out->assign(text, length);
+  if (width == 0) return;
+  if (width > 0) {
+    const size_t w = static_cast<size_t>(width < limit ? width : limit);
+    out->resize(w, ' ');  // cuts or pads
+    return;
+  }
+  // A negative width pads to its size and cuts nothing, as printf does.
+  const size_t w = static_cast<size_t>(-width < limit ? -width : limit);
+  if (out->size() < w) out->resize(w, ' ');
+}
+
+// Reused for every entry so that listing allocates nothing once warm.
+struct Scratch {
+  std::string line;
+  std::string path_text, name_text, base_text, ext_text;
+  std::string full_name;
+};
+
+Scratch& scratch() {
+  static Scratch s;
+  return s;
+}
+
+// The composed line is not cut to the 999 characters a layout may hold:
+// widths and long paths can make it longer, and it is written whole.
+void compose_user_line(const SearchSettings& s, const FieldTexts& t,
+                       const char* path, const char* sep, const FileEntry& e,
+                       Scratch* w) {
+  const size_t name_len = name_length(e);
+  const char* dot = nullptr;
+  for (size_t i = name_len; i > 0; --i) {
+    if (e.name[i - 1] == '.') {
+      dot = e.name + i - 1;
+      break;
+    }
+  }
+  const size_t base_len = dot ? static_cast<size_t>(dot - e.name) : name_len;
+
+  w->full_name.assign(path);
+  w->full_name.append(sep);
+  fit_text(&w->path_text, w->full_name.data(), w->full_name.size(),
+           s.path_width, kPathWidthMax);
+  fit_text(&w->name_text, e.name, name_len, s.name_ext_width, kNameWidthMax);
+  fit_text(&w->base_text, e.name, base_len, s.base_name_width, kNameWidthMax);
+  if (dot != nullptr) {
+    fit_text(&w->ext_text, dot + 1, name_len - base_len - 1, s.ext_width,
+             kNameWidthMax);
+  } else if (s.ext_width != 0) {
+    fit_text(&w->ext_text, " ", 1, s.ext_width, kNameWidthMax);
+  } else {
+    w->ext_text.clear();
+  }
+
+  w->line.assign(s.out_format);
+  replace_token(w->line, "$S", t.size);
+  replace_token(w->line, "$D", t.date);
+  replace_token(w->line, "$T", t.time);
+  replace_token(w->line, "$A", t.attrs);
+  replace_token(w->line, "$P", w->path_text.c_str());
+  replace_token(w->line, "$F", w->name_text.c_str());
+  replace_token(w->line, "$N", w->base_text.c_str());
+  replace_token(w->line, "$X", w->ext_text.c_str());
+  w->line.push_back('\n');
+}
+
+void pause_if_screen_full(SearchSettings& s) {
+  if (!s.pause || s.output_to_file) return;
+  if (s.screen_line < int64_t{s.console_rows} - 2) return;
+  console_print("Press any key for more....");
+  console_wait_key();
+  console_print("\r\n");
+  s.screen_line = 1;
+}
+
+}  // namespace
+
+void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
+                EntryKind kind) {
+  SearchSettings& s = *ctx.settings;
+  const char* sep = separator_of(kind);
+  FieldTexts texts;
+  build_texts(entry, &texts);
+
+  if (!s.no_list && s.list_out != nullptr) {
+    pause_if_screen_full(s);
+    if (s.format_state == 0) {
+      write_default_line(*s.list_out, texts, path, sep, entry);
+    } else {
+      Scratch& w = scratch();
+      compose_user_line(s, texts, path, sep, entry, &w);
+      s.list_out->write(w.line);
+    }
+    ++s.screen_line;
+  }
+
+  if (s.text_search && ctx.text != nullptr && s.list_out != nullptr) {
+    Scratch& w = scratch();
+    w.full_name.assign(path);
+    w.full_name.append(sep);
+    w.full_name.append(entry.name, name_length(entry));
+    search_file_text(*ctx.text, s.page_length, 1, s.line_numbers,
+                     s.case_sensitive, s.pause, s.regexp, *s.list_out,
+                     s.search_text.c_str(), w.full_name.c_str());
+  }
+
+  ++s.files_listed;
+  s.total_size =
+      static_cast<int64_t>(static_cast<uint64_t>(s.total_size) + entry.size);
+}
+
+int replace_token(std::string& line, const char* token, const char* text) {
+  const size_t at = line.find(token);
+  if (at == std::string::npos) return 1;
+  const size_t token_length = std::strlen(token);
+  if (line.size() - (at + token_length) >= 256) return 1;
+  line.replace(at, token_length, text);
+  return 0;
+}
+
+void strip_width(SearchSettings& s, size_t pos) {
+  std::string& f = s.out_format;
+  const size_t digits_at = pos + 2;
+  if (digits_at >= f.size() || f[digits_at] < '0' || f[digits_at] > '9') return;
+  size_t end = digits_at;
+  while (end < f.size() && f[end] >= '0' && f[end] <= '9') ++end;
+  // The whole run of digits goes, however long: its value is the width.
+  const std::string with_digits = f.substr(pos, end - pos);
+  const std::string token = f.substr(pos, 2);
+  replace_token(f, with_digits.c_str(), token.c_str());
+}
+
+namespace {
+
+int32_t read_width(const std::string& format, size_t pos, int limit) {
+  int64_t w = read_decimal(format.c_str() + pos + 2);
+  if (w > limit) w = limit;
+  if (w < -limit) w = -limit;
+  return static_cast<int32_t>(w);
+}
+
+}  // namespace
+
+void prepare_format(SearchSettings& s) {
+  struct TokenWidth {
+    const char* token;
+    int32_t* width;
+    int limit;
+  };
+  const TokenWidth kTokens[] = {
+      {"$N", &s.base_name_width, kNameWidthMax},
+      {"$X", &s.ext_width, kNameWidthMax},
+      {"$F", &s.name_ext_width, kNameWidthMax},
+      {"$P", &s.path_width, kPathWidthMax},
+  };
+  for (const TokenWidth& t : kTokens) {
+    const size_t pos = s.out_format.find(t.token);
+    if (pos == std::string::npos) continue;
+    *t.width = read_width(s.out_format, pos, t.limit);
+    strip_width(s, pos);
+  }
+  if (s.debug) {
+    console_print("fn=%d fx=%d n=%d p=%d\n", s.base_name_width, s.ext_width,
+                  s.name_ext_width, s.path_width);
+    console_print("out=%s=\n", s.out_format.c_str());
+    console_wait_key();
+  }
+}
+
+}  // namespace jex
