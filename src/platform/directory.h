@@ -2,6 +2,7 @@
 #define JEX_PLATFORM_DIRECTORY_H_
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -58,7 +59,6 @@ class DirectorySearch : public FactLoader {
 
 // Fills size, date, time and attributes of |entry| from a stat record
 // (local time, TZ honoured, clamped to 1980-01-01 .. 2107-12-31 23:59:58).
-struct stat;
 void fill_facts_from_stat(const struct stat& st, FileEntry* entry);
 
 // Packs a time_t as local date and time with the clamps above.

@@ -29,6 +29,9 @@ class MountTable {
  public:
   // Reads /proc/self/mountinfo (or /proc/mounts, or nothing) once.
   void load();
+  // Replaces the table with the lines of |mountinfo_text|, in the format of
+  // /proc/self/mountinfo. Malformed lines are skipped.
+  void parse(const std::string& mountinfo_text);
   // For tests.
   void set(std::vector<MountPoint> mounts) { mounts_ = std::move(mounts); }
   const std::vector<MountPoint>& mounts() const { return mounts_; }
@@ -39,6 +42,9 @@ class MountTable {
   // The class of the file system whose files carry st_dev |device|;
   // FsClass::other when unknown.
   FsClass class_of_device(dev_t device) const;
+  // The mount whose files carry st_dev |device|, or nullptr when no mount
+  // line names it (a btrfs subvolume, for one, has a device of its own).
+  const MountPoint* mount_of_device(dev_t device) const;
 
  private:
   std::vector<MountPoint> mounts_;

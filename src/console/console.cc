@@ -1,0 +1,161 @@
+#include "console/console.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/out_stream.h"
+
+namespace jex {
+namespace {
+
+std::string* g_capture = nullptr;
+OutStream* g_listing = nullptr;
+
+// The terminal state to put back when a signal ends a key wait.
+volatile sig_atomic_t g_tty_fd = -1;
+struct termios g_saved_termios;
+
+void write_all(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// True when standard output and standard error are one terminal, so that
+// listing lines and messages must leave in the order they were written.
+bool output_shares_terminal() {
+  if (!isatty(1) || !isatty(2)) return false;
+  struct stat out, err;
+  return fstat(1, &out) == 0 && fstat(2, &err) == 0 &&
+         out.st_rdev == err.st_rdev;
+}
+
+void emit(const char* text, size_t size) {
+  if (g_capture != nullptr) {
+    g_capture->append(text, size);
+    return;
+  }
+  if (g_listing != nullptr && output_shares_terminal()) g_listing->flush();
+  write_all(2, text, size);
+}
+
+void restore_and_reraise(int sig) {
+  int fd = g_tty_fd;
+  if (fd >= 0) tcsetattr(fd, TCSANOW, &g_saved_termios);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+constexpr int kWaitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Reads one key press: its first byte, then whatever bytes of the same key
+// (an escape sequence, a multi-byte character) are already waiting.
+int read_key(int fd) {
+  unsigned char first = 0;
+  ssize_t n;
+  do {
+    n = read(fd, &first, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return 0;
+  struct pollfd p = {fd, POLLIN, 0};
+  unsigned char rest[64];
+  while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+    if (read(fd, rest, sizeof(rest)) <= 0) break;
+  }
+  return first;
+}
+
+}  // namespace
+
+void console_print(const char* format, ...) {
+  char small[1024];
+  va_list args;
+  va_start(args, format);
+  int n = vsnprintf(small, sizeof(small), format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (static_cast<size_t>(n) < sizeof(small)) {
+    emit(small, static_cast<size_t>(n));
+    return;
+  }
+  std::string big(static_cast<size_t>(n) + 1, '\0');
+  va_start(args, format);
+  vsnprintf(big.data(), big.size(), format, args);
+  va_end(args);
+  emit(big.data(), static_cast<size_t>(n));
+}
+
+int console_wait_key() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct termios saved;
+  if (tcgetattr(fd, &saved) != 0) {
+    close(fd);
+    return 0;
+  }
+  g_saved_termios = saved;
+  g_tty_fd = fd;
+  struct sigaction action = {}, old[3];
+  action.sa_handler = restore_and_reraise;
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < 3; ++i) sigaction(kWaitSignals[i], &action, &old[i]);
+
+  struct termios raw = saved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  int key = 0;
+  if (tcsetattr(fd, TCSANOW, &raw) == 0) key = read_key(fd);
+
+  tcsetattr(fd, TCSANOW, &saved);
+  g_tty_fd = -1;
+  for (int i = 0; i < 3; ++i) sigaction(kWaitSignals[i], &old[i], nullptr);
+  close(fd);
+  return key;
+}
+
+int console_screen_rows() {
+  struct winsize ws = {};
+  int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  bool found = fd >= 0 && ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0;
+  if (fd >= 0) close(fd);
+  if (!found) found = ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0;
+  if (!found) found = ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0;
+  if (found) return ws.ws_row;
+  const char* lines = getenv("LINES");
+  if (lines != nullptr && *lines) {
+    char* end = nullptr;
+    long value = strtol(lines, &end, 10);
+    if (*end == '\0' && value > 0 && value < 10000)
+      return static_cast<int>(value);
+  }
+  return 25;
+}
+
+void console_set_mode(int rows) {
+  if (!isatty(2)) return;
+  char request[32];
+  int n = snprintf(request, sizeof(request), "\x1b[8;%d;80t", rows);
+  if (n > 0) write_all(2, request, static_cast<size_t>(n));
+}
+
+void console_capture(std::string* sink) { g_capture = sink; }
+
+void console_attach_listing(OutStream* out) { g_listing = out; }
+
+}  // namespace jex

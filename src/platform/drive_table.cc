@@ -1,0 +1,206 @@
+#include "platform/drive_table.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "config/profile.h"
+
+namespace jex {
+namespace {
+
+constexpr int kProfileValueMax = 4096;
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// An absolute root without a trailing '/', symbolic links resolved so that
+// it compares with the working directory that getcwd reports.
+std::string normalize_root(const std::string& root) {
+  char resolved[PATH_MAX];
+  std::string r = realpath(root.c_str(), resolved) ? resolved : root;
+  while (r.size() > 1 && r.back() == '/') r.pop_back();
+  return r;
+}
+
+std::string expand_home(const std::string& value) {
+  if (value.compare(0, 2, "~/") != 0) return value;
+  const char* home = getenv("HOME");
+  if (home == nullptr) return value;
+  std::string h = home;
+  if (!h.empty() && h.back() == '/') h.pop_back();
+  return h + value.substr(1);
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// The name under which |component| exists in |dir|: itself when it exists
+// as typed, else the first name in byte order that equals it without regard
+// to case, else the component as typed.
+std::string find_component(const std::string& dir,
+                           const std::string& component) {
+  struct stat st;
+  if (lstat(join(dir, component).c_str(), &st) == 0) return component;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return component;
+  std::string best;
+  while (const dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, component.c_str()) != 0) continue;
+    if (best.empty() || strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
+  }
+  closedir(d);
+  return best.empty() ? component : best;
+}
+
+// Applies the components of |text| ('\' or '/' between them) to |native|,
+// which lies at or below |root|. ".." stops at the root.
+void apply_components(const std::string& root, const std::string& text,
+                      std::string* native) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\\/", start);
+    if (end == std::string::npos) end = text.size();
+    std::string component = text.substr(start, end - start);
+    start = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (native->size() > root.size()) {
+        size_t slash = native->rfind('/');
+        native->resize(std::max(slash, root.size()));
+        if (native->empty()) *native = "/";
+      }
+      continue;
+    }
+    *native = join(*native, find_component(*native, component));
+  }
+}
+
+}  // namespace
+
+void DriveTable::build(const std::string& profile_path,
+                       const MountTable& mounts, const std::string& cwd) {
+  drives_.clear();
+  char value[kProfileValueMax];
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const char key[2] = {letter, '\0'};
+    value[0] = '\0';
+    profile_read_string("drives", key, "", value, sizeof(value),
+                        profile_path.c_str());
+    if (value[0] != '\0') add(letter, expand_home(value), mounts);
+  }
+  if (drives_.empty()) {
+    add('C', "/", mounts);
+    std::vector<std::string> extra;
+    for (const MountPoint& m : mounts.mounts()) {
+      FsClass c = fs_class_for_name(fs_name_for_type(m.fs_type));
+      if (c == FsClass::network || c == FsClass::cdrom) extra.push_back(m.path);
+    }
+    std::sort(extra.begin(), extra.end());
+    extra.erase(std::unique(extra.begin(), extra.end()), extra.end());
+    char next = 'D';
+    for (const std::string& path : extra) {
+      if (next > 'Z') break;
+      if (add(next, path, mounts)) ++next;
+    }
+  }
+  set_working_directory(cwd);
+}
+
+bool DriveTable::add(char letter, const std::string& root,
+                     const MountTable& mounts) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+  if (letter < 'A' || letter > 'Z' || !is_directory(root)) return false;
+  Drive d;
+  d.letter = letter;
+  d.root = normalize_root(root);
+  const MountPoint* m = mounts.mount_of_path(d.root);
+  // Without a mount table a drive counts as a local disk.
+  d.fs_name = m ? fs_name_for_type(m->fs_type) : "HPFS";
+  d.fs_class = fs_class_for_name(d.fs_name);
+  auto at = std::find_if(drives_.begin(), drives_.end(),
+                         [&](const Drive& x) { return x.letter >= letter; });
+  if (at != drives_.end() && at->letter == letter) {
+    *at = d;
+  } else {
+    drives_.insert(at, d);
+  }
+  cache_dos_dir_.clear();
+  return true;
+}
+
+void DriveTable::set_working_directory(const std::string& cwd) {
+  size_t deepest = 0;
+  bool any = false;
+  for (Drive& d : drives_) {
+    d.current.clear();
+    bool inside = d.root == "/" ||
+                  (cwd.compare(0, d.root.size(), d.root) == 0 &&
+                   (cwd.size() == d.root.size() || cwd[d.root.size()] == '/'));
+    if (inside && (!any || d.root.size() > deepest)) {
+      deepest = d.root.size();
+      any = true;
+    }
+  }
+  for (Drive& d : drives_) {
+    if (!any || d.root.size() != deepest ||
+        cwd.compare(0, deepest, d.root) != 0) {
+      continue;
+    }
+    size_t skip = d.root == "/" ? 1 : d.root.size() + 1;
+    d.current = cwd.size() > skip ? cwd.substr(skip) : "";
+    while (!d.current.empty() && d.current.back() == '/') d.current.pop_back();
+  }
+  cache_dos_dir_.clear();
+}
+
+const Drive* DriveTable::find(char letter) const {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+  for (const Drive& d : drives_) {
+    if (d.letter == letter) return &d;
+  }
+  return nullptr;
+}
+
+uint32_t DriveTable::drive_map() const {
+  uint32_t map = 0;
+  for (const Drive& d : drives_) map |= 1u << (d.letter - 'A');
+  return map;
+}
+
+bool DriveTable::translate(const std::string& dos_path,
+                           std::string* native) const {
+  if (dos_path.size() < 2 || dos_path[1] != ':') return false;
+  const Drive* d = find(dos_path[0]);
+  if (d == nullptr) return false;
+  std::string rest = dos_path.substr(2);
+  if (rest.empty()) {  // "X:" alone is the drive's root
+    *native = d->root;
+    return true;
+  }
+  size_t cut = dos_path.find_last_of("\\/");
+  cut = (cut == std::string::npos || cut < 2) ? 2 : cut + 1;
+  std::string dir_key = dos_path.substr(0, cut);
+  if (dir_key != cache_dos_dir_) {
+    std::string dir = d->root;
+    bool from_root = rest[0] == '\\' || rest[0] == '/';
+    if (!from_root) apply_components(d->root, d->current, &dir);
+    apply_components(d->root, dos_path.substr(2, cut - 2), &dir);
+    cache_dos_dir_ = dir_key;
+    cache_native_dir_ = dir;
+  }
+  *native = cache_native_dir_;
+  apply_components(d->root, dos_path.substr(cut), native);
+  return true;
+}
+
+}  // namespace jex

@@ -1,0 +1,187 @@
+#include "platform/mounts.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace jex {
+namespace {
+
+struct TypeName {
+  const char* type;
+  const char* name;
+};
+
+// Native file-system types and the name that drive lists classify by.
+constexpr TypeName kTypeNames[] = {
+    {"vfat", "FAT"},        {"msdos", "FAT"},     {"exfat", "FAT"},
+    {"fat", "FAT"},         {"ext2", "HPFS"},     {"ext3", "HPFS"},
+    {"ext4", "HPFS"},       {"xfs", "HPFS"},      {"btrfs", "HPFS"},
+    {"zfs", "HPFS"},        {"f2fs", "HPFS"},     {"jfs", "HPFS"},
+    {"reiserfs", "HPFS"},   {"bcachefs", "HPFS"}, {"nilfs2", "HPFS"},
+    {"ntfs", "HPFS"},       {"ntfs3", "HPFS"},    {"fuseblk", "HPFS"},
+    {"hfsplus", "HPFS"},    {"apfs", "HPFS"},     {"ufs", "HPFS"},
+    {"overlay", "HPFS"},    {"tmpfs", "HPFS"},    {"ramfs", "HPFS"},
+    {"nfs", "LAN"},         {"nfs4", "LAN"},      {"cifs", "LAN"},
+    {"smb3", "LAN"},        {"smbfs", "LAN"},     {"ncpfs", "LAN"},
+    {"afs", "LAN"},         {"ceph", "LAN"},      {"glusterfs", "LAN"},
+    {"lustre", "LAN"},      {"9p", "LAN"},        {"fuse.sshfs", "LAN"},
+    {"fuse.rclone", "LAN"}, {"davfs", "LAN"},     {"iso9660", "CDFS"},
+    {"udf", "CDFS"},
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// Undoes the kernel's octal escapes (\040 for a blank, \134 for '\').
+std::string unescape(const std::string& field) {
+  std::string out;
+  out.reserve(field.size());
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+        field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
+        field[i + 3] >= '0' && field[i + 3] <= '7') {
+      out += static_cast<char>((field[i + 1] - '0') * 64 +
+                               (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+// Parses one mountinfo line:
+// "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE ..."
+bool parse_mountinfo_line(const std::string& line, MountPoint* mount) {
+  std::istringstream in(line);
+  std::string id, parent, numbers, root, point, field;
+  if (!(in >> id >> parent >> numbers >> root >> point)) return false;
+  while (in >> field && field != "-") {
+  }
+  std::string type;
+  if (field != "-" || !(in >> type)) return false;
+  unsigned major_number = 0, minor_number = 0;
+  char colon = 0;
+  std::istringstream dev(numbers);
+  if (!(dev >> major_number >> colon >> minor_number) || colon != ':') {
+    return false;
+  }
+  mount->path = unescape(point);
+  mount->fs_type = unescape(type);
+  mount->device = makedev(major_number, minor_number);
+  return !mount->path.empty() && mount->path[0] == '/';
+}
+
+bool read_text(const char* path, std::string* text) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  *text = all.str();
+  return true;
+}
+
+// /proc/mounts lines: "SOURCE MOUNT-POINT TYPE OPTIONS 0 0". They carry no
+// device numbers, so each mount point is asked for its own.
+std::vector<MountPoint> parse_proc_mounts(const std::string& text) {
+  std::vector<MountPoint> mounts;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::string source, point, type;
+    if (!(in >> source >> point >> type)) continue;
+    MountPoint mount;
+    mount.path = unescape(point);
+    mount.fs_type = unescape(type);
+    struct stat st;
+    if (stat(mount.path.c_str(), &st) == 0) mount.device = st.st_dev;
+    mounts.push_back(std::move(mount));
+  }
+  return mounts;
+}
+
+}  // namespace
+
+std::string fs_name_for_type(const std::string& fs_type) {
+  std::string type = lower(fs_type);
+  for (const TypeName& entry : kTypeNames) {
+    if (type == entry.type) return entry.name;
+  }
+  return type;
+}
+
+FsClass fs_class_for_name(const std::string& fs_name) {
+  if (fs_name.empty()) return FsClass::other;
+  switch (fs_name[0]) {
+    case 'F':
+    case 'H':
+      return FsClass::local;
+    case 'L':
+      return FsClass::network;
+    case 'C':
+      return FsClass::cdrom;
+    default:
+      return FsClass::other;
+  }
+}
+
+void MountTable::load() {
+  std::string text;
+  if (read_text("/proc/self/mountinfo", &text)) {
+    parse(text);
+  } else if (read_text("/proc/mounts", &text)) {
+    mounts_ = parse_proc_mounts(text);
+  } else {
+    mounts_.clear();
+  }
+}
+
+void MountTable::parse(const std::string& mountinfo_text) {
+  mounts_.clear();
+  std::istringstream lines(mountinfo_text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    MountPoint mount;
+    if (parse_mountinfo_line(line, &mount)) mounts_.push_back(std::move(mount));
+  }
+}
+
+const MountPoint* MountTable::mount_of_path(
+    const std::string& native_path) const {
+  const MountPoint* best = nullptr;
+  for (const MountPoint& m : mounts_) {
+    const std::string& p = m.path;
+    bool holds =
+        p == "/" ||
+        (native_path.compare(0, p.size(), p) == 0 &&
+         (native_path.size() == p.size() || native_path[p.size()] == '/'));
+    // A later line mounted over an earlier one at the same place wins.
+    if (holds && (best == nullptr || p.size() >= best->path.size())) best = &m;
+  }
+  return best;
+}
+
+const MountPoint* MountTable::mount_of_device(dev_t device) const {
+  const MountPoint* found = nullptr;
+  for (const MountPoint& m : mounts_) {
+    if (m.device == device) found = &m;
+  }
+  return found;
+}
+
+FsClass MountTable::class_of_device(dev_t device) const {
+  const MountPoint* m = mount_of_device(device);
+  if (m == nullptr) return FsClass::other;
+  return fs_class_for_name(fs_name_for_type(m->fs_type));
+}
+
+}  // namespace jex

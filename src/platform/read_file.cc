@@ -1,0 +1,118 @@
+#include "platform/read_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace jex {
+namespace {
+
+// A regular file on a descriptor that this object owns.
+class PosixReadFile : public ReadFile {
+ public:
+  explicit PosixReadFile(int fd) : fd_(fd) {}
+  ~PosixReadFile() override { ::close(fd_); }
+
+  int64_t read(void* buffer, size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, buffer, n);
+      if (got >= 0) {
+        position_ += got;
+        return got;
+      }
+      if (errno != EINTR) return -1;
+    }
+  }
+
+  bool seek(int64_t offset, int whence) override {
+    off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (result < 0) return false;  // lseek leaves the position on failure
+    position_ = result;
+    return true;
+  }
+
+  int64_t tell() const override { return position_; }
+
+ private:
+  int fd_;
+  int64_t position_ = 0;
+};
+
+// A file over its own copy of some bytes.
+class MemoryReadFile : public ReadFile {
+ public:
+  MemoryReadFile(const void* data, size_t size)
+      : bytes_(static_cast<const char*>(data),
+               static_cast<const char*>(data) + size) {}
+
+  int64_t read(void* buffer, size_t n) override {
+    int64_t size = static_cast<int64_t>(bytes_.size());
+    if (position_ >= size) return 0;
+    size_t count = static_cast<size_t>(size - position_);
+    if (n < count) count = n;
+    memcpy(buffer, bytes_.data() + position_, count);
+    position_ += static_cast<int64_t>(count);
+    return static_cast<int64_t>(count);
+  }
+
+  bool seek(int64_t offset, int whence) override {
+    int64_t base = 0;
+    if (whence == SEEK_CUR) {
+      base = position_;
+    } else if (whence == SEEK_END) {
+      base = static_cast<int64_t>(bytes_.size());
+    } else if (whence != SEEK_SET) {
+      return false;
+    }
+    // base is never negative, so only a positive offset can overflow.
+    if (offset > 0 && offset > INT64_MAX - base) return false;
+    int64_t target = base + offset;
+    if (target < 0) return false;
+    position_ = target;
+    return true;
+  }
+
+  int64_t tell() const override { return position_; }
+
+ private:
+  std::vector<char> bytes_;
+  int64_t position_ = 0;
+};
+
+// Takes a descriptor opened with O_NONBLOCK: keeps it only when it is a
+// regular file, and then makes its reads blocking again.
+std::unique_ptr<ReadFile> adopt_regular(int fd) {
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return std::make_unique<PosixReadFile>(fd);
+}
+
+}  // namespace
+
+std::unique_ptr<ReadFile> open_read_file(const std::string& native_path) {
+  // O_NONBLOCK keeps the open itself from waiting for a FIFO's writer.
+  return adopt_regular(
+      ::open(native_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
+
+std::unique_ptr<ReadFile> open_read_file_at(int dir_fd, const char* name) {
+  return adopt_regular(
+      ::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+}
+
+std::unique_ptr<ReadFile> memory_read_file(const void* data, size_t size) {
+  return std::make_unique<MemoryReadFile>(data, size);
+}
+
+}  // namespace jex

@@ -1,0 +1,131 @@
+#include "platform/system.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace jex {
+namespace {
+
+bool ends_with_sh(const std::string& program) {
+  size_t slash = program.rfind('/');
+  std::string base =
+      slash == std::string::npos ? program : program.substr(slash + 1);
+  return base.size() >= 2 && base.compare(base.size() - 2, 2, "sh") == 0;
+}
+
+// Waits for |pid| and turns its end into a status: the exit code, or 128
+// plus the signal that ended it, as shells report it.
+int wait_status(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+int64_t clock_hundredths() {
+  struct timeval tv;
+  gettimeofday(&tv, nullptr);
+  time_t now = tv.tv_sec;
+  struct tm tm;
+  if (localtime_r(&now, &tm) == nullptr) return 0;
+  return tm.tm_hour * 360000LL + tm.tm_min * 6000LL + tm.tm_sec * 100LL +
+         tv.tv_usec / 10000;
+}
+
+void local_today(int* year, int* month, int* day) {
+  time_t now = time(nullptr);
+  struct tm tm = {};
+  localtime_r(&now, &tm);
+  *year = tm.tm_year + 1900;
+  *month = tm.tm_mon + 1;
+  *day = tm.tm_mday;
+}
+
+int run_command(const std::string& command) {
+  const char* comspec = getenv("COMSPEC");
+  std::string program = comspec != nullptr && *comspec ? comspec : "/bin/sh";
+  std::string flag =
+      comspec != nullptr && *comspec && !ends_with_sh(program) ? "/c" : "-c";
+  // The child reports a failed exec through this pipe; a successful exec
+  // closes it (close-on-exec) without a word.
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  std::vector<char*> argv = {program.data(), flag.data(),
+                             const_cast<char*>(command.c_str()), nullptr};
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    execvp(argv[0], argv.data());
+    int err = errno;
+    ssize_t ignored = write(fds[1], &err, sizeof(err));
+    (void)ignored;
+    _exit(127);
+  }
+  close(fds[1]);
+  int err = 0;
+  ssize_t got;
+  do {
+    got = read(fds[0], &err, sizeof(err));
+  } while (got < 0 && errno == EINTR);
+  close(fds[0]);
+  int status = wait_status(pid);
+  return got > 0 ? -1 : status;
+}
+
+std::string program_directory(const char* argv0) {
+  char buffer[PATH_MAX];
+  std::string path;
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (n > 0) {
+    path.assign(buffer, static_cast<size_t>(n));
+  } else if (argv0 != nullptr && *argv0) {
+    path = argv0;
+    if (path[0] != '/') {
+      std::string cwd = working_directory();
+      path = (cwd == "/" ? cwd : cwd + "/") + path;
+    }
+  } else {
+    return working_directory() == "/" ? "/" : working_directory() + "/";
+  }
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "/" : path.substr(0, slash + 1);
+}
+
+std::string working_directory() {
+  std::vector<char> buffer(PATH_MAX);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+void prepare_process() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+      limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+}  // namespace jex
