@@ -1,0 +1,329 @@
+#include "config/profile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "run/search_settings.h"
+
+namespace jex {
+
+namespace {
+
+// A line is read into a 256-byte buffer, as fgets would: at most 255
+// characters, the line feed counted among them. The rest of a longer line
+// comes back as a further piece.
+constexpr size_t kPieceMax = 255;
+constexpr int kCtrlZ = 0x1A;
+
+// Reads a profile as text: carriage returns vanish and Ctrl-Z ends the text.
+class PieceReader {
+ public:
+  explicit PieceReader(FILE* file) : file_(file) {}
+
+  // Reads the next piece into |piece| (line feed removed). |line_end| tells
+  // whether the piece closed its line. Returns false at the end of the text.
+  bool next(std::string* piece, bool* line_end) {
+    piece->clear();
+    *line_end = false;
+    if (file_ == nullptr || ended_) return false;
+    size_t taken = 0;  // characters used of the buffer, line feed included
+    while (taken < kPieceMax) {
+      int c = getc(file_);
+      if (c == EOF || c == kCtrlZ) {
+        ended_ = true;
+        break;
+      }
+      if (c == '\r') continue;
+      ++taken;
+      if (c == '\n') {
+        *line_end = true;
+        return true;
+      }
+      piece->push_back(static_cast<char>(c));
+    }
+    return taken > 0;
+  }
+
+  // True when reading stopped on an error rather than at the end.
+  bool failed() const { return file_ != nullptr && ferror(file_) != 0; }
+
+ private:
+  FILE* file_;
+  bool ended_ = false;
+};
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
+         c == '\r';
+}
+
+// Compares |text| of |length| characters with the whole of |name|, the
+// ASCII letters without regard to case.
+bool same_name(const char* text, size_t length, const char* name) {
+  if (std::strlen(name) != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    char a = text[i], b = name[i];
+    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
+    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// Finds the name of a section header line. Returns false for other lines.
+bool header_name(const std::string& line, const char** name, size_t* length) {
+  size_t i = 0;
+  while (i < line.size() && is_blank(line[i])) ++i;
+  if (i == line.size() || line[i] != '[') return false;
+  size_t close = line.find(']', i + 1);
+  if (close == std::string::npos) return false;
+  *name = line.data() + i + 1;
+  *length = close - i - 1;
+  return true;
+}
+
+bool is_header(const std::string& line) {
+  const char* name;
+  size_t length;
+  return header_name(line, &name, &length);
+}
+
+bool is_section(const std::string& line, const char* section) {
+  const char* name;
+  size_t length;
+  return header_name(line, &name, &length) && same_name(name, length, section);
+}
+
+// A key line whose key (everything before the first '=', untrimmed) is
+// |key|. Headers and comments never count.
+bool is_key_line(const std::string& line, const char* key) {
+  if (is_header(line)) return false;
+  if (!line.empty() && line[0] == ';') return false;
+  size_t eq = line.find('=');
+  return eq != std::string::npos && same_name(line.data(), eq, key);
+}
+
+// Drops matching quotes around a value: after leading white space, an
+// opening quote and the last later occurrence of the same quote. Any other
+// value stays as it was, blanks included.
+std::string unquote(const std::string& value) {
+  size_t i = 0;
+  while (i < value.size() && is_blank(value[i])) ++i;
+  if (i < value.size() && (value[i] == '"' || value[i] == '\'')) {
+    size_t close = value.rfind(value[i]);
+    if (close > i) return value.substr(i + 1, close - i - 1);
+  }
+  return value;
+}
+
+// Copies at most |buffer_size| - 1 characters of |text| (up to its first
+// NUL) into |buffer| and terminates it. Returns the length copied.
+int put_text(const char* text, char* buffer, int buffer_size) {
+  size_t room = static_cast<size_t>(buffer_size) - 1;
+  size_t n = 0;
+  while (n < room && text[n] != '\0') {
+    buffer[n] = text[n];
+    ++n;
+  }
+  buffer[n] = '\0';
+  return static_cast<int>(n);
+}
+
+// Looks for |key| in the first section named |section| of |file_name|.
+bool find_value(const char* section, const char* key, const char* file_name,
+                std::string* value) {
+  FILE* file = std::fopen(file_name, "rb");
+  if (file == nullptr) return false;
+  PieceReader reader(file);
+  std::string line;
+  bool line_end;
+  bool in_section = false;
+  bool found = false;
+  while (!found && reader.next(&line, &line_end)) {
+    if (!in_section) {
+      in_section = is_section(line, section);
+    } else if (is_header(line)) {
+      break;
+    } else if (is_key_line(line, key)) {
+      *value = unquote(line.substr(line.find('=') + 1));
+      found = true;
+    }
+  }
+  std::fclose(file);
+  return found;
+}
+
+// One line of the file as written: all its pieces. Lines are sorted by
+// their first piece, which is what a reader sees as the line; the pieces
+// that follow belong to the same line and are copied with it, so that the
+// rewrite never breaks a long line apart.
+struct RawLine {
+  std::string first;
+  std::string text;
+};
+
+bool next_line(PieceReader& reader, RawLine* line) {
+  bool line_end;
+  if (!reader.next(&line->first, &line_end)) return false;
+  line->text = line->first;
+  std::string piece;
+  while (!line_end && reader.next(&piece, &line_end)) line->text += piece;
+  return true;
+}
+
+void put_line(FILE* out, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fputs("\r\n", out);
+}
+
+void put_key_line(FILE* out, const char* key, const char* value) {
+  put_line(out, std::string(key) + "=" + value);
+}
+
+// Copies the profile to |out| with the key line for |key| set to |value|:
+// in place of the first matching key line of the first matching section,
+// else as the last line of that section, else in a new section at the end.
+void rewrite(PieceReader& reader, FILE* out, const char* section,
+             const char* key, const char* value) {
+  RawLine line;
+  bool found = false;
+  while (!found && next_line(reader, &line)) {
+    put_line(out, line.text);
+    found = is_section(line.first, section);
+  }
+  if (!found) {
+    put_line(out, std::string("[") + section + "]");
+    put_key_line(out, key, value);
+    return;
+  }
+  bool at_header = false;
+  while (next_line(reader, &line)) {
+    if (is_header(line.first)) {
+      at_header = true;
+      break;
+    }
+    if (is_key_line(line.first, key)) break;
+    put_line(out, line.text);
+  }
+  put_key_line(out, key, value);
+  if (at_header) put_line(out, line.text);
+  while (next_line(reader, &line)) put_line(out, line.text);
+}
+
+// The directory part of |file_name|, with its trailing '/'; empty for a
+// name in the working directory.
+std::string directory_of(const char* file_name) {
+  const char* slash = std::strrchr(file_name, '/');
+  return slash ? std::string(file_name, slash + 1) : std::string();
+}
+
+// Creates a fresh temporary file "TMP<n>.$$$" beside |file_name|; <n> runs
+// on from 1 for the whole run. O_EXCL keeps an existing file (or a link
+// planted there) from ever being opened. Returns the descriptor, or -1.
+int create_temp(const char* file_name, std::string* temp_name) {
+  static uint64_t counter = 1;
+  std::string dir = directory_of(file_name);
+  for (;;) {
+    std::string name = dir + "TMP" + std::to_string(counter++) + ".$$$";
+    struct stat st;
+    if (lstat(name.c_str(), &st) == 0) continue;
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      *temp_name = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+}
+
+// Puts the finished copy in place of the profile. rename() replaces it in
+// one step, so the profile is never missing. A read-only profile (no owner
+// write permission) is left alone, as a system that cannot delete it would.
+void replace_profile(const std::string& temp_name, const char* file_name,
+                     bool read_only) {
+  if (read_only || std::rename(temp_name.c_str(), file_name) != 0) {
+    unlink(temp_name.c_str());
+  }
+}
+
+}  // namespace
+
+int profile_read_string(const char* section, const char* key,
+                        const char* default_value, char* buffer,
+                        int buffer_size, const char* file_name) {
+  if (buffer == nullptr || buffer_size < 1) return 0;
+  if (section != nullptr && key != nullptr && file_name != nullptr) {
+    std::string value;
+    if (find_value(section, key, file_name, &value)) {
+      return put_text(value.c_str(), buffer, buffer_size);
+    }
+  }
+  return put_text(default_value != nullptr ? default_value : "", buffer,
+                  buffer_size);
+}
+
+int profile_read_int(const char* section, const char* key, int default_value,
+                     const char* file_name) {
+  char default_text[16];
+  std::snprintf(default_text, sizeof default_text, "%d", default_value);
+  char buffer[256];
+  profile_read_string(section, key, default_text, buffer, sizeof buffer,
+                      file_name);
+  int64_t value = read_decimal(buffer);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int profile_write_string(const char* section, const char* key,
+                         const char* value, const char* file_name) {
+  if (section == nullptr || key == nullptr || value == nullptr ||
+      file_name == nullptr) {
+    return 0;
+  }
+  // A missing profile is simply empty; one that exists but cannot be read
+  // must not be replaced by a copy that lacks its lines.
+  FILE* in = std::fopen(file_name, "rb");
+  if (in == nullptr && errno != ENOENT) return 0;
+  std::string temp_name;
+  int fd = create_temp(file_name, &temp_name);
+  FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (out == nullptr) {
+    if (fd >= 0) {
+      close(fd);
+      unlink(temp_name.c_str());
+    }
+    if (in != nullptr) std::fclose(in);
+    return 0;
+  }
+  struct stat st;
+  bool read_only = false;
+  if (in != nullptr && fstat(fileno(in), &st) == 0) {
+    fchmod(fd, st.st_mode & 07777);  // the copy keeps the profile's mode
+    read_only = (st.st_mode & S_IWUSR) == 0;
+  }
+  PieceReader reader(in);
+  rewrite(reader, out, section, key, value);
+  // A copy cut short by a read or write error would lose lines: keep the
+  // old profile then.
+  bool ok = !reader.failed() && std::fflush(out) == 0 && ferror(out) == 0 &&
+            fsync(fd) == 0;
+  if (std::fclose(out) != 0) ok = false;
+  if (in != nullptr) std::fclose(in);
+  if (!ok) {
+    unlink(temp_name.c_str());
+    return 0;
+  }
+  replace_profile(temp_name, file_name, read_only);
+  return static_cast<int>(std::strlen(value));
+}
+
+}  // namespace jex
