@@ -1,0 +1,97 @@
+#include "config/config_keys.h"
+
+#include <cstring>
+#include <string>
+
+#include "config/profile.h"
+#include "search/listing.h"
+
+namespace jex {
+
+namespace {
+
+// What a missing file, section or key reads as; a value written as NULL,
+// in any case, means the same.
+constexpr char kAbsent[] = "NULL";
+
+// Reads a text key as typed. Returns false when it counts as absent.
+bool read_text_key(const SearchSettings& s, const char* section,
+                   const char* key, std::string* value) {
+  char buffer[256];
+  profile_read_string(section, key, kAbsent, buffer, sizeof buffer,
+                      s.profile_path.c_str());
+  *value = buffer;
+  std::string upper = *value;
+  upper_ascii(upper);
+  return upper != kAbsent;
+}
+
+// Reads a text key that is used upper-cased. Returns false when absent.
+bool read_upper_key(const SearchSettings& s, const char* section,
+                    const char* key, std::string* value) {
+  if (!read_text_key(s, section, key, value)) return false;
+  upper_ascii(*value);
+  return true;
+}
+
+void read_output_line(SearchSettings& s) {
+  std::string value;
+  if (read_upper_key(s, "display-format", "output-line", &value)) {
+    s.out_format = value;
+    cut_to(s.out_format, kOutFormatMax);
+    prepare_format(s);
+    s.format_state = 2;
+  } else {
+    s.out_format.clear();
+    s.format_state = 0;
+  }
+}
+
+// Commands keep the case they were typed in: on a file system that tells
+// case apart, upper-casing would name another program or file.
+void read_command(SearchSettings& s, const char* key, std::string* command) {
+  std::string value;
+  if (!read_text_key(s, "user-exits", key, &value)) value.clear();
+  *command = value;
+  cut_to(*command, kCommandMax);
+}
+
+void read_default_drives(SearchSettings& s) {
+  std::string value;
+  if (!read_upper_key(s, "defaults", "default-drives", &value)) value.clear();
+  // More letters than the field holds cannot name more drives than it can:
+  // the letters past its end are dropped.
+  s.default_drives = value;
+  cut_to(s.default_drives, kDriveLettersMax);
+}
+
+// The listing file name keeps its case, like the commands.
+void read_output_file(SearchSettings& s) {
+  std::string value;
+  if (read_text_key(s, "defaults", "output-file", &value)) {
+    s.list_file_name = value;
+    cut_to(s.list_file_name, kListFileNameMax);
+    s.output_to_file = 1;
+  } else {
+    s.list_file_name.clear();
+  }
+}
+
+int read_number_key(const SearchSettings& s, const char* key) {
+  return profile_read_int("defaults", key, 0, s.profile_path.c_str());
+}
+
+}  // namespace
+
+void read_config_keys(SearchSettings& s) {
+  read_output_line(s);
+  read_command(s, "pre-cmd", &s.pre_cmd);
+  read_command(s, "post-cmd", &s.post_cmd);
+  read_default_drives(s);
+  read_output_file(s);
+  s.search_network = read_number_key(s, "network-drives");
+  s.search_cd = read_number_key(s, "cd-drives");
+  s.compressed_search = read_number_key(s, "compressed-search");
+}
+
+}  // namespace jex

@@ -1,0 +1,140 @@
+#include "config/config_keys.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace jex {
+namespace {
+
+// What read_config_keys leaves in the settings.
+struct Expected {
+  std::string out_format;
+  int format_state;
+  std::string pre_cmd, post_cmd, default_drives, list_file_name;
+  int output_to_file, search_network, search_cd, compressed_search;
+};
+
+struct Case {
+  const char* label;
+  const char* ini;  // nullptr: there is no jex.ini
+  Expected expected;
+};
+
+const Case kCases[] = {
+    {"no profile", nullptr, {"", 0, "", "", "", "", 0, 0, 0, 0}},
+    {"empty profile", "", {"", 0, "", "", "", "", 0, 0, 0, 0}},
+    {"every key",
+     "[display-format]\n"
+     "output-line=$p$f $d\n"
+     "[user-exits]\n"
+     "pre-cmd=echo Pre\n"
+     "post-cmd=./Post.sh -q\n"
+     "[defaults]\n"
+     "default-drives=de\n"
+     "output-file=Out/List.txt\n"
+     "network-drives=1\n"
+     "cd-drives=2\n"
+     "compressed-search=-1\n",
+     {"$P$F $D", 2, "echo Pre", "./Post.sh -q", "DE", "Out/List.txt", 1, 1, 2,
+      -1}},
+    {"NULL in any case",
+     "[display-format]\noutput-line=Null\n"
+     "[user-exits]\npre-cmd=null\npost-cmd=NuLl\n"
+     "[defaults]\ndefault-drives=nULL\noutput-file=null\n",
+     {"", 0, "", "", "", "", 0, 0, 0, 0}},
+    {"empty values are present",
+     "[display-format]\noutput-line=\n"
+     "[user-exits]\npre-cmd=\n"
+     "[defaults]\noutput-file=\nnetwork-drives=\n",
+     {"", 2, "", "", "", "", 1, 0, 0, 0}},
+    {"quoted values",
+     "[display-format]\noutput-line=\"  $f\"\n"
+     "[user-exits]\npre-cmd='null'\npost-cmd=\" Run Me \"\n"
+     "[defaults]\noutput-file=' a b '\ncd-drives=\"7\"\n",
+     {"  $F", 2, "", " Run Me ", "", " a b ", 1, 0, 7, 0}},
+    {"numbers that are not numbers",
+     "[defaults]\nnetwork-drives=yes\ncd-drives=on\ncompressed-search= 3x\n",
+     {"", 0, "", "", "", "", 0, 0, 0, 3}},
+    {"keys in the wrong section",
+     "[defaults]\npre-cmd=x\noutput-line=$F\n"
+     "[user-exits]\nnetwork-drives=1\noutput-file=f\n",
+     {"", 0, "", "", "", "", 0, 0, 0, 0}},
+};
+
+class ConfigKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/jex_config_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  // Fresh settings whose profile holds |ini| (no profile for nullptr).
+  SearchSettings settings_for(const char* ini) {
+    SearchSettings s;
+    s.profile_path = dir_ + "/jex.ini";
+    unlink(s.profile_path.c_str());
+    if (ini != nullptr) std::ofstream(s.profile_path, std::ios::binary) << ini;
+    return s;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(ConfigKeysTest, ReadsEveryKey) {
+  for (const Case& c : kCases) {
+    SearchSettings s = settings_for(c.ini);
+    read_config_keys(s);
+    const Expected& e = c.expected;
+    EXPECT_EQ(s.out_format, e.out_format) << c.label;
+    EXPECT_EQ(s.format_state, e.format_state) << c.label;
+    EXPECT_EQ(s.pre_cmd, e.pre_cmd) << c.label;
+    EXPECT_EQ(s.post_cmd, e.post_cmd) << c.label;
+    EXPECT_EQ(s.default_drives, e.default_drives) << c.label;
+    EXPECT_EQ(s.list_file_name, e.list_file_name) << c.label;
+    EXPECT_EQ(s.output_to_file, e.output_to_file) << c.label;
+    EXPECT_EQ(s.search_network, e.search_network) << c.label;
+    EXPECT_EQ(s.search_cd, e.search_cd) << c.label;
+    EXPECT_EQ(s.compressed_search, e.compressed_search) << c.label;
+  }
+}
+
+// The format is upper-cased before its widths are read, so "$p40" counts.
+TEST_F(ConfigKeysTest, FormatWidthsAreRead) {
+  SearchSettings s =
+      settings_for("[display-format]\noutput-line=$p40 $n8.$x3\n");
+  read_config_keys(s);
+  EXPECT_EQ(s.out_format, "$P $N.$X");
+  EXPECT_EQ(s.path_width, 40);
+  EXPECT_EQ(s.base_name_width, 8);
+  EXPECT_EQ(s.ext_width, 3);
+}
+
+TEST_F(ConfigKeysTest, DefaultDrivesAreCutToTheirField) {
+  std::string letters(150, 'd');
+  SearchSettings s =
+      settings_for(("[defaults]\ndefault-drives=" + letters + "\n").c_str());
+  read_config_keys(s);
+  EXPECT_EQ(s.default_drives, std::string(kDriveLettersMax, 'D'));
+}
+
+// A line longer than one read piece: the value ends where the piece ends.
+TEST_F(ConfigKeysTest, LongValueEndsWithItsPiece) {
+  std::string format(300, 'z');
+  SearchSettings s =
+      settings_for(("[display-format]\noutput-line=" + format + "\n").c_str());
+  read_config_keys(s);
+  EXPECT_EQ(s.out_format, std::string(255 - 12, 'Z'));
+}
+
+}  // namespace
+}  // namespace jex
