@@ -1,0 +1,90 @@
+#include "platform/read_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace jex {
+namespace {
+
+class ReadFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/jex_read_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string write(const char* name, const std::string& text) {
+    std::string path = dir_ + "/" + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    return path;
+  }
+  std::string dir_;
+};
+
+TEST_F(ReadFileTest, ReadsAndSeeksARegularFile) {
+  auto f = open_read_file(write("a.bin", "0123456789"));
+  ASSERT_NE(nullptr, f);
+  char buf[16];
+  ASSERT_EQ(4, f->read(buf, 4));
+  EXPECT_EQ("0123", std::string(buf, 4));
+  EXPECT_EQ(4, f->tell());
+  ASSERT_TRUE(f->seek(-3, SEEK_END));
+  EXPECT_EQ(7, f->tell());
+  EXPECT_EQ(3, f->read(buf, sizeof(buf)));
+  EXPECT_EQ(0, f->read(buf, sizeof(buf)));
+  EXPECT_FALSE(f->seek(-20, SEEK_CUR));
+  EXPECT_EQ(10, f->tell());
+  ASSERT_TRUE(f->seek(100, SEEK_SET));  // past the end is allowed
+  EXPECT_EQ(0, f->read(buf, sizeof(buf)));
+}
+
+TEST_F(ReadFileTest, OnlyRegularFilesOpen) {
+  std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  // A FIFO without a writer would block a plain open forever.
+  EXPECT_EQ(nullptr, open_read_file(fifo));
+  EXPECT_EQ(nullptr, open_read_file(dir_));
+  EXPECT_EQ(nullptr, open_read_file(dir_ + "/missing"));
+  EXPECT_EQ(nullptr, open_read_file("/dev/null"));
+}
+
+TEST_F(ReadFileTest, OpenAtDoesNotFollowAFinalLink) {
+  write("real.txt", "abc");
+  ASSERT_EQ(0, symlink("real.txt", (dir_ + "/link.txt").c_str()));
+  int dir_fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir_fd, 0);
+  EXPECT_NE(nullptr, open_read_file_at(dir_fd, "real.txt"));
+  EXPECT_EQ(nullptr, open_read_file_at(dir_fd, "link.txt"));
+  EXPECT_NE(nullptr, open_read_file(dir_ + "/link.txt"));
+  close(dir_fd);
+}
+
+TEST(MemoryReadFileTest, ReadsACopyAndHonoursSeekRules) {
+  std::string data = "hello";
+  auto f = memory_read_file(data.data(), data.size());
+  data[0] = 'J';  // the file holds its own copy
+  char buf[8];
+  ASSERT_EQ(2, f->read(buf, 2));
+  EXPECT_EQ("he", std::string(buf, 2));
+  EXPECT_FALSE(f->seek(-3, SEEK_CUR));
+  EXPECT_EQ(2, f->tell());
+  EXPECT_FALSE(f->seek(INT64_MAX, SEEK_END));  // would overflow
+  EXPECT_TRUE(f->seek(9, SEEK_SET));
+  EXPECT_EQ(0, f->read(buf, sizeof(buf)));
+  EXPECT_TRUE(f->seek(-1, SEEK_END));
+  ASSERT_EQ(1, f->read(buf, sizeof(buf)));
+  EXPECT_EQ('o', buf[0]);
+}
+
+}  // namespace
+}  // namespace jex
