@@ -1,0 +1,92 @@
+#ifndef JEX_TEXT_LINE_READER_H_
+#define JEX_TEXT_LINE_READER_H_
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/read_file.h"
+
+namespace jex {
+
+// Largest line handed out by the text search; longer lines come in pieces.
+constexpr int kLineCapacity = 5001;
+
+// Cuts a byte stream into lines. A line ends at a line feed, a carriage
+// return or a carriage return + line feed; carriage returns and zero bytes
+// that follow a carriage return are skipped, and empty lines are never
+// handed out. Only line feeds are counted. The stream is read in large
+// blocks; the byte read after a line (pushed back) stays in the block.
+class LineReader {
+ public:
+  LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // Starts reading |file| (not owned; must outlive the reading, or be
+  // replaced). Buffered bytes and a pushed-back byte of the previous
+  // stream are dropped. The end-of-stream flag is left as it is: only the
+  // reset call clears it.
+  void attach(ReadFile* file);
+
+  // Stores the next non-empty line in |buffer| (which holds capacity + 1
+  // bytes), NUL-terminated, and returns its length (1 to |capacity|);
+  // returns -1 once the stream holds no further line. Every line feed
+  // consumed adds 1 to |*line_number|; a line longer than |capacity| comes
+  // as several lines with one number. With |capacity| 0 only clears the
+  // end-of-stream flag and returns 0. A read error ends the stream.
+  int read_text_line(char* buffer, int capacity, int* line_number);
+
+  // True after the end of the stream was met, until the reset call.
+  bool at_end() const { return at_end_; }
+
+  // For quick scanning: skips whole lines without handing them out. The
+  // unread bytes in the block are shown to |first_candidate|, which returns
+  // the offset of the first byte where something of interest may start, or
+  // |length| when there is none. Every line that ends at a line feed before
+  // that offset is skipped, and its line feeds are counted, exactly as if
+  // the lines had been read. Returns without effect at the end of the
+  // stream.
+  template <typename Finder>
+  void skip_lines_before(Finder first_candidate, int* line_number) {
+    if (at_end_ || !ensure_data()) return;
+    size_t length = end_ - pos_;
+    size_t cutoff = first_candidate(block_.get() + pos_, length);
+    skip_through_last_line_feed(cutoff, line_number);
+  }
+
+ private:
+  static constexpr size_t kBlockSize = 64 * 1024;
+
+  // Makes at least one unread byte available; false at the end of the
+  // stream (or after a read error).
+  bool ensure_data();
+  // Returns the next byte, or -1 at the end of the stream.
+  int next_byte();
+  // Copies bytes up to a carriage return or line feed, or until |buffer|
+  // holds |capacity| bytes. Returns the byte that ended the copy (consumed),
+  // -1 at the end of the stream, or -2 when the buffer filled up.
+  int copy_line(char* buffer, int capacity, int* stored);
+  // After a carriage return: skips carriage returns and zero bytes up to a
+  // line feed (consumed and counted), the end, or another byte (left).
+  void skip_after_carriage_return(int* line_number);
+  // After a full buffer: handles the byte that follows it.
+  void finish_full_line(int* line_number);
+  void skip_through_last_line_feed(size_t cutoff, int* line_number);
+  // Offset in the block of the next |c| at or after pos_ (end_ when there
+  // is none), remembered in |*cache| so that no byte is scanned twice.
+  size_t next_in_block(char c, size_t* cache);
+
+  ReadFile* file_ = nullptr;
+  std::unique_ptr<char[]> block_;
+  size_t pos_ = 0;            // next unread byte in block_
+  size_t end_ = 0;            // bytes held in block_
+  bool stream_done_ = false;  // the file gave its end or an error
+  bool at_end_ = false;
+  size_t next_line_feed_ = kUnknown;
+  size_t next_carriage_return_ = kUnknown;
+  static constexpr size_t kUnknown = static_cast<size_t>(-1);
+};
+
+}  // namespace jex
+
+#endif  // JEX_TEXT_LINE_READER_H_

@@ -1,0 +1,238 @@
+#include "text/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace jex {
+namespace {
+
+struct Line {
+  std::string text;
+  int number;
+  bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Line& l) {
+  std::string shown;
+  for (char c : l.text) {
+    shown += (static_cast<unsigned char>(c) < 32) ? '.' : c;
+  }
+  return os << "{\"" << shown << "\" (" << l.text.size() << "), " << l.number
+            << "}";
+}
+
+// Hands out at most |chunk| bytes per read, so that every line end, carriage
+// return run and push-back also falls on a boundary between reads.
+class ChunkedFile : public ReadFile {
+ public:
+  ChunkedFile(const std::string& data, size_t chunk)
+      : inner_(memory_read_file(data.data(), data.size())), chunk_(chunk) {}
+  int64_t read(void* buffer, size_t n) override {
+    return inner_->read(buffer, n < chunk_ ? n : chunk_);
+  }
+  bool seek(int64_t offset, int whence) override {
+    return inner_->seek(offset, whence);
+  }
+  int64_t tell() const override { return inner_->tell(); }
+
+ private:
+  std::unique_ptr<ReadFile> inner_;
+  size_t chunk_;
+};
+
+// Gives |good| bytes, then fails.
+class FailingFile : public ReadFile {
+ public:
+  explicit FailingFile(std::string good) : good_(std::move(good)) {}
+  int64_t read(void* buffer, size_t n) override {
+    if (good_.empty()) return -1;
+    size_t k = std::min(n, good_.size());
+    memcpy(buffer, good_.data(), k);
+    good_.erase(0, k);
+    return static_cast<int64_t>(k);
+  }
+  bool seek(int64_t, int) override { return false; }
+  int64_t tell() const override { return 0; }
+
+ private:
+  std::string good_;
+};
+
+std::vector<Line> read_all(LineReader& reader, ReadFile* file,
+                           int capacity = kLineCapacity) {
+  std::vector<Line> lines;
+  std::vector<char> buffer(capacity + 1);
+  int number = 0;
+  reader.attach(file);
+  for (;;) {
+    int n = reader.read_text_line(buffer.data(), capacity, &number);
+    if (n < 0) break;
+    EXPECT_EQ(buffer[n], '\0');
+    lines.push_back({std::string(buffer.data(), n), number});
+  }
+  reader.read_text_line(buffer.data(), 0, &number);
+  return lines;
+}
+
+std::string bytes(const char* s, size_t n) { return std::string(s, n); }
+
+TEST(LineReaderTest, CutsLinesAndCountsLineFeeds) {
+  const std::string long_line(2 * 5001 + 10, 'x');
+  struct Case {
+    const char* name;
+    std::string input;
+    std::vector<Line> expected;
+  } cases[] = {
+      {"empty file", "", {}},
+      {"blank line counted, last line without LF",
+       "a\r\n\r\nb",
+       {{"a", 1}, {"b", 2}}},
+      {"LF only", "one\ntwo\n", {{"one", 1}, {"two", 2}}},
+      {"CR alone ends lines but counts nothing",
+       "one\rtwo\rthree\r",
+       {{"one", 0}, {"two", 0}, {"three", 0}}},
+      {"runs of CR and NUL after a CR are skipped",
+       bytes("a\r\r\0\r\0\nb\r\0c", 11),
+       {{"a", 1}, {"b", 1}, {"c", 1}}},
+      {"NUL bytes are line content",
+       bytes("\0\0\n", 3),
+       {{bytes("\0\0", 2), 1}}},
+      {"NUL inside a line", bytes("a\0b\n", 4), {{bytes("a\0b", 3), 1}}},
+      {"a line of CRs is no line", "\r\r\r\nz", {{"z", 1}}},
+      {"LF CR is two ends", "a\n\rb", {{"a", 1}, {"b", 1}}},
+      {"long line splits, pieces share a number",
+       "s\n" + long_line + "\nt",
+       {{"s", 1},
+        {long_line.substr(0, 5001), 1},
+        {long_line.substr(0, 5001), 1},
+        {long_line.substr(0, 10), 2},
+        {"t", 2}}},
+      {"exactly 5001 then LF",
+       std::string(5001, 'y') + "\nz",
+       {{std::string(5001, 'y'), 1}, {"z", 1}}},
+      {"exactly 5001 then CR LF",
+       std::string(5001, 'y') + "\r\nz",
+       {{std::string(5001, 'y'), 1}, {"z", 1}}},
+      {"full buffer then NUL: the NUL acts as a CR",
+       std::string(5001, 'y') + bytes("\0\0\nz", 4),
+       {{std::string(5001, 'y'), 1}, {"z", 1}}},
+      {"exactly 5001 at the end",
+       std::string(5001, 'y'),
+       {{std::string(5001, 'y'), 0}}},
+  };
+  for (size_t chunk : {size_t{1} << 20, size_t{1}, size_t{3}}) {
+    for (const Case& c : cases) {
+      LineReader reader;
+      ChunkedFile file(c.input, chunk);
+      EXPECT_EQ(read_all(reader, &file), c.expected)
+          << c.name << ", read size " << chunk;
+    }
+  }
+}
+
+TEST(LineReaderTest, LineEndsOnTheReadBlockBoundary) {
+  // The reader takes 64 KiB at a time: put line ends just before, on and
+  // after that boundary, and let a CR LF pair straddle it.
+  const size_t block = 64 * 1024;
+  for (size_t end : {block - 2, block - 1, block, block + 1}) {
+    std::string input;
+    int expected_lines = 0;
+    while (input.size() + 1001 < end) {
+      input += std::string(1000, 'a') + "\n";
+      ++expected_lines;
+    }
+    input += std::string(end - input.size() - 1, 'b') + "\r\nlast\n";
+    LineReader reader;
+    auto file = memory_read_file(input.data(), input.size());
+    std::vector<Line> lines = read_all(reader, file.get());
+    ASSERT_EQ(lines.size(), static_cast<size_t>(expected_lines + 2)) << end;
+    EXPECT_EQ(lines[expected_lines].number, expected_lines + 1) << end;
+    EXPECT_EQ(lines.back(), (Line{"last", expected_lines + 2})) << end;
+  }
+}
+
+TEST(LineReaderTest, EndStaysUntilResetAndResetAllowsTheNextFile) {
+  LineReader reader;
+  char buffer[kLineCapacity + 1];
+  int number = 0;
+  auto first = memory_read_file("x\n", 2);
+  reader.attach(first.get());
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 1);
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), -1);
+  EXPECT_TRUE(reader.at_end());
+
+  // Without the reset a new stream gives nothing.
+  auto second = memory_read_file("yz\n", 3);
+  reader.attach(second.get());
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), -1);
+
+  EXPECT_EQ(reader.read_text_line(buffer, 0, &number), 0);
+  EXPECT_FALSE(reader.at_end());
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 2);
+  EXPECT_STREQ(buffer, "yz");
+}
+
+TEST(LineReaderTest, PushedBackByteBelongsToItsStream) {
+  // "a\rb": after the CR the b is pushed back; a new stream must not see it.
+  LineReader reader;
+  char buffer[kLineCapacity + 1];
+  int number = 0;
+  auto first = memory_read_file("a\rb", 3);
+  reader.attach(first.get());
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 1);
+  auto second = memory_read_file("c\n", 2);
+  reader.attach(second.get());
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 1);
+  EXPECT_STREQ(buffer, "c");
+}
+
+TEST(LineReaderTest, SmallCapacitySplitsAndPushesBack) {
+  LineReader reader;
+  auto file = memory_read_file("abcdefg\n", 8);
+  EXPECT_EQ(read_all(reader, file.get(), 3),
+            (std::vector<Line>{{"abc", 0}, {"def", 0}, {"g", 1}}));
+}
+
+TEST(LineReaderTest, ReadErrorEndsTheStream) {
+  LineReader reader;
+  FailingFile file("one\ntw");
+  EXPECT_EQ(read_all(reader, &file),
+            (std::vector<Line>{{"one", 1}, {"tw", 1}}));
+}
+
+TEST(LineReaderTest, SkipCountsLineFeedsLikeReading) {
+  // Skipping lines before a candidate gives the same numbers and the same
+  // next line as reading them all.
+  std::string input = "aa\r\nbb\rcc\n\ndd\nxx hit\nee\n";
+  size_t hit = input.find("hit");
+  LineReader reader;
+  auto file = memory_read_file(input.data(), input.size());
+  reader.attach(file.get());
+  char buffer[kLineCapacity + 1];
+  int number = 0;
+  reader.skip_lines_before(
+      [&](const char* data, size_t length) {
+        EXPECT_EQ(length, input.size());
+        const char* at =
+            static_cast<const char*>(memmem(data, length, "hit", 3));
+        return static_cast<size_t>(at - data);
+      },
+      &number);
+  EXPECT_EQ(number, 4);
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 6);
+  EXPECT_STREQ(buffer, "xx hit");
+  EXPECT_EQ(number, 5);
+  EXPECT_LT(hit, input.size());
+
+  // Nothing of interest: everything through the last line feed goes.
+  reader.skip_lines_before([](const char*, size_t length) { return length; },
+                           &number);
+  EXPECT_EQ(number, 6);
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), -1);
+}
+
+}  // namespace
+}  // namespace jex

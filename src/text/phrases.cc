@@ -1,0 +1,157 @@
+#include "text/phrases.h"
+
+#include <cstring>
+
+#include "search/entry_filter.h"
+
+namespace jex {
+
+namespace {
+
+inline unsigned char fold(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
+
+inline unsigned char other_case(unsigned char c) {
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+  return c;
+}
+
+// Value of one escape digit: decimal digits count their value, anything
+// else its upper-cased code minus 55 (so A-F give 10-15).
+int digit_value(char c) {
+  unsigned char u = fold(static_cast<unsigned char>(c));
+  return (u >= '0' && u <= '9') ? u - '0' : u - 55;
+}
+
+bool equal_nocase(const unsigned char* a, const unsigned char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+// The empty phrase sits at the first zero byte of the line.
+int find_empty(const char* line, int length) {
+  const void* zero = memchr(line, '\0', static_cast<size_t>(length) + 1);
+  return static_cast<int>(static_cast<const char*>(zero) - line);
+}
+
+// Walks the positions of one byte value through a range with memchr.
+struct CandidateScan {
+  CandidateScan(unsigned char v, const char* from, const char* end)
+      : value(v), at(nullptr), end_(end) {
+    find(from);
+  }
+  // Moves on when the current candidate is |p| (or lies before it).
+  void advance_past(const char* p) {
+    if (at != nullptr && at <= p) find(p + 1);
+  }
+  unsigned char value;
+  const char* at;  // the current candidate, or nullptr when there is none
+
+ private:
+  void find(const char* from) {
+    at = from < end_ ? static_cast<const char*>(memchr(
+                           from, value, static_cast<size_t>(end_ - from)))
+                     : nullptr;
+  }
+  const char* end_;
+};
+
+}  // namespace
+
+void split_phrases(const char* text, char* phrase_1, char* phrase_2,
+                   int* and_mode, int* or_mode) {
+  *and_mode = 0;
+  *or_mode = 0;
+  phrase_1[0] = '\0';
+  phrase_2[0] = '\0';
+  char separator;
+  if (count_fields(text, '|') > 1) {
+    *or_mode = 1;
+    separator = '|';
+  } else if (count_fields(text, '&') > 1) {
+    *and_mode = 1;
+    separator = '&';
+  } else {
+    strncpy(phrase_1, text, kPhraseSize - 1);
+    phrase_1[kPhraseSize - 1] = '\0';
+    return;
+  }
+  if (get_field(text, 1, phrase_1, separator, kSplitPhraseMax) == nullptr) {
+    phrase_1[0] = '\0';
+  }
+  if (get_field(text, 2, phrase_2, separator, kSplitPhraseMax) == nullptr) {
+    phrase_2[0] = '\0';
+  }
+}
+
+void decode_phrase(char* phrase) {
+  if (phrase[0] == '\0') return;
+  char copy[kPhraseSize];
+  strncpy(copy, phrase, kPhraseSize - 1);
+  copy[kPhraseSize - 1] = '\0';
+  char* out = phrase;
+  int digits_read = -1;  // -1: not in a byte; else digits of the byte so far
+  int high = 0;
+  for (const char* p = copy; *p != '\0'; ++p) {
+    if (*p == '$') {
+      digits_read = 0;  // starts a byte, or starts the current one again
+    } else if (digits_read == 0) {
+      high = digit_value(*p);
+      digits_read = 1;
+    } else if (digits_read == 1) {
+      *out++ = static_cast<char>(((high << 4) | digit_value(*p)) & 0xff);
+      digits_read = -1;
+    } else if (p[0] == '\\' && p[1] == '$') {
+      *out++ = '$';
+      ++p;
+    } else {
+      *out++ = *p;
+    }
+  }
+  *out = '\0';
+}
+
+int find_phrase_exact(const char* line, int length, const char* phrase) {
+  size_t m = strlen(phrase);
+  if (m == 0) return find_empty(line, length);
+  if (m > static_cast<size_t>(length)) return -1;
+  const char* last = line + (length - m);  // last possible start
+  for (const char* p = line; p <= last; ++p) {
+    p = static_cast<const char*>(
+        memchr(p, phrase[0], static_cast<size_t>(last - p) + 1));
+    if (p == nullptr) return -1;
+    if (memcmp(p + 1, phrase + 1, m - 1) == 0) {
+      return static_cast<int>(p - line);
+    }
+  }
+  return -1;
+}
+
+int find_phrase_nocase(const char* line, int length, const char* phrase) {
+  size_t m = strlen(phrase);
+  if (m == 0) return find_empty(line, length);
+  if (m > static_cast<size_t>(length)) return -1;
+  const auto* want = reinterpret_cast<const unsigned char*>(phrase);
+  const char* end = line + (length - m) + 1;  // past the last possible start
+  // The next candidate of each case of the first byte; a scan starts again
+  // only past the candidate it found, so no byte is scanned twice.
+  CandidateScan a{want[0], line, end};
+  CandidateScan b{other_case(want[0]), line, end};
+  for (;;) {
+    const char* p = a.at;
+    if (b.value != a.value && (p == nullptr || (b.at && b.at < p))) p = b.at;
+    if (p == nullptr) return -1;
+    if (equal_nocase(reinterpret_cast<const unsigned char*>(p) + 1, want + 1,
+                     m - 1)) {
+      return static_cast<int>(p - line);
+    }
+    a.advance_past(p);
+    if (b.value != a.value) b.advance_past(p);
+  }
+}
+
+}  // namespace jex

@@ -1,0 +1,39 @@
+#ifndef JEX_TEXT_PHRASES_H_
+#define JEX_TEXT_PHRASES_H_
+
+#include <cstddef>
+
+namespace jex {
+
+// Room for one phrase: up to 131 characters and the terminating zero.
+constexpr int kPhraseSize = 132;
+// Longest phrase taken from a text of two phrases.
+constexpr int kSplitPhraseMax = 127;
+
+// Splits the plain search |text| into |phrase_1| and |phrase_2| (each of
+// kPhraseSize bytes). A '|' between two fields gives "either" (*or_mode
+// 1), else a '&' gives "both" (*and_mode 1); fields past the second are
+// ignored, a separator at the very end belongs to the single phrase, and
+// without a separator |phrase_1| is the whole text (cut to 131 characters)
+// and |phrase_2| is empty. The flags start at 0 on every call.
+void split_phrases(const char* text, char* phrase_1, char* phrase_2,
+                   int* and_mode, int* or_mode);
+
+// Decodes the escapes of |phrase| in place: "\$" is a '$', "$hh" is the
+// byte with the hexadecimal digits hh (a non-digit counts its upper-cased
+// code minus 55; a '$' among the digits starts the byte again; a byte
+// missing its second digit at the end is dropped). A decoded zero byte
+// ends the phrase. Never lengthens the phrase.
+void decode_phrase(char* phrase);
+
+// Position of the leftmost occurrence of |phrase| (NUL-terminated) in the
+// first |length| bytes of |line|, or -1. The line may hold zero bytes;
+// each candidate is compared over the whole phrase length. An empty phrase
+// is found at the first zero byte, so |line| must then have a zero byte at
+// |length| at the latest. The nocase form folds only A-Z and a-z.
+int find_phrase_exact(const char* line, int length, const char* phrase);
+int find_phrase_nocase(const char* line, int length, const char* phrase);
+
+}  // namespace jex
+
+#endif  // JEX_TEXT_PHRASES_H_
