@@ -1,0 +1,345 @@
+// The run from start-up to exit, seen from outside: console messages on
+// standard error, the listing on standard output or in the listing file,
+// commands, statistics, the usage screen and the key waits on a terminal.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace jex_test {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The console text that the options printed: between the drive lines and
+// the "will be searched" lines.
+std::string option_messages(const std::string& console) {
+  const std::string before = "CD-ROM Drives Found=";
+  const size_t start = console.find(before);
+  if (start == std::string::npos) return "<no drive lines>";
+  const size_t from = console.find("\r\n", start) + 2;
+  const size_t to = console.find("Networked drive(s) will ", from);
+  if (to == std::string::npos) return "<no search lines>";
+  return console.substr(from, to - from);
+}
+
+RunResult run_ok(const Fixture& fx, const Args& args,
+                 const RunOptions& options = {}) {
+  RunResult r = run_jex(fx, args, options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(0, r.status) << r.err;
+  return r;
+}
+
+TEST(RunE2E, OptionMessagesByteForByte) {
+  const struct {
+    const char* arg;
+    const char* console;
+  } rows[] = {
+      {"/TOTALS", "Totals will be produced.\r\n"},
+      {"/TEXT", "Totals will be produced.\r\n"},
+      {"/NOLIST", "File list will not be produced.\r\n"},
+      {"/DIRS", "Only directories will be listed.\r\n"},
+      {"/+D", "Directory will also be listed.\r\n"},
+      {"/pause", "Pause on screen full.\r\n"},
+      {"/SL10K", "Look for files with sizes Less than or Equal to 10K.\r\n"},
+      {"/SG0", "Look for files with sizes Greater than or Equal to 0.\r\n"},
+      {"/G06-01-94",
+       "Looking for file with dates Greater or Equal to 6-1-94\r\n"},
+      {"/L12-31-99",
+       "Looking for file with dates Less or Equal to 12-31-99\r\n"},
+      {"/=01-15-95", "Looking for file with dates Equal to 1-15-95\r\n"},
+      {"/LINE", "Looking for file with dates Less or Equal to 0-0-80\r\n"},
+      {"/Zrh", "Looking for files with attrs of RH\r\n"},
+      {"/QUIET", ""},
+      {"/TEXT=x", ""},
+      {"/STATS", ""},
+  };
+  Fixture fx;
+  for (const auto& row : rows) {
+    RunResult r = run_ok(fx, {row.arg, "C:\\NONE\\"});
+    EXPECT_EQ(row.console, option_messages(r.err)) << row.arg;
+  }
+}
+
+TEST(RunE2E, DriveLinesAndSearchChoices) {
+  Fixture fx;
+  RunResult r = run_ok(fx, {"C:\\NONE\\"});
+  EXPECT_NE(std::string::npos,
+            r.err.find("Local  Drives Found=C\r\n"
+                       "Lan    Drives Found=\r\n"
+                       "CD-ROM Drives Found=\r\n"
+                       "Networked drive(s) will not be searched.\r\n"
+                       "CD-ROM drive(s) will not be searched.\r\n"
+                       "Compressed files will not be searched.\r\n"))
+      << r.err;
+  r = run_ok(fx, {"/NET", "/CD", "/IC", "C:\\NONE\\"});
+  EXPECT_NE(std::string::npos,
+            r.err.find("Networked drive(s) will be searched.\r\n"
+                       "CD-ROM drive(s) will be searched.\r\n"
+                       "Compressed files will be searched.\r\n"))
+      << r.err;
+  EXPECT_EQ("", r.out);
+}
+
+TEST(RunE2E, ItemFormsChooseDrivesAndStartDirectory) {
+  Fixture fx;
+  fx.file("SUB/A.TXT", "a");
+  fx.file("SUB/B.DOC", "b");
+  fx.file("TOP.TXT", "t");
+  fx.write_profile("", "C=" + fx.tree() + "\nD=" + fx.path("SUB") + "\n");
+  const struct {
+    const char* item;
+    const char* console;  // from the "Drives" line on
+    std::vector<const char*> listed, not_listed;
+  } rows[] = {
+      {"C:\\SUB\\*.TXT",
+       "Drives C will be searched.\r\nSearching drive C:\r\n",
+       {"C:\\SUB\\A.TXT"},
+       {"B.DOC", "TOP.TXT"}},
+      {"CDC:*.TXT",
+       "Drives CD will be searched.\r\nSearching drive C:\r\n"
+       "Searching drive D:\r\n",
+       {"C:\\SUB\\A.TXT", "C:\\TOP.TXT", "D:\\A.TXT"},
+       {"B.DOC"}},
+      {"c:\\sub\\",
+       "Drives C will be searched.\r\nSearching drive C:\r\n",
+       {"A.TXT", "B.DOC"},
+       {"TOP.TXT"}},
+      {"C:[*.DOC,TOP*]",
+       "Drives C will be searched.\r\n",
+       {"C:\\SUB\\B.DOC", "C:\\TOP.TXT"},
+       {"A.TXT"}},
+      // The start directory names a drive of its own: walked once, without
+      // a drive line.
+      {"C:D:",
+       "Drives C will be searched.\r\n",
+       {"D:\\A.TXT", "D:\\B.DOC"},
+       {"TOP.TXT", "Searching drive"}},
+  };
+  for (const auto& row : rows) {
+    RunResult r = run_ok(fx, {row.item});
+    const std::string both = r.err + r.out;
+    EXPECT_NE(std::string::npos, r.err.find(row.console)) << row.item << r.err;
+    for (const char* name : row.listed) {
+      EXPECT_NE(std::string::npos, r.out.find(name)) << row.item << r.out;
+    }
+    for (const char* name : row.not_listed) {
+      EXPECT_EQ(std::string::npos, both.find(name)) << row.item << both;
+    }
+  }
+}
+
+TEST(RunE2E, ItemWithDriveButNoDirectoryIsBypassed) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  RunResult r = run_ok(fx, {"C:D:X", "C:\\*.TXT"});
+  EXPECT_NE(std::string::npos,
+            r.err.find("Drives C will be searched.\r\n"
+                       "ERROR IN SEARCH PARAMETER:\r\nD:X\r\n"
+                       "File search parameter does not specify beginning "
+                       "search directory.\r\n"
+                       "BYPASSING THIS SEARCH REQUEST\r\n"
+                       "Drives C will be searched.\r\nSearching drive C:\r\n"))
+      << r.err;
+  // The next item is still searched.
+  EXPECT_NE(std::string::npos, r.out.find("C:\\A.TXT")) << r.out;
+}
+
+TEST(RunE2E, TotalsLineGroupsTheSize) {
+  const struct {
+    size_t size;
+    const char* line;
+  } rows[] = {
+      {1234567, "\nTotal Files Found = 1 Size=1,234,567\r\n"},
+      {123, "\nTotal Files Found = 1 Size=123\r\n"},
+  };
+  for (const auto& row : rows) {
+    Fixture fx;
+    fx.sized_file("BIG.DAT", row.size);
+    RunResult r = run_ok(fx, {"/TOTALS", "C:\\*.DAT"});
+    EXPECT_NE(std::string::npos, r.err.find(row.line)) << row.size << r.err;
+    EXPECT_EQ(std::string::npos, r.out.find("Total")) << r.out;
+  }
+}
+
+TEST(RunE2E, StatisticsAskForAKeyOnlyWhenListingOnTheConsole) {
+  Fixture fx;
+  fx.file("SUB/A.TXT", "a");
+  fx.file("SUB/IN/B.TXT", "b");
+  RunResult r = run_ok(fx, {"C:\\SUB\\", "/STATS"});
+  EXPECT_NE(std::string::npos,
+            r.err.find("Press any key to see Stats.\r\nExecution time was "))
+      << r.err;
+  // The walk entered one directory below the start and saw two files.
+  EXPECT_NE(std::string::npos,
+            r.err.find("1 Directories processed and 2 Files processed.\r\n"))
+      << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Approximately ")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find(" Items Processed per second.\r\n"));
+
+  RunOptions outside;
+  outside.cwd = fx.root();
+  r = run_ok(fx, {"C:\\SUB\\", "/FILElist.out"}, outside);
+  EXPECT_EQ(std::string::npos, r.err.find("Press any key")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Execution time was ")) << r.err;
+
+  r = run_ok(fx, {"C:\\SUB\\"});
+  EXPECT_EQ(std::string::npos, r.err.find("Execution time")) << r.err;
+}
+
+TEST(RunE2E, ListingFileGetsCrLfLinesAndStandardOutputNothing) {
+  Fixture fx;
+  fx.file("SUB/A.TXT", "a");
+  fx.file("SUB/B.TXT", "b");
+  RunOptions outside;
+  outside.cwd = fx.root();
+  RunResult r =
+      run_ok(fx, {"/FILElist.out", "/OF$F", "C:\\SUB\\*.TXT"}, outside);
+  EXPECT_NE(std::string::npos, r.err.find("Listing will go to list.out\r\n"))
+      << r.err;
+  EXPECT_EQ("", r.out);
+  const std::string listing = Fixture::read(fx.root() + "/list.out");
+  EXPECT_EQ(2u, count_of(listing, "\r\n")) << listing;
+  EXPECT_EQ(0u, count_of(listing, "\n") - count_of(listing, "\r\n"));
+  EXPECT_NE(std::string::npos, listing.find("A.TXT\r\n")) << listing;
+
+  // A drive path goes through the drive table, the name keeps its case.
+  fx.dir("OUT");
+  r = run_ok(fx, {"/FILEC:\\out\\Dos.Lst", "C:\\SUB\\*.TXT"});
+  EXPECT_NE(std::string::npos,
+            r.err.find("Listing will go to C:\\out\\Dos.Lst\r\n"))
+      << r.err;
+  EXPECT_NE(std::string::npos,
+            Fixture::read(fx.path("OUT/Dos.Lst")).find("A.TXT"));
+}
+
+TEST(RunE2E, UnopenableListingFileFallsBackToStandardOutput) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  const struct {
+    const char* option;
+    const char* name;
+  } rows[] = {
+      {"/FILE", ""},
+      {"/FILE/no/such/dir/x.lst", "/no/such/dir/x.lst"},
+      {"/FILEQ:\\X.LST", "Q:\\X.LST"},
+  };
+  for (const auto& row : rows) {
+    RunResult r = run_ok(fx, {row.option, "C:\\*.TXT"});
+    EXPECT_NE(std::string::npos,
+              r.err.find(std::string("Error opening ") + row.name +
+                         "\r\nListing will go to STDOUT.\r\n"))
+        << row.option << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("C:\\A.TXT")) << row.option;
+    // The listing did not go to a file, so no statistics either.
+    EXPECT_EQ(std::string::npos, r.err.find("Execution time")) << row.option;
+  }
+}
+
+TEST(RunE2E, PreAndPostCommandsRunInOrderAndReportFailures) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  RunResult r = run_ok(fx, {"/PREecho Before", "/POSTecho After", "C:\\*.TXT"});
+  const size_t before = r.out.find("Before\n");
+  const size_t listed = r.out.find("C:\\A.TXT");
+  const size_t after = r.out.find("After\n");
+  ASSERT_NE(std::string::npos, before) << r.out;
+  ASSERT_NE(std::string::npos, listed) << r.out;
+  ASSERT_NE(std::string::npos, after) << r.out;
+  EXPECT_LT(before, listed);
+  EXPECT_LT(listed, after);
+  EXPECT_EQ(std::string::npos, r.err.find("COMMAND")) << r.err;
+
+  r = run_ok(fx, {"/PREexit 3", "/POSTexit 4", "C:\\*.TXT"});
+  EXPECT_NE(std::string::npos,
+            r.err.find("PRE-COMMAND exit 3 ENDED with a non zero return "
+                       "code\r\n"))
+      << r.err;
+  EXPECT_NE(std::string::npos,
+            r.err.find("POST-COMMAND exit 4 ENDED with a non zero return "
+                       "code\n"))
+      << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("code\r\n\n")) << r.err;
+
+  // A command processor that cannot be started counts as a failure.
+  RunOptions missing;
+  missing.env = {"COMSPEC=" + fx.root() + "/no-such-shell"};
+  r = run_ok(fx, {"/PREtrue", "C:\\*.TXT"}, missing);
+  EXPECT_NE(std::string::npos, r.err.find("PRE-COMMAND true ENDED")) << r.err;
+}
+
+TEST(RunE2E, PostCommandSeesTheClosedListingFile) {
+  Fixture fx;
+  fx.file("A.TXT", "hello");
+  RunOptions outside;
+  outside.cwd = fx.root();
+  RunResult r = run_ok(
+      fx, {"/TEXT=hello", "/FILEhits.lst", "/POSTcat hits.lst", "C:\\*.TXT"},
+      outside);
+  // The summary is in the file before the post-command reads it.
+  const std::string file = Fixture::read(fx.root() + "/hits.lst");
+  EXPECT_NE(std::string::npos, file.find("hits found in")) << file;
+  EXPECT_NE(std::string::npos, r.out.find("hits found in")) << r.out;
+}
+
+TEST(RunE2E, UsageScreenWithoutArgumentsNeverWaitsWithoutTerminal) {
+  Fixture fx;
+  RunResult r = run_ok(fx, {});
+  EXPECT_NE(std::string::npos,
+            r.err.find("Usage: JEX [options] [item(s)-to-list] [options]\r\n"))
+      << r.err;
+  EXPECT_NE(std::string::npos,
+            r.err.find("  Examples:  JEX /TOTALS E: D:MINE\r\n"));
+  EXPECT_EQ(std::string::npos, r.err.find("Drives Found")) << r.err;
+  EXPECT_EQ("", r.out);
+}
+
+TEST(RunE2E, UsageScreenWaitsForAKeyAfterBannerAndEachPage) {
+  Fixture fx;
+  PtyOptions options;
+  options.stdout_to_pipe = true;
+  options.keys = {{"", 'a'},
+                  {"  PRESS ANY KEY FOR MORE.....\r\n", 'b'},
+                  {"  MORE OPTIONS:\r\n", 'c'},
+                  {"  MORE OPTIONS:\r\n", 'd'}};
+  PtyResult r = run_jex_pty(fx, {}, options);
+  ASSERT_FALSE(r.timed_out) << r.screen;
+  EXPECT_EQ(0, r.status);
+  ASSERT_EQ(4u, r.pressed_at.size()) << r.screen;
+  // Nothing of a page appears before the key that asks for it.
+  EXPECT_EQ(std::string::npos,
+            r.screen.substr(0, r.pressed_at[0]).find("Usage:"));
+  EXPECT_EQ(std::string::npos,
+            r.screen.substr(0, r.pressed_at[1]).find("OPTIONS ARE:"));
+  EXPECT_EQ(std::string::npos,
+            r.screen.substr(0, r.pressed_at[3]).find("Examples:"));
+  EXPECT_NE(std::string::npos,
+            r.screen.find("  Examples:  JEX /TOTALS E: D:MINE"));
+  // Redirected standard output captures none of it.
+  EXPECT_EQ("", r.out);
+}
+
+TEST(RunE2E, StatisticsAndScreenModeWaitOnATerminal) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  PtyOptions options;
+  options.keys = {{"Press any key to see Stats.\r\n", 'x'},
+                  {"Press any key to continue.\r\n", 'y'}};
+  PtyResult r = run_jex_pty(fx, {"/STATS", "/25", "C:\\*.TXT"}, options);
+  ASSERT_FALSE(r.timed_out) << r.screen;
+  EXPECT_EQ(0, r.status);
+  ASSERT_EQ(2u, r.pressed_at.size()) << r.screen;
+  EXPECT_EQ(std::string::npos,
+            r.screen.substr(0, r.pressed_at[0]).find("Execution time"));
+  // The listing shares the terminal and comes before the statistics.
+  const size_t listed = r.screen.find("C:\\A.TXT");
+  ASSERT_NE(std::string::npos, listed) << r.screen;
+  EXPECT_LT(listed, r.screen.find("Press any key to see Stats."));
+}
+
+}  // namespace
+}  // namespace jex_test
