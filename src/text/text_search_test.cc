@@ -1,0 +1,352 @@
+#include "text/text_search.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/out_stream.h"
+
+namespace jex {
+namespace {
+
+struct Options {
+  int page_length = 1000;
+  int hits_only = 1;
+  int line_numbers = 0;
+  int case_sensitive = 0;
+  int pause = 0;
+  int regexp = 0;
+};
+
+// A run of the text search over files held in memory.
+class TextSearchTest : public ::testing::Test {
+ protected:
+  TextSearchTest() {
+    state_.std_out = &echo_stream_;
+    state_.open_file = [this](const char* path) -> std::unique_ptr<ReadFile> {
+      auto it = files_.find(path);
+      if (it == files_.end()) return nullptr;
+      return memory_read_file(it->second.data(), it->second.size());
+    };
+  }
+
+  int search(const char* path, const char* text, const Options& o = {}) {
+    return search_file_text(state_, o.page_length, o.hits_only, o.line_numbers,
+                            o.case_sensitive, o.pause, o.regexp, out_, text,
+                            path);
+  }
+  // The summary call, as the run makes it.
+  int summary() {
+    return search_file_text(state_, 1000, 1, 0, 0, 0, 0, out_, "", nullptr);
+  }
+  std::string output() {
+    out_.flush();
+    return output_;
+  }
+  std::string echo() {
+    echo_stream_.flush();
+    return echo_;
+  }
+
+  std::map<std::string, std::string> files_;
+  std::string output_;
+  std::string echo_;
+  OutStream out_{&output_};
+  OutStream echo_stream_{&echo_};
+  TextSearchState state_;
+};
+
+TEST_F(TextSearchTest, AnnouncesTheSearchOnce) {
+  struct Case {
+    const char* text;
+    int regexp;
+    int case_sensitive;
+    const char* announcement;
+    const char* echo;
+  } cases[] = {
+      {"mine", 0, 0, "Searching for [mine] \n", ""},
+      {"mine&yours", 0, 0, "Searching for [mine] AND [yours]\n", ""},
+      {"mine|yours", 0, 0, "Searching for [mine] OR [yours]\n", ""},
+      {"a$26b|c", 0, 0, "Searching for [a&b] OR [c]\n", ""},
+      {"&mine", 0, 0, "Searching for [] AND [mine]\n", ""},
+      {"a|", 0, 0, "Searching for [a|] \n", ""},
+      {"mi$e|x", 1, 0,
+       "Searching for [MI$E|X] \nRegular Expresion search active.\n",
+       "pattern:MI$E|X\n"},
+      {"mi&e", 1, 1,
+       "Searching for [mi&e] \nRegular Expresion search active.\n",
+       "pattern:mi&e\n"},
+  };
+  for (const Case& c : cases) {
+    TextSearchState state;
+    state.std_out = &echo_stream_;
+    state.open_file = state_.open_file;
+    output_.clear();
+    echo_.clear();
+    files_["A.TXT"] = "nothing here\n";
+    for (int call = 0; call < 2; ++call) {
+      EXPECT_EQ(search_file_text(state, 1000, 1, 0, c.case_sensitive, 0,
+                                 c.regexp, out_, c.text, "A.TXT"),
+                0)
+          << c.text;
+    }
+    EXPECT_EQ(output(), c.announcement) << c.text;
+    EXPECT_EQ(echo(), c.echo) << c.text;
+  }
+}
+
+TEST_F(TextSearchTest, WritesHitsUnderTheFileName) {
+  files_["c:\\docs\\Notes.txt"] =
+      "first line\nMine is here\r\n\r\nnot this\nthe end: mine";
+  Options o;
+  o.line_numbers = 1;
+  EXPECT_EQ(search("c:\\docs\\Notes.txt", "mine", o), 0);
+  EXPECT_EQ(summary(), 0);
+  EXPECT_EQ(output(),
+            "Searching for [mine] \n"
+            "***FILE-NAME: C:\\DOCS\\NOTES.TXT\n"
+            "000002: Mine is here\n"
+            "000004: the end: mine\n"
+            "2 hits found in 1 files.\n");
+}
+
+TEST_F(TextSearchTest, CaseAndPhraseModes) {
+  files_["F"] = "mine only\nYOURS only\nyours and mine\nneither\n";
+  struct Case {
+    const char* text;
+    int case_sensitive;
+    const char* hits;  // the hit lines, in order
+  } cases[] = {
+      {"mine", 0, "mine only\nyours and mine\n"},
+      {"MINE", 1, ""},
+      {"yours", 1, "yours and mine\n"},
+      {"mine&yours", 0, "yours and mine\n"},
+      {"mine|yours", 0, "mine only\nYOURS only\nyours and mine\n"},
+      {"mine|yours", 1, "mine only\nyours and mine\n"},
+      {"&mine", 0, "mine only\nyours and mine\n"},  // empty phrase: every line
+      {"", 0, "mine only\nYOURS only\nyours and mine\nneither\n"},
+  };
+  for (const Case& c : cases) {
+    TextSearchState state;
+    state.open_file = state_.open_file;
+    std::string got;
+    OutStream out(&got);
+    search_file_text(state, 1000, 1, 0, c.case_sensitive, 0, 0, out, c.text,
+                     "F");
+    out.flush();
+    size_t name = got.find("***FILE-NAME: F\n");
+    std::string hits = name == std::string::npos ? "" : got.substr(name + 16);
+    EXPECT_EQ(hits, c.hits) << c.text << " case " << c.case_sensitive;
+  }
+}
+
+TEST_F(TextSearchTest, LineNumbersCountLineFeedsOnly) {
+  files_["LF"] = "x1\n\nx3\nx4";
+  files_["CR"] = "x1\rx2\r";
+  Options o;
+  o.line_numbers = 1;
+  search("LF", "x", o);
+  search("CR", "x", o);
+  EXPECT_EQ(output(),
+            "Searching for [x] \n"
+            "***FILE-NAME: LF\n000001: x1\n000003: x3\n000003: x4\n"
+            "***FILE-NAME: CR\n000000: x1\n000000: x2\n");
+}
+
+TEST_F(TextSearchTest, HitsOnlyDecidesTheFileNameOfFilesWithoutHits) {
+  files_["NOHIT"] = "nothing\n";
+  files_["EMPTY"] = "\r\n\n";
+  Options all;
+  all.hits_only = 0;
+  search("NOHIT", "zz");
+  search("EMPTY", "zz", all);  // yields no line: no file name either
+  search("NOHIT", "zz", all);
+  EXPECT_EQ(output(), "Searching for [zz] \n***FILE-NAME: NOHIT\n");
+}
+
+TEST_F(TextSearchTest, WideLinesShowSeventyEightCharactersFromTheHit) {
+  const std::string pad(70, '-');
+  files_["F"] = "a" + std::string(73, '.') + " mine\n" +  // 79: whole
+                "b" + std::string(74, '.') + " mine\n" +  // 80: from the hit
+                pad + "yours and mine" + pad + "\n" +     // the earlier hit
+                pad + "mine and yours" + pad + "\n";
+  search("F", "mine|yours");
+  EXPECT_EQ(output(), std::string("Searching for [mine] OR [yours]\n") +
+                          "***FILE-NAME: F\n" + "a" + std::string(73, '.') +
+                          " mine\n" + "mine" + std::string(74, ' ') + "\n" +
+                          "yours and mine" + pad.substr(0, 64) + "\n" +
+                          "mine and yours" + pad.substr(0, 64) + "\n");
+}
+
+TEST_F(TextSearchTest, ControlBytesBecomeDotsButTheLastStays) {
+  files_["F"] = std::string("a\tmine\x01z\x02\nmi\0ne\x1b\n", 16);
+  search("F", "mine");
+  EXPECT_EQ(output(), "Searching for [mine] \n***FILE-NAME: F\na.mine.z\x02\n");
+
+  // A zero byte as the last byte ends the written text as "%s" would.
+  output_.clear();
+  files_["G"] = std::string("zero at end mine\0\n", 18);
+  search("G", "mine");
+  EXPECT_EQ(output(), "***FILE-NAME: G\nzero at end mine\n");
+}
+
+TEST_F(TextSearchTest, CountsHitsAndFiles) {
+  files_["A"] = "hit\nhit\n";
+  files_["B"] = "hit\n";
+  files_["NONE"] = "miss\n";
+  search("A", "hit");
+  search("A", "hit");     // the same file again: still one file
+  search("NONE", "hit");  // a file without hits changes nothing
+  search("A", "hit");
+  search("B", "hit");
+  output();
+  output_.clear();
+  summary();
+  EXPECT_EQ(output(), "7 hits found in 2 files.\n");
+}
+
+TEST_F(TextSearchTest, NoFileGivesNoAnnouncementAndTheEmptySummary) {
+  EXPECT_EQ(summary(), 0);
+  EXPECT_EQ(output(), "No matches were found in this run.\n");
+}
+
+TEST_F(TextSearchTest, UnopenableFileIsReportedWithItsUpperCasedPath) {
+  files_["B"] = "hit\n";
+  EXPECT_EQ(search("c:\\zip\\a.zip\\member.txt", "hit"), 1);
+  EXPECT_EQ(search("B", "hit"), 0);
+  summary();
+  EXPECT_EQ(output(),
+            "Searching for [hit] \n"
+            "Unable to open C:\\ZIP\\A.ZIP\\MEMBER.TXT - KESTO bypassing\n"
+            "***FILE-NAME: B\nhit\n"
+            "1 hits found in 1 files.\n");
+}
+
+bool have_terminal() {
+  int fd = open("/dev/tty", O_RDONLY | O_NOCTTY);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// Writes |hits| hit lines in file |name|.
+void add_file(std::map<std::string, std::string>& files, const char* name,
+              int hits) {
+  std::string text;
+  for (int i = 0; i < hits; ++i) text += "hit " + std::to_string(i) + "\n";
+  files[name] = text;
+}
+
+// The page lines (file names and hits) of |text| after which the pause
+// prompt was written.
+std::vector<int> prompts_after(const std::string& text) {
+  const std::string prompt =
+      "Press any key to continue..\r" + std::string(27, ' ') + "\r";
+  std::vector<int> at;
+  int lines = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (text.compare(pos, prompt.size(), prompt) == 0) {
+      at.push_back(lines);
+      pos += prompt.size();
+      continue;
+    }
+    size_t end = text.find('\n', pos);
+    if (text.compare(pos, 4, "hit ") == 0 ||
+        text.compare(pos, 13, "***FILE-NAME:") == 0) {
+      ++lines;
+    }
+    pos = end == std::string::npos ? text.size() : end + 1;
+  }
+  return at;
+}
+
+TEST_F(TextSearchTest, PausesAfterEveryFullPageAcrossFiles) {
+  if (have_terminal()) GTEST_SKIP() << "the key wait would block";
+  add_file(files_, "A", 10);  // 11 lines with its name
+  add_file(files_, "B", 30);  // 31 more: 42 in all
+  files_["C"] = "miss\n";
+  add_file(files_, "D", 4);  // 5 more: 47
+  Options o;
+  o.page_length = 23;
+  o.pause = 1;
+  search("A", "hit", o);
+  search("B", "hit", o);
+  search("NOT THERE", "hit", o);  // writes a line, but no page line
+  search("C", "hit", o);
+  search("D", "hit", o);
+  EXPECT_EQ(prompts_after(output()), (std::vector<int>{23, 46}));
+
+  std::string quiet_out;
+  OutStream quiet(&quiet_out);
+  o.pause = 0;
+  TextSearchState state;
+  state.open_file = state_.open_file;
+  for (const char* f : {"A", "B", "D"}) {
+    search_file_text(state, 23, 1, 0, 0, 0, 0, quiet, "hit", f);
+  }
+  quiet.flush();
+  EXPECT_EQ(quiet_out.find("Press"), std::string::npos);
+}
+
+TEST_F(TextSearchTest, RegularExpressionSearch) {
+  files_["R"] = "no match\nMine\nmi&ne\n" + std::string(90, '-') + "m1ne end\n";
+  Options o;
+  o.regexp = 1;
+  o.line_numbers = 1;
+  EXPECT_EQ(search("R", "m.ne", o), 0);
+  EXPECT_EQ(output(),
+            "Searching for [M.NE] \nRegular Expresion search active.\n"
+            "***FILE-NAME: R\n000002: Mine\n"
+            "000004: m1ne end" +
+                std::string(70, ' ') + "\n");
+  EXPECT_EQ(echo(), "pattern:M.NE\n");
+}
+
+TEST_F(TextSearchTest, RegularExpressionKeepsAndOrAndDollar) {
+  // Neither split nor decoded: '|' and '&' are plain characters, '$' is the
+  // end of the line.
+  files_["R"] = "a|b\nab\nx&y$\nend a\n";
+  struct Case {
+    const char* pattern;
+    const char* hits;
+  } cases[] = {
+      {"a|b", "a|b\n"},
+      {"a$", "end a\n"},
+      {"&y\\$", "x&y$\n"},
+  };
+  for (const Case& c : cases) {
+    TextSearchState state;
+    state.open_file = state_.open_file;
+    state.std_out = &echo_stream_;
+    std::string got;
+    OutStream out(&got);
+    search_file_text(state, 1000, 1, 0, 0, 0, 1, out, c.pattern, "R");
+    out.flush();
+    size_t name = got.find("***FILE-NAME: R\n");
+    EXPECT_EQ(name == std::string::npos ? "" : got.substr(name + 16), c.hits)
+        << c.pattern;
+  }
+}
+
+TEST_F(TextSearchTest, PatternThatDoesNotCompileStopsTheSearch) {
+  files_["R"] = "a\naa\n";
+  Options o;
+  o.regexp = 1;
+  EXPECT_EQ(search("R", "a**", o), 1);
+  EXPECT_EQ(output(), "Error compiling pattern.\n");
+  EXPECT_EQ(search("R", "a**", o), 1);  // nothing more, never a match
+  EXPECT_EQ(search("MISSING", "a**", o), 1);
+  EXPECT_EQ(output(), "Error compiling pattern.\n");
+  EXPECT_EQ(echo(), "pattern:A**\n");  // compiled once
+  summary();
+  EXPECT_EQ(output(),
+            "Error compiling pattern.\nNo matches were found in this run.\n");
+}
+
+}  // namespace
+}  // namespace jex
