@@ -15,18 +15,10 @@
 #include "platform/out_stream.h"
 #include "platform/read_file.h"
 #include "platform/system.h"
+#include "run/usage.h"
 #include "search/calendar.h"
 #include "search/walk.h"
 #include "text/text_search.h"
-
-// TEMPORARY until the usage screen lands.
-#if __has_include("run/usage.h")
-#include "run/usage.h"
-#else
-namespace jex {
-void show_usage();
-}
-#endif
 
 namespace jex {
 
