@@ -1,0 +1,136 @@
+#include "run/usage.h"
+
+#include "console/console.h"
+
+namespace jex {
+
+namespace {
+
+// Plain ASCII: the console is a UTF-8 terminal, where line-drawing bytes of
+// the old PC code page would show as garbage.
+const char* const kBanner[] = {
+    "JEX 1.0 - the file finder",
+    "  +--------------------------+",
+    "  |        _ _______  __     |   Finds files by name, size,",
+    "  |       | | ____\\ \\/ /     |   date, age and attributes,",
+    "  |    _  | |  _|  \\  /      |   lists the members of ZIP",
+    "  |   | |_| | |___ /  \\      |   and LZH archives, and",
+    "  |    \\___/|_____/_/\\_\\     |   searches the text it finds.",
+    "  |                          |",
+    "  +--------------------------+",
+    "",
+};
+
+// Each page carries its own line ends; its last line announces the key wait
+// that follows it (none follows the examples).
+const char* const kItemsPage[] = {
+    "Usage: JEX [options] [item(s)-to-list] [options]\r\n",
+    "  item(s)-to-list can be any of the following:\r\n",
+    "  1) Drive-letter(s):\r\n",
+    "  2) \\Directory-name\\\r\n",
+    "  3) Drive-letter:\\Directory-name\\file-spec\r\n",
+    "  4) Multiple-drive-letters:\\Directory-name\\file-spec\r\n",
+    "  5) file-spec\r\n",
+    "     file-spec uses expanded wild card format. - SEE DOCS\r\n",
+    "     file-spec can be specified as follows:\r\n",
+    "      *add* means files with add anywhere in the file name.\r\n\r\n",
+    "      A * in the file-spec will match 0 or more character\r\n",
+    "      and may be used muitiple times. A ? in the file-spec\r\n",
+    "      means match one of any characters and may be used\r\n",
+    "      muitiple times.\r\n",
+    "      E.G.  *a*dd.dat ??add.dat\r\n",
+    "  PRESS ANY KEY FOR MORE.....\r\n",
+    nullptr,
+};
+
+const char* const kFilterPage[] = {
+    "  OPTIONS ARE:\r\n",
+    "  /Z[RHSA]  Show files only with specified attrs\r\n",
+    "  /TOTALS   will also print a total line\r\n",
+    "  /NOLIST   will suppress the file listing.\r\n",
+    "  /NET      also search network drives.\r\n",
+    "  /CD       also search CD-ROM drives.\r\n",
+    "  /PAUSE    pause a full screen.\r\n",
+    "  /DO       Show Directories Only.\r\n",
+    "  /+D       Include Directories in list.\r\n",
+    "  /IC       also search INSIDE COMPRESSED FILES. (ZIP,LZH)\r\n",
+    "  /SLx      File size Less    or Equal x\r\n",
+    "  /SGx      File size Greater or Equal x\r\n",
+    "  /Gx       Files with date Greater or Equal to x.\r\n",
+    "  /Lx       Files with date Less or Equal to x.\r\n",
+    "  /#x       Files x days old. Default is 0 days old.\r\n",
+    "  /=x       Files with date Equal to x.\r\n",
+    "            (Where x format is mm-dd-yy)\r\n",
+    "  /Wx       Files Created/Modified on x day of the week.\r\n",
+    "            (Where: 0=Sun 1=Mon 2=Tue 3=Wed 4=Thr 5=Fri 6=Sat)\r\n",
+    "  /![mask]  Exclude files matching mask\r\n",
+    "  MORE OPTIONS:\r\n",
+    nullptr,
+};
+
+const char* const kOutputPage[] = {
+    "  /OF       Over-ride default output format - SEE DOCS\r\n",
+    "  /PRE      Program to run prior to executing JEX\r\n",
+    "  /POST     Program to run after to executing JEX\r\n",
+    "  /FILEx    Put file list into file x\r\n",
+    "  /TEXT=x   Search for text x in all files found.\r\n",
+    "            search text x can include the & character to search for\r\n",
+    "            for lines that include two text phrases.\r\n",
+    "            or the | character to search for lines that contain\r\n",
+    "            one or the other text phrases\r\n",
+    "            E.G.  mine&yours finds lines that contain both mine and "
+    "yours.\r\n",
+    "            E.G.  mine|yours finds lines that contain either mine or "
+    "yours.\r\n",
+    "  /CASE     Text search is case sensitive. (ONLY WITH /TEXT option)\r\n",
+    "  /LINE#    Show line numbers for lines found.\r\n",
+    "  /REGEXP=x Search for UNIX type regular expression in all file "
+    "found.\r\n",
+    "            A UNIX type regular expression is one or more occurrences "
+    "of:\r\n",
+    "            One or more characters optionally enclosed in quotes.\r\n",
+    "            The following symbols are treated specially:\r\n",
+    "              ^  start of line             $  end of line\r\n",
+    "              .  any character             \\ quote next character\r\n",
+    "              *  match zero or more        +  match one or more\r\n",
+    "              [aeiou0-9]   match a, e, i, o, u, and 0 thru 9\r\n",
+    "              [^aeiou0-9]  match anything but a, e, i, o, u, and 0 thru "
+    "9\r\n",
+    "  MORE OPTIONS:\r\n",
+    nullptr,
+};
+
+const char* const kExamplesPage[] = {
+    "  Examples:  JEX /TOTALS E: D:MINE\r\n",
+    "             JEX ED:*.c\r\n",
+    "             JEX E: F: D:MINE /G06-01-94 /L06-05-94\r\n",
+    "             JEX E:[*add*,*doc*]\r\n",
+    "             JEX E:[*add*,*doc*]/FILEe:\\data\\jex.out\r\n",
+    nullptr,
+};
+
+void print_page(const char* const* lines) {
+  for (; *lines != nullptr; ++lines) console_print("%s", *lines);
+}
+
+}  // namespace
+
+void show_banner() {
+  for (const char* const* line = kBanner; **line != '\0'; ++line) {
+    console_print("%s\r\n", *line);
+  }
+}
+
+void show_usage() {
+  show_banner();
+  console_wait_key();
+  print_page(kItemsPage);
+  console_wait_key();
+  print_page(kFilterPage);
+  console_wait_key();
+  print_page(kOutputPage);
+  console_wait_key();
+  print_page(kExamplesPage);
+}
+
+}  // namespace jex
