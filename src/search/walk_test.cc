@@ -1,0 +1,355 @@
+#include "search/walk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/drive_table.h"
+#include "platform/mounts.h"
+#include "platform/out_stream.h"
+
+namespace jex {
+namespace {
+
+// Removes the tree |name| below the directory |parent_fd| through
+// descriptors, so that trees deeper than any path limit go as well.
+void remove_tree_at(int parent_fd, const char* name) {
+  int fd = openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+  if (fd >= 0) {
+    fchmod(fd, 0700);
+    DIR* dir = fdopendir(fd);
+    std::vector<std::string> names;
+    while (dirent* d = readdir(dir)) {
+      if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..")) {
+        names.push_back(d->d_name);
+      }
+    }
+    for (const std::string& n : names) remove_tree_at(dirfd(dir), n.c_str());
+    closedir(dir);
+    unlinkat(parent_fd, name, AT_REMOVEDIR);
+  } else {
+    unlinkat(parent_fd, name, 0);
+  }
+}
+
+// A ZIP archive with one stored member |member| of |size| bytes: only the
+// central directory and the end record, which is all a listing reads.
+std::string tiny_zip(const std::string& member, uint32_t size) {
+  auto put16 = [](std::string& s, uint32_t v) {
+    s += static_cast<char>(v & 0xff);
+    s += static_cast<char>((v >> 8) & 0xff);
+  };
+  auto put32 = [&](std::string& s, uint32_t v) {
+    put16(s, v & 0xffff);
+    put16(s, v >> 16);
+  };
+  std::string z;
+  put32(z, 0x02014B50);
+  put16(z, 20);                         // made by
+  put16(z, 20);                         // needed
+  put16(z, 0);                          // flags
+  put16(z, 0);                          // stored
+  put16(z, 0x6000);                     // 12:00:00
+  put16(z, (15 << 9) | (6 << 5) | 15);  // 1995-06-15
+  put32(z, 0);                          // crc
+  put32(z, size);
+  put32(z, size);
+  put16(z, static_cast<uint32_t>(member.size()));
+  put16(z, 0);  // extra
+  put16(z, 0);  // comment
+  put16(z, 0);  // disk
+  put16(z, 0);  // internal attributes
+  put32(z, 0);  // external attributes
+  put32(z, 0);  // local header offset
+  z += member;
+  const uint32_t central_size = static_cast<uint32_t>(z.size());
+  put32(z, 0x06054B50);
+  put16(z, 0);
+  put16(z, 0);
+  put16(z, 1);
+  put16(z, 1);
+  put32(z, central_size);
+  put32(z, 0);  // central directory offset
+  put16(z, 0);
+  return z;
+}
+
+class WalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string templ =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/jex_walk_XXXXXX";
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    root_ = templ;
+    mounts_.load();
+    ASSERT_TRUE(drives_.add('C', root_, mounts_));
+    s_.list_out = &out_;
+    s_.format_state = 2;
+    s_.out_format = "$P$F";
+    ctx_.settings = &s_;
+    ctx_.drives = &drives_;
+    ctx_.mounts = &mounts_;
+  }
+  void TearDown() override {
+    int fd = open("/", O_RDONLY | O_DIRECTORY);
+    remove_tree_at(fd, root_.c_str());
+    close(fd);
+  }
+
+  void make_dir(const std::string& rel) {
+    ASSERT_EQ(mkdir((root_ + "/" + rel).c_str(), 0755), 0) << rel;
+  }
+  void make_file(const std::string& rel, const std::string& data = "x") {
+    int fd = open((root_ + "/" + rel).c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0) << rel;
+    ASSERT_EQ(write(fd, data.data(), data.size()),
+              static_cast<ssize_t>(data.size()));
+    close(fd);
+  }
+  // The lines written by a walk from |search_path|.
+  std::vector<std::string> walk(const std::string& search_path) {
+    sink_.clear();
+    do_dir(ctx_, search_path);
+    out_.flush();
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t nl; (nl = sink_.find('\n', at)) != std::string::npos;
+         at = nl + 1) {
+      lines.push_back(sink_.substr(at, nl - at));
+    }
+    EXPECT_EQ(at, sink_.size()) << "unterminated line";
+    return lines;
+  }
+
+  std::string root_;
+  MountTable mounts_;
+  DriveTable drives_;
+  std::string sink_;
+  OutStream out_{&sink_};
+  SearchSettings s_;
+  SearchContext ctx_;
+};
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// True when every line that lies below a directory line ("...\") follows
+// that line, with its whole subtree in one unbroken run after it.
+bool is_pre_order(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& dir = lines[i];
+    if (dir.empty() || dir.back() != '\\') continue;
+    size_t below = 0;
+    for (size_t j = 0; j < lines.size(); ++j) {
+      if (j != i && lines[j].compare(0, dir.size(), dir) == 0) {
+        if (j < i) return false;
+        ++below;
+      }
+    }
+    for (size_t j = i + 1; j <= i + below; ++j) {
+      if (j >= lines.size() || lines[j].compare(0, dir.size(), dir) != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+class WalkTreeTest : public WalkTest {
+ protected:
+  void SetUp() override {
+    WalkTest::SetUp();
+    make_file("top.txt");
+    make_file(".profile");
+    make_dir("A");
+    make_file("A/a1.txt");
+    make_file("A/a2.txt");
+    make_dir("A/B");
+    make_file("A/B/b1.txt");
+    make_dir("C");
+    make_file("C/c1.txt");
+    make_dir(".cache");
+    make_file(".cache/inside.txt");
+  }
+};
+
+TEST_F(WalkTreeTest, EveryEntryOnceWithSubdirectoriesInPreOrder) {
+  s_.include_dirs = 1;
+  std::vector<std::string> lines = walk("C:");
+  EXPECT_EQ(sorted(lines),
+            (std::vector<std::string>{
+                "C:\\A\\", "C:\\A\\B\\", "C:\\A\\B\\b1.txt", "C:\\A\\a1.txt",
+                "C:\\A\\a2.txt", "C:\\C\\", "C:\\C\\c1.txt", "C:\\top.txt"}));
+  EXPECT_TRUE(is_pre_order(lines)) << sink_;
+  // The dot directory is neither walked nor counted, the start directory
+  // is not counted; dot names are dropped before they are counted.
+  EXPECT_EQ(s_.dirs_processed, 3);
+  EXPECT_EQ(s_.files_processed, 8);
+  EXPECT_EQ(s_.files_listed, 8);
+}
+
+TEST_F(WalkTreeTest, WithoutIncludeDirsOnlyFilesAreListed) {
+  std::vector<std::string> lines = walk("C:");
+  EXPECT_EQ(sorted(lines),
+            (std::vector<std::string>{"C:\\A\\B\\b1.txt", "C:\\A\\a1.txt",
+                                      "C:\\A\\a2.txt", "C:\\C\\c1.txt",
+                                      "C:\\top.txt"}));
+  EXPECT_EQ(s_.dirs_processed, 3);
+}
+
+TEST_F(WalkTreeTest, DirsOnlyWritesBareDirectoryLines) {
+  s_.dirs_only = 1;
+  s_.do_pattern = 1;  // patterns do not decide the bare lines
+  s_.pattern_count = 1;
+  s_.pattern_list[0] = "NOTHING";
+  std::vector<std::string> lines = walk("C:");
+  EXPECT_EQ(sorted(lines),
+            (std::vector<std::string>{"C:\\A\\ ", "C:\\A\\B\\ ", "C:\\C\\ "}));
+  EXPECT_EQ(s_.files_processed, 0);  // no file reaches the processing
+  EXPECT_EQ(s_.dirs_processed, 3);
+}
+
+TEST_F(WalkTreeTest, DirsOnlyWithIncludeDirsListsEachDirectoryFirst) {
+  s_.dirs_only = 1;
+  s_.include_dirs = 1;
+  std::vector<std::string> lines = walk("C:");
+  ASSERT_EQ(lines.size(), 6u) << sink_;
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    EXPECT_EQ(lines[i + 1], lines[i] + " ") << sink_;
+  }
+  EXPECT_EQ(s_.files_processed, 3);
+}
+
+TEST_F(WalkTreeTest, StartsBelowTheRootAndSkipsMissingDirectories) {
+  std::vector<std::string> lines = walk("C:\\A");
+  EXPECT_EQ(sorted(lines),
+            (std::vector<std::string>{"C:\\A\\B\\b1.txt", "C:\\A\\a1.txt",
+                                      "C:\\A\\a2.txt"}));
+  EXPECT_EQ(s_.dirs_processed, 1);
+  EXPECT_TRUE(walk("C:\\NOPE").empty());
+  EXPECT_TRUE(walk("C:\\top.txt").empty());  // not a directory
+  EXPECT_TRUE(walk("Q:").empty());           // no such drive
+  EXPECT_EQ(s_.dirs_processed, 1);
+}
+
+TEST_F(WalkTreeTest, DebugTraceLines) {
+  s_.debug = 1;
+  std::string console;
+  console_capture(&console);
+  walk("C:\\A\\B");
+  walk("C:\\NOPE");
+  console_capture(nullptr);
+  // B holds ".", ".." and b1.txt: three entries, then the end.
+  const std::string first = "In do_dir Search-path=C:\\A\\B\r\n";
+  ASSERT_EQ(console.compare(0, first.size(), first), 0) << console;
+  size_t at = first.size();
+  EXPECT_EQ(console.compare(at, 20, "rc from findfirst=0\n"), 0) << console;
+  at += 20;
+  for (int i = 0; i < 2; ++i, at += 19) {
+    EXPECT_EQ(console.compare(at, 19, "rc from findnext=0\n"), 0) << console;
+  }
+  EXPECT_EQ(console.compare(at, 17, "rc from findnext="), 0) << console;
+  EXPECT_NE(console[at + 17], '0') << console;
+  const std::string missing = "In do_dir Search-path=C:\\NOPE\r\n";
+  at = console.find(missing);
+  ASSERT_NE(at, std::string::npos) << console;
+  at += missing.size();
+  EXPECT_EQ(console.compare(at, 18, "rc from findfirst="), 0) << console;
+  EXPECT_NE(console[at + 18], '0') << console;
+}
+
+TEST_F(WalkTest, LinkToADirectoryIsNotWalked) {
+  make_dir("real");
+  make_file("real/inside.txt");
+  ASSERT_EQ(symlink("real", (root_ + "/link").c_str()), 0);
+  std::vector<std::string> lines = walk("C:");
+  EXPECT_EQ(sorted(lines),
+            (std::vector<std::string>{"C:\\link", "C:\\real\\inside.txt"}));
+  EXPECT_EQ(s_.dirs_processed, 1);
+}
+
+TEST_F(WalkTest, UnreadableDirectoryIsSkipped) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  make_dir("locked");
+  make_file("locked/secret.txt");
+  make_file("open.txt");
+  ASSERT_EQ(chmod((root_ + "/locked").c_str(), 0), 0);
+  std::vector<std::string> lines = walk("C:");
+  EXPECT_EQ(lines, (std::vector<std::string>{"C:\\open.txt"}));
+}
+
+TEST_F(WalkTest, DeepTreeWalksToTheBottom) {
+  // 300 levels give display and native paths far beyond 4096 bytes.
+  const std::string name = "a_rather_long_directory_name";
+  const int kLevels = 300;
+  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  std::string expected = "C:";
+  for (int i = 0; i < kLevels; ++i) {
+    ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0) << i;
+    int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(child, 0) << i;
+    fd = child;
+    expected += "\\" + name;
+  }
+  int file = openat(fd, "bottom.txt", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(file, 0);
+  close(file);
+  close(fd);
+  expected += "\\bottom.txt";
+  ASSERT_GT(expected.size(), 8000u);
+
+  std::vector<std::string> lines = walk("C:");
+  EXPECT_EQ(lines, (std::vector<std::string>{expected}));
+  EXPECT_EQ(s_.dirs_processed, kLevels);
+}
+
+TEST_F(WalkTest, DirectoryEntryCarriesItsFacts) {
+  // The facts are read by name, so they must be in before the name of a
+  // directory entry is emptied.
+  make_dir("DOCS");
+  struct tm when = {};
+  when.tm_year = 95;
+  when.tm_mon = 5;
+  when.tm_mday = 15;
+  when.tm_hour = 12;
+  when.tm_isdst = -1;
+  const timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (root_ + "/DOCS").c_str(), times, 0), 0);
+  s_.include_dirs = 1;
+  s_.out_format = "$P$F $D";
+  EXPECT_EQ(walk("C:"), (std::vector<std::string>{"C:\\DOCS\\ 06/15/95"}));
+}
+
+TEST_F(WalkTest, ArchiveMembersAreListedWhateverTheArchiveItself) {
+  const std::string zip = tiny_zip("inner.txt", 5);
+  make_file("data.zip", zip);      // either case counts
+  make_file("DATA.ZIP.BAK", zip);  // named like no archive
+  make_dir("fake.zip");            // a directory cannot be read as one
+  s_.compressed_search = 1;
+  s_.do_pattern = 1;
+  s_.pattern_count = 1;
+  s_.pattern_list[0] = "INNER.*";  // the archive's own name fails
+  EXPECT_EQ(walk("C:"),
+            (std::vector<std::string>{"C:\\data.zip\\\\inner.txt"}));
+
+  s_.compressed_search = 0;
+  EXPECT_TRUE(walk("C:").empty());
+}
+
+}  // namespace
+}  // namespace jex
