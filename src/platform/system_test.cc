@@ -1,0 +1,95 @@
+#include "platform/system.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace jex {
+namespace {
+
+// Sets COMSPEC for one test and puts the old value back.
+class ComspecTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = getenv("COMSPEC");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    unsetenv("COMSPEC");
+  }
+  void TearDown() override {
+    if (had_) {
+      setenv("COMSPEC", old_.c_str(), 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+  }
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST_F(ComspecTest, ReturnsTheExitStatus) {
+  struct Case {
+    const char* command;
+    int status;
+  } cases[] = {
+      {"true", 0},
+      {"exit 3", 3},
+      {"exit 255", 255},
+      {"test \"a b\" = 'a b'", 0},
+      {"no-such-program-jex 2>/dev/null", 127},  // the shell's own answer
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.status, run_command(c.command)) << c.command;
+  }
+}
+
+TEST_F(ComspecTest, UsesComspecWithTheRightFlag) {
+  setenv("COMSPEC", "/bin/bash", 1);  // ends in "sh": -c
+  EXPECT_EQ(4, run_command("exit 4"));
+  setenv("COMSPEC", "sh", 1);  // found along PATH
+  EXPECT_EQ(5, run_command("exit 5"));
+  // Any other processor gets "/c", which /bin/echo prints and succeeds.
+  setenv("COMSPEC", "/bin/echo", 1);
+  EXPECT_EQ(0, run_command("exit 6 >/dev/null"));
+}
+
+TEST_F(ComspecTest, MissingProcessorGivesMinusOne) {
+  setenv("COMSPEC", "/nonexistent/cmd.exe", 1);
+  EXPECT_EQ(-1, run_command("exit 0"));
+  setenv("COMSPEC", "/dev/null", 1);  // exists, cannot be started
+  EXPECT_EQ(-1, run_command("exit 0"));
+}
+
+TEST(SystemTest, ClockAndToday) {
+  int64_t now = clock_hundredths();
+  EXPECT_GE(now, 0);
+  EXPECT_LT(now, 24 * 360000);
+  int year = 0, month = 0, day = 0;
+  local_today(&year, &month, &day);
+  EXPECT_GE(year, 2020);
+  EXPECT_TRUE(month >= 1 && month <= 12) << month;
+  EXPECT_TRUE(day >= 1 && day <= 31) << day;
+}
+
+TEST(SystemTest, ProgramAndWorkingDirectory) {
+  std::string dir = program_directory("ignored");
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ('/', dir.front());
+  EXPECT_EQ('/', dir.back());
+  EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
+  EXPECT_EQ(std::filesystem::current_path().string(), working_directory());
+}
+
+TEST(SystemTest, PrepareProcessRaisesTheFileLimit) {
+  prepare_process();
+  struct rlimit limit;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &limit));
+  EXPECT_EQ(limit.rlim_max, limit.rlim_cur);
+}
+
+}  // namespace
+}  // namespace jex
