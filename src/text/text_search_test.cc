@@ -348,5 +348,116 @@ TEST_F(TextSearchTest, PatternThatDoesNotCompileStopsTheSearch) {
             "Error compiling pattern.\nNo matches were found in this run.\n");
 }
 
+// The lines of |data| as a byte-at-a-time reader cuts them, with their
+// line numbers: the model that the block reader and its quick skipping
+// must agree with.
+std::vector<std::pair<std::string, int>> model_lines(const std::string& data) {
+  std::vector<std::pair<std::string, int>> lines;
+  size_t i = 0;
+  int number = 0;
+  std::string line;
+  auto emit = [&] {
+    if (!line.empty()) lines.push_back({line, number});
+    line.clear();
+  };
+  auto skip_after_cr = [&] {
+    while (i < data.size() && (data[i] == '\r' || data[i] == '\0')) ++i;
+    if (i < data.size() && data[i] == '\n') ++i, ++number;
+  };
+  while (i < data.size()) {
+    char c = data[i];
+    if (line.size() == 5001) {
+      if (c == '\n')
+        ++i, ++number;
+      else if (c == '\r' || c == '\0')
+        ++i, skip_after_cr();
+      emit();
+      continue;
+    }
+    ++i;
+    if (c == '\n') {
+      ++number;
+      emit();
+    } else if (c == '\r') {
+      skip_after_cr();
+      emit();
+    } else {
+      line += c;
+    }
+  }
+  emit();
+  return lines;
+}
+
+int model_find(const std::string& line, const std::string& phrase,
+               bool nocase) {
+  auto fold = [nocase](char c) {
+    return nocase && c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  };
+  for (size_t at = 0; at + phrase.size() <= line.size(); ++at) {
+    size_t k = 0;
+    while (k < phrase.size() && fold(line[at + k]) == fold(phrase[k])) ++k;
+    if (k == phrase.size()) return static_cast<int>(at);
+  }
+  return -1;
+}
+
+TEST_F(TextSearchTest, LargeFileAgreesWithTheByteModel) {
+  // Several read blocks of short and very long lines, every kind of line
+  // end, and phrases that are rare, common, or split by a 5001 cut.
+  std::string data;
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char* ends[] = {"\n", "\r\n", "\r", "\r\0\r\n", "\n\n", "\r\r"};
+  const char* words[] = {"ab ", "Mi", "ne ", "xyz ", "MINE ", "q", "in "};
+  while (data.size() < 400000) {
+    size_t length = next(40) == 0 ? 4990 + next(6000) : next(120);
+    std::string line;
+    while (line.size() < length) line += words[next(7)];
+    data += line.substr(0, length);
+    const char* end = ends[next(6)];
+    data.append(end, strcmp(end, "\r") == 0 && next(2) ? 4 : strlen(end));
+  }
+  const auto lines = model_lines(data);
+  ASSERT_GT(lines.size(), 1000u);
+  files_["BIG"] = data;
+  struct Case {
+    const char* text;
+    int case_sensitive;
+  } cases[] = {{"mine", 0},  {"MINE", 1},  {"mine|xyz q", 0},
+               {"ne&ab", 1}, {"in ne", 0}, {"zzz", 0}};
+  for (const Case& c : cases) {
+    std::string expected;
+    for (const auto& [text, number] : lines) {
+      char prefix[16];
+      snprintf(prefix, sizeof prefix, "%6.6d: ", number);
+      std::string p1 = c.text, p2;
+      size_t sep = p1.find_first_of("|&");
+      if (sep != std::string::npos) p2 = p1.substr(sep + 1), p1.resize(sep);
+      int h1 = model_find(text, p1, !c.case_sensitive);
+      int h2 = p2.empty() ? -1 : model_find(text, p2, !c.case_sensitive);
+      bool both = strchr(c.text, '&') != nullptr;
+      if (both ? (h1 < 0 || h2 < 0) : (h1 < 0 && h2 < 0)) continue;
+      int from = h1 < 0 ? h2 : (h2 < 0 ? h1 : std::min(h1, h2));
+      std::string shown = text.size() < 80 ? text : text.substr(from, 78);
+      shown.resize(text.size() < 80 ? text.size() : 78, ' ');
+      expected += prefix + shown + "\n";
+    }
+    TextSearchState state;
+    state.open_file = state_.open_file;
+    std::string got;
+    OutStream out(&got);
+    search_file_text(state, 1 << 30, 1, 1, c.case_sensitive, 0, 0, out, c.text,
+                     "BIG");
+    out.flush();
+    size_t body = got.find("***FILE-NAME: BIG\n");
+    got = body == std::string::npos ? "" : got.substr(body + 18);
+    EXPECT_EQ(got, expected) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace jex
