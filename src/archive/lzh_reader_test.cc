@@ -1,0 +1,349 @@
+#include "archive/lzh_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace jex {
+namespace {
+
+// What the reader handed on for one member.
+struct Member {
+  std::string name;
+  uint64_t size;
+  uint16_t date;
+  uint16_t time;
+  bool operator==(const Member&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Member& m) {
+  return os << "{\"" << m.name << "\", " << m.size << ", " << m.date << ", "
+            << m.time << "}";
+}
+
+struct Listing {
+  int result;
+  std::vector<Member> members;
+};
+
+Listing list(const std::string& bytes) {
+  auto file = memory_read_file(bytes.data(), bytes.size());
+  Listing out;
+  FileEntry entry;
+  entry.attributes = kAttrDirectory | kAttrReadOnly;  // must not leak through
+  out.result = list_lzh_archive(
+      file.get(), "C:\\A.LZH", entry, [&out](const char* path, FileEntry& e) {
+        EXPECT_STREQ("C:\\A.LZH", path);
+        EXPECT_EQ(0u, e.attributes) << e.name;
+        out.members.push_back({e.name, e.size, e.write_date, e.write_time});
+      });
+  return out;
+}
+
+// Sets TZ (or removes it for nullopt) for the life of the object.
+class ScopedTz {
+ public:
+  explicit ScopedTz(std::optional<std::string> value) {
+    if (const char* old = getenv("TZ")) saved_ = old;
+    if (value) {
+      setenv("TZ", value->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+  }
+  ~ScopedTz() {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+std::string read_fixture(const char* name) {
+  std::ifstream in(std::string(JEX_TESTDATA) + "/archives/" + name,
+                   std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string le16(unsigned v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+
+constexpr uint16_t kTime = 0x6000;  // 12:00:00
+constexpr uint16_t kDate = 0x2B29;  // 2001-09-09
+
+// The 21-byte base header. |first| is the header-size byte (level 2: the
+// low byte of the header length) and |second| the byte after it.
+std::string base(int level, uint32_t compressed, uint32_t original,
+                 uint32_t stamp, const std::string& method = "-lh0-",
+                 int first = 0x40, int second = 0) {
+  return std::string{static_cast<char>(first), static_cast<char>(second)} +
+         method + le32(compressed) + le32(original) + le32(stamp) + '\x20' +
+         static_cast<char>(level);
+}
+
+using Extended = std::pair<int, std::string>;  // type, data
+
+// The size of the first extended header, then each header (type, data,
+// size of the next one).
+std::string chain(const std::vector<Extended>& headers) {
+  std::string out;
+  for (const auto& [type, data] : headers) {
+    out += le16(3 + data.size()) + static_cast<char>(type) + data;
+  }
+  return out + le16(0);
+}
+
+size_t chain_size(const std::vector<Extended>& headers) {
+  size_t n = 0;
+  for (const auto& h : headers) n += 3 + h.second.size();
+  return n;
+}
+
+std::string level0(const std::string& name, const std::string& data,
+                   uint32_t original = 5, const std::string& method = "-lh0-") {
+  return base(0, data.size(), original, kTime | (kDate << 16), method) +
+         static_cast<char>(name.size()) + name + "cc" + data;
+}
+
+// At level 1 the compressed size counts the extended headers.
+std::string level1(const std::string& name,
+                   const std::vector<Extended>& headers,
+                   const std::string& data) {
+  return base(1, data.size() + chain_size(headers), 5, kTime | (kDate << 16)) +
+         static_cast<char>(name.size()) + name + "ccU" + chain(headers) + data;
+}
+
+std::string level2(uint32_t unix_time, const std::vector<Extended>& headers,
+                   const std::string& data,
+                   const std::string& method = "-lh0-") {
+  const size_t length = 21 + 3 + 2 + chain_size(headers);
+  return base(2, data.size(), 5, unix_time, method, length & 0xFF,
+              length >> 8) +
+         "ccU" + chain(headers) + data;
+}
+
+std::string named2(const std::string& name, const std::string& data = "") {
+  return level2(1000000000, {{0, "common"}, {1, name}}, data);
+}
+
+const Member kA = {"A", 5, kDate, kTime};
+const Member kB = {"B", 5, kDate, kTime};
+
+// The real archives list what `lha v` shows for them; directory members
+// come out with an empty name, like the directory entries of a ZIP.
+TEST(LzhReaderTest, ListsArchivesMadeByLha) {
+  ScopedTz tz("UTC0");  // level-2 times then read as the stored UTC times
+  const std::vector<Member> expected = {
+      {"TOP.C", 1, pack_date(2010, 6, 15), pack_time(8, 0, 0)},
+      {"", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)},
+      {"README.TXT", 16, pack_date(2001, 9, 9), pack_time(12, 34, 56)},
+      {"", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)},
+      {"DATA.BIN", 1000, pack_date(1999, 12, 31), pack_time(23, 59, 58)},
+  };
+  for (const char* name : {"level0.lzh", "level1.lzh", "level2.lzh"}) {
+    Listing got = list(read_fixture(name));
+    EXPECT_EQ(0, got.result) << name;
+    EXPECT_EQ(expected, got.members) << name;
+  }
+}
+
+TEST(LzhReaderTest, UpperCasesTheNameAfterTheLastBackslash) {
+  const std::string dir2 = "src\xFF";
+  const std::string long255(255, 'N');
+  static const struct {
+    const char* what;
+    std::string archive;
+    std::string listed;
+  } cases[] = {
+      {"plain name", level0("readme.txt", "data!"), "README.TXT"},
+      {"path in a level-0 name", level0("src\\main.c", "data!"), "MAIN.C"},
+      {"slash is no separator", level0("src/main.c", "data!"), "SRC/MAIN.C"},
+      {"bytes above 127 keep their value", level0("\xE9t\xE9", "data!"),
+       "\xE9T\xE9"},
+      {"level-1 directory header", level1("main.c", {{2, dir2}}, "data!"),
+       "MAIN.C"},
+      {"level-1 directory without a final 0xFF joins the name",
+       level1("main.c", {{2, "src\xFFinc"}}, "data!"), "INCMAIN.C"},
+      {"level-1 file-name header is ignored",
+       level1("main.c", {{1, "other.c"}}, "data!"), "MAIN.C"},
+      {"level-2 file name and directory",
+       level2(0, {{1, "main.c"}, {2, dir2}}, "data!"), "MAIN.C"},
+      {"level-2 directory before the file name is lost",
+       level2(0, {{2, "src\xFFinc"}, {1, "main.c"}}, "data!"), "MAIN.C"},
+      {"level-2 directory without a final 0xFF joins the name",
+       level2(0, {{1, "main.c"}, {2, "src\xFFinc"}}, "data!"), "INCMAIN.C"},
+      {"level-2 header without a name", level2(0, {{0, "x"}}, "data!"), ""},
+      {"a zero byte ends the name", level0(std::string("ab\0cd", 5), "data!"),
+       "AB"},
+      {"255 characters kept whole", named2(std::string(255, 'n')), long255},
+      {"longer names cut to 255", named2(std::string(300, 'n')), long255},
+      {"long directory and name cut to 255",
+       level2(0, {{1, std::string(200, 'n')}, {2, std::string(100, 'd')}}, ""),
+       std::string(100, 'D') + std::string(155, 'N')},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(c.archive);
+    EXPECT_EQ(0, got.result) << c.what;
+    ASSERT_EQ(1u, got.members.size()) << c.what;
+    EXPECT_EQ(c.listed, got.members[0].name) << c.what;
+  }
+}
+
+TEST(LzhReaderTest, TakesSizeDateAndTimeFromLevels0And1Unchanged) {
+  const std::string member =
+      base(0, 0, 0xFFFFFFFFu, 0x1234 | (0xFEDCu << 16)) + "\x01x" + "cc";
+  Listing got = list(member);
+  EXPECT_EQ(0, got.result);
+  EXPECT_EQ(std::vector<Member>({{"X", 4294967295u, 0xFEDC, 0x1234}}),
+            got.members);
+}
+
+// Level 1 counts the extended headers in the compressed size: headers of
+// 5 and 7 bytes with a stored size of 1,012 leave 1,000 bytes of data.
+TEST(LzhReaderTest, Level1SkipsTheDataLessTheExtendedHeaders) {
+  const std::string first =
+      level1("a", {{0, "xx"}, {3, "yyyy"}}, std::string(1000, 'd'));
+  ASSERT_EQ(first.substr(7, 4), le32(1012));
+  Listing got = list(first + level0("b", "data!"));
+  EXPECT_EQ(0, got.result);
+  EXPECT_EQ((std::vector<Member>{kA, kB}), got.members);
+}
+
+// Extended headers larger than the read buffer are read in pieces.
+TEST(LzhReaderTest, ReadsExtendedHeadersLargerThanItsBuffer) {
+  const std::string big(10000, 'z');
+  Listing got = list(level2(0, {{0, big}, {1, "a"}, {2, big + "\xFF"}}, "") +
+                     level1("b", {{0, big}}, "data!") + level0("c", ""));
+  EXPECT_EQ(0, got.result);
+  ASSERT_EQ(3u, got.members.size());
+  EXPECT_EQ("A", got.members[0].name);
+  EXPECT_EQ("B", got.members[1].name);
+  EXPECT_EQ("C", got.members[2].name);
+}
+
+TEST(LzhReaderTest, ConvertsLevel2UnixTimesToLocalTime) {
+  static const struct {
+    std::optional<std::string> tz;
+    uint32_t unix_time;
+    uint16_t date;
+    uint16_t time;
+  } cases[] = {
+      // Five hours west with daylight saving when TZ is missing or odd.
+      {std::nullopt, 1000000000, 0x2B28, 0xADD4},
+      {"X", 1000000000, 0x2B28, 0xADD4},
+      {"E5TEDT", 1000000000, 0x2B28, 0xADD4},
+      {"EST+EDT", 1000000000, 0x2B28, 0xADD4},
+      {"EST+5EDT", 1000000000, 0x2B28, 0xADD4},
+      {"CET-1CEST", 1000000000, 0x2B29, 0x1DD4},
+      {"EST5", 1000000000, pack_date(2001, 9, 8), pack_time(20, 46, 40)},
+      {"EST5ED", 1000000000, pack_date(2001, 9, 8), pack_time(20, 46, 40)},
+      {"UTC0", 1000000000, pack_date(2001, 9, 9), pack_time(1, 46, 40)},
+      {"JST-9", 1000000000, pack_date(2001, 9, 9), pack_time(10, 46, 40)},
+      {"PST8PDT", 1000000000, pack_date(2001, 9, 8), pack_time(18, 46, 40)},
+      // Daylight time starts at 02:00 standard time on the first Sunday of
+      // April and ends at 02:00 standard time on the last Sunday of October.
+      {std::nullopt, 986108399, pack_date(2001, 4, 1), pack_time(1, 59, 58)},
+      {std::nullopt, 986108400, pack_date(2001, 4, 1), pack_time(3, 0, 0)},
+      {std::nullopt, 1004248800, pack_date(2001, 10, 28), pack_time(2, 0, 0)},
+      {std::nullopt, 1004252399, pack_date(2001, 10, 28), pack_time(2, 59, 58)},
+      {std::nullopt, 1004252400, pack_date(2001, 10, 28), pack_time(2, 0, 0)},
+      // Before 1987 it starts on the last Sunday of April.
+      {std::nullopt, 513172800, pack_date(1986, 4, 6), pack_time(7, 0, 0)},
+      {std::nullopt, 514969199, pack_date(1986, 4, 27), pack_time(1, 59, 58)},
+      {std::nullopt, 514969200, pack_date(1986, 4, 27), pack_time(3, 0, 0)},
+      // Times outside the packed range read as its first or last moment;
+      // the top bit is part of the time, not a sign.
+      {std::nullopt, 0, pack_date(1980, 1, 1), 0},
+      {std::nullopt, 315532800, pack_date(1980, 1, 1), 0},
+      {std::nullopt, 315550802, pack_date(1980, 1, 1), pack_time(0, 0, 2)},
+      {"UTC0", 0x80000000u, pack_date(2038, 1, 19), pack_time(3, 14, 8)},
+      {"UTC0", 0xFFFFFFFFu, pack_date(2106, 2, 7), pack_time(6, 28, 14)},
+      {"ABC-20000", 0xFFFFFFFFu, pack_date(2107, 12, 31),
+       pack_time(23, 59, 58)},
+      {"ABC99999999999999999999", 1000000000, pack_date(1980, 1, 1), 0},
+  };
+  for (const auto& c : cases) {
+    ScopedTz tz(c.tz);
+    const std::string label =
+        c.tz.value_or("(unset)") + " " + std::to_string(c.unix_time);
+    Listing got = list(level2(c.unix_time, {{1, "a"}}, ""));
+    ASSERT_EQ(1u, got.members.size()) << label;
+    EXPECT_EQ(c.date, got.members[0].date) << label;
+    EXPECT_EQ(c.time, got.members[0].time) << label;
+  }
+}
+
+// Each archive breaks one thing after a good member A (where |listed| is
+// 1) or at the start; |result| is what the reader returns.
+TEST(LzhReaderTest, StopsAtTheEndMarkOrAtABrokenHeader) {
+  const std::string a = level0("a", "data!");
+  static const struct {
+    const char* what;
+    std::string bytes;
+    int result;
+    size_t listed;
+  } cases[] = {
+      {"empty file", "", 0, 0},
+      {"end of file after the last member's data", a, 0, 1},
+      {"a single zero byte ends the archive", a + '\0', 0, 1},
+      {"a zero byte ends it even before more headers", a + '\0' + a, 0, 1},
+      {"level-2 header 256 bytes long reads as the end mark",
+       a + level2(0, {{1, "b"}, {0, std::string(256 - 26 - 4 - 3, 'p')}}, "") +
+           a,
+       0, 1},
+      {"base header cut short", a + base(0, 0, 0, 0).substr(0, 10), 1, 1},
+      {"header level 3", a + base(3, 0, 0, 0) + "\x01x" + "cc", 1, 1},
+      {"level-0 name cut short", a + base(0, 0, 0, 0) + "\x05" + "ab", 1, 1},
+      {"level-0 CRC cut short", a + base(0, 0, 0, 0) + "\x01x" + "c", 1, 1},
+      {"level-1 CRC block cut short", a + base(1, 0, 0, 0) + "\x01xccU", 1, 1},
+      {"level-1 extended header cut short",
+       a + level1("b", {{0, "0123456789"}}, "").substr(0, 21 + 2 + 5 + 4), 1,
+       1},
+      {"level-2 next extended size cut short",
+       a + named2("b").substr(0, named2("b").size() - 1), 1, 1},
+      {"level-2 extended header of type 0x50",
+       a + level2(0, {{1, "b"}, {0x50, "x"}}, "") + a, 1, 1},
+      {"extended header of size 2 has no room for its type",
+       a + base(1, 0, 0, 0) + "\x01xccU" + le16(2) + le16(0), 1, 1},
+      {"extended header of size 1",
+       a + base(2, 0, 0, 0) + "ccU" + le16(1) + le16(0), 1, 1},
+      {"method not framed by '-' at the start",
+       a + level0("b", "", 5, "xlh0-") + a, 1, 1},
+      {"method not framed by '-' at the end",
+       a + level0("b", "", 5, "-lh0x") + a, 1, 1},
+      {"data running past the end of the file",
+       level0("a", "data!") + level0("b", "12345").substr(0, 26 + 3), 2, 2},
+      {"level-1 extended headers larger than the stored size",
+       level1("a", {{0, "xxxx"}}, "").replace(7, 4, le32(3)) + a, 2, 1},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(c.bytes);
+    EXPECT_EQ(c.result, got.result) << c.what;
+    EXPECT_EQ(c.listed, got.members.size()) << c.what;
+  }
+}
+
+TEST(LzhReaderTest, NoFileGivesThree) {
+  FileEntry entry;
+  int calls = 0;
+  EXPECT_EQ(3,
+            list_lzh_archive(nullptr, "X.LZH", entry,
+                             [&calls](const char*, FileEntry&) { ++calls; }));
+  EXPECT_EQ(0, calls);
+}
+
+}  // namespace
+}  // namespace jex
