@@ -149,6 +149,43 @@ TEST(RunE2E, ItemWithDriveButNoDirectoryIsBypassed) {
   EXPECT_NE(std::string::npos, r.out.find("C:\\A.TXT")) << r.out;
 }
 
+TEST(RunE2E, FormatArgumentAndEmptyArgumentAreNoItems) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  // The argument after a bare /OF is the layout, even when it looks like
+  // an option; an empty argument is skipped by both passes.
+  const struct {
+    Args args;
+    const char* listing;
+  } rows[] = {
+      {{"/OF", "", "$F", "C:\\*.TXT"}, "A.TXT\n"},
+      {{"/OF", "/TOTALS", "C:\\*.TXT"}, "/TOTALS\n"},
+      {{"C:\\*.TXT", "/OF", "C:\\X"}, "C:\\X\n"},
+  };
+  for (const auto& row : rows) {
+    RunResult r = run_ok(fx, row.args);
+    EXPECT_EQ(row.listing, r.out) << row.args[1];
+    EXPECT_EQ(1u, count_of(r.err, "Drives C will be searched.")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("Total")) << r.err;
+  }
+}
+
+TEST(RunE2E, DebugTracesStartUpAndEachItem) {
+  Fixture fx;
+  fx.file("SUB/A.TXT", "a");
+  RunOptions debug;
+  debug.env = {"DEBUG=", "LINES=30"};
+  RunResult r = run_ok(fx, {"C:\\SUB\\*.TXT"}, debug);
+  EXPECT_EQ(0u, r.err.find("Screen rows = 30\r\nargv0 = ")) << r.err;
+  EXPECT_NE(std::string::npos,
+            r.err.find("Drives C will be searched.\r\n"
+                       "start_point=\\SUB=\r\npattern----=*.TXT=\r\n"
+                       "do_pattern-=1=\r\nSearching drive C:\r\n"))
+      << r.err;
+  r = run_ok(fx, {"C:\\SUB\\*.TXT"});
+  EXPECT_EQ(std::string::npos, r.err.find("Screen rows")) << r.err;
+}
+
 TEST(RunE2E, TotalsLineGroupsTheSize) {
   const struct {
     size_t size;
