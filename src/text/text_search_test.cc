@@ -411,15 +411,15 @@ TEST_F(TextSearchTest, LargeFileAgreesWithTheByteModel) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
   };
-  const char* ends[] = {"\n", "\r\n", "\r", "\r\0\r\n", "\n\n", "\r\r"};
+  const std::string ends[] = {"\n",   "\r\n", "\r", std::string("\r\0\r\n", 4),
+                              "\n\n", "\r\r"};
   const char* words[] = {"ab ", "Mi", "ne ", "xyz ", "MINE ", "q", "in "};
   while (data.size() < 400000) {
     size_t length = next(40) == 0 ? 4990 + next(6000) : next(120);
     std::string line;
     while (line.size() < length) line += words[next(7)];
     data += line.substr(0, length);
-    const char* end = ends[next(6)];
-    data.append(end, strcmp(end, "\r") == 0 && next(2) ? 4 : strlen(end));
+    data += ends[next(6)];
   }
   const auto lines = model_lines(data);
   ASSERT_GT(lines.size(), 1000u);
