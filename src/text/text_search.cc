@@ -209,11 +209,21 @@ void examine_line(Impl& s, OutStream& out) {
 // Offset in |data| of the first place where a hit may start, |length|
 // when no line there can be a hit. A line is a run of bytes of the file, so
 // a phrase that is nowhere in the data is in none of its lines.
+// The same leftmost occurrence as the line search gives, found faster for
+// a whole block: memmem skips ahead where a first-byte scan stops often.
+int find_in_block(const Impl& s, const char* data, int length,
+                  const char* phrase) {
+  if (!s.case_sensitive) return find_phrase_nocase(data, length, phrase);
+  const void* at =
+      memmem(data, static_cast<size_t>(length), phrase, strlen(phrase));
+  return at ? static_cast<int>(static_cast<const char*>(at) - data) : -1;
+}
+
 size_t first_candidate(const Impl& s, const char* data, size_t length) {
   int n = static_cast<int>(length);
-  int found = find_phrase(s, data, n, s.phrase_1);
+  int found = find_in_block(s, data, n, s.phrase_1);
   if (s.or_mode && s.phrase_2[0] != '\0') {
-    int other = find_phrase(s, data, n, s.phrase_2);
+    int other = find_in_block(s, data, n, s.phrase_2);
     if (found < 0 || (other >= 0 && other < found)) found = other;
   }
   return found < 0 ? length : static_cast<size_t>(found);
