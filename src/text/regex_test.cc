@@ -281,6 +281,7 @@ TEST(MatchLine, Verdicts) {
       // Bytes from 128 up compare unsigned and are of no kind.
       {"[\xe0-\xef]", "x\xe5", 1},
       {"[\xe0-\xef]", "\x80\xf0", 0},
+      {"[a-\xe0]", "\x90", 1},
       {"[^a]", "\xe9", 1},
       {"\xe9+", "\xe9\xe9", 1},
       {".", "\xff", 1},
