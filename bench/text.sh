@@ -16,22 +16,22 @@ build_jex "$corpus"
 runs="${JEX_BENCH_RUNS:-5}"
 
 echo "== phrase, case sensitive"
-hyperfine --warmup 1 --runs "$runs" --export-json "$work/t1.json" \
-  "$JEX 'C:\\' /TEXT=needle /CASE > /dev/null 2>&1" \
-  "grep -rF needle $corpus > /dev/null" \
-  "rg -uuu -F needle $corpus > /dev/null" >/dev/null
+hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/t1.json" \
+  "$JEX 'C:\\' /TEXT=needle /CASE > $work/jex.hits 2>/dev/null" \
+  "grep -rF needle $corpus > $work/other.hits" \
+  "rg -uuu -F needle $corpus > $work/other.hits" >/dev/null
 ratios "$work/t1.json"
 
 echo "== phrase, case ignored"
-hyperfine --warmup 1 --runs "$runs" --export-json "$work/t2.json" \
-  "$JEX 'C:\\' /TEXT=needle > /dev/null 2>&1" \
-  "grep -rFi needle $corpus > /dev/null" \
-  "rg -uuu -i -F needle $corpus > /dev/null" >/dev/null
+hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/t2.json" \
+  "$JEX 'C:\\' /TEXT=needle > $work/jex.hits 2>/dev/null" \
+  "grep -rFi needle $corpus > $work/other.hits" \
+  "rg -uuu -i -F needle $corpus > $work/other.hits" >/dev/null
 ratios "$work/t2.json"
 
 echo "== regular expression"
-hyperfine --warmup 1 --runs "$runs" --export-json "$work/t3.json" \
-  "$JEX 'C:\\' '/REGEXP=needle[0-9]' /CASE > /dev/null 2>&1" \
-  "grep -rE 'needle[0-9]' $corpus > /dev/null" \
-  "rg -uuu 'needle[0-9]' $corpus > /dev/null" >/dev/null
+hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/t3.json" \
+  "$JEX 'C:\\' '/REGEXP=Needle[0-9]' /CASE > $work/jex.hits 2>/dev/null" \
+  "grep -rE 'Needle[0-9]' $corpus > $work/other.hits" \
+  "rg -uuu 'Needle[0-9]' $corpus > $work/other.hits" >/dev/null
 ratios "$work/t3.json"

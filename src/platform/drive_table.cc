@@ -77,7 +77,7 @@ void apply_components(const std::string& root, const std::string& text,
       if (native->size() > root.size()) {
         size_t slash = native->rfind('/');
         native->resize(std::max(slash, root.size()));
-        if (native->empty()) *native = "/";
+        if (native->empty()) native->push_back('/');
       }
       continue;
     }

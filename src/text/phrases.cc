@@ -154,4 +154,43 @@ int find_phrase_nocase(const char* line, int length, const char* phrase) {
   }
 }
 
+int byte_rarity(unsigned char c) {
+  // Letters from the most to the least common in English text and code.
+  static const char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz";
+  unsigned char lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  if (const char* at = strchr(kLetters, lower); at != nullptr && lower != 0) {
+    return 10 + static_cast<int>(at - kLetters);
+  }
+  if (c == ' ') return 0;
+  if (c == '\n' || c == '\t' || c == '\r') return 5;
+  if (c >= '0' && c <= '9') return 20;
+  if (c < 32 || c >= 127) return 60;
+  return 40;  // punctuation
+}
+
+int find_phrase_nocase_block(const char* data, int length, const char* phrase) {
+  const size_t m = strlen(phrase);
+  if (m == 0 || m > static_cast<size_t>(length)) return -1;
+  const auto* want = reinterpret_cast<const unsigned char*>(phrase);
+  size_t k = 0;  // offset of the rarest byte in the phrase
+  for (size_t i = 1; i < m; ++i) {
+    if (byte_rarity(want[i]) > byte_rarity(want[k])) k = i;
+  }
+  // Every occurrence starting at s has its rare byte at s + k, so walking
+  // the rare byte's positions in order walks the starts in order.
+  const char* end = data + (length - m) + k + 1;
+  CandidateScan a{want[k], data + k, end};
+  CandidateScan b{other_case(want[k]), data + k, end};
+  for (;;) {
+    const char* p = a.at;
+    if (b.value != a.value && (p == nullptr || (b.at && b.at < p))) p = b.at;
+    if (p == nullptr) return -1;
+    if (equal_nocase(reinterpret_cast<const unsigned char*>(p - k), want, m)) {
+      return static_cast<int>(p - k - data);
+    }
+    a.advance_past(p);
+    if (b.value != a.value) b.advance_past(p);
+  }
+}
+
 }  // namespace jex

@@ -34,6 +34,16 @@ void decode_phrase(char* phrase);
 int find_phrase_exact(const char* line, int length, const char* phrase);
 int find_phrase_nocase(const char* line, int length, const char* phrase);
 
+// How common |c| is in ordinary text: a larger rank is a rarer byte. Used
+// to pick the byte a block scan looks for first.
+int byte_rarity(unsigned char c);
+
+// The leftmost case-free occurrence of |phrase| in |length| bytes of
+// |data|, or -1: the same result as find_phrase_nocase, found by scanning
+// for the phrase's rarest byte rather than its first, which is faster over
+// large blocks. |phrase| must not be empty.
+int find_phrase_nocase_block(const char* data, int length, const char* phrase);
+
 }  // namespace jex
 
 #endif  // JEX_TEXT_PHRASES_H_

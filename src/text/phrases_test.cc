@@ -127,3 +127,35 @@ TEST(FindPhraseTest, LooksOnlyAtTheFirstLengthBytes) {
 
 }  // namespace
 }  // namespace jex
+
+namespace jex {
+namespace {
+
+// The block finder must give exactly the leftmost occurrence that the line
+// finder gives, whichever byte of the phrase it scans for.
+TEST(FindPhraseNocaseBlock, AgreesWithTheLineFinder) {
+  std::string text;
+  unsigned seed = 7;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char alphabet[] = "aAbBlLeE zZ.\n";
+  for (int i = 0; i < 20000; ++i) text += alphabet[next(sizeof alphabet - 1)];
+  const char* phrases[] = {"a",   "Z",    "lE", "bal", "ZZZ", "e.z",
+                           "LLL", "a\nb", "q",  "zab", " l",  "BaLe"};
+  for (const char* phrase : phrases) {
+    for (int start = 0; start < 200; start += 37) {
+      const char* data = text.data() + start;
+      const int length = static_cast<int>(text.size()) - start - next(50);
+      EXPECT_EQ(find_phrase_nocase_block(data, length, phrase),
+                find_phrase_nocase(data, length, phrase))
+          << phrase << " from " << start;
+    }
+  }
+  EXPECT_EQ(find_phrase_nocase_block("abc", 3, "abcd"), -1);
+  EXPECT_EQ(find_phrase_nocase_block("xxABc", 5, "abC"), 2);
+}
+
+}  // namespace
+}  // namespace jex

@@ -52,6 +52,11 @@ int compile_pattern(const char* text, CompiledPattern& pattern,
 int match_line(const CompiledPattern& pattern, const char* line,
                int* match_start = nullptr);
 
+// A byte that every match of a valid |pattern| contains (a literal outside
+// any repetition, the rarest such), or -1 when there is none. A line
+// without that byte cannot match, so a search may pass over such lines.
+int required_byte(const CompiledPattern& pattern);
+
 }  // namespace jex
 
 #endif  // JEX_TEXT_REGEX_H_

@@ -517,3 +517,27 @@ TEST(MatchLine, NestedRepetitionsOnLongLinesFinish) {
 
 }  // namespace
 }  // namespace jex
+
+namespace jex {
+namespace {
+
+TEST(RequiredByte, IsALiteralOutsideEveryRepetition) {
+  struct Case {
+    const char* pattern;
+    int expected;
+  } cases[] = {
+      {"needle", 'd'}, {"a*b", 'b'},   {"x+", -1},   {"ab-c", 'c'},
+      {"[xyz]q", 'q'}, {"^A.Z$", 'Z'}, {":d:a", -1}, {"", -1},
+      {"\\*k*", '*'},  {"[]]", -1},
+  };
+  for (const Case& c : cases) {
+    CompiledPattern pattern;
+    std::string echo;
+    OutStream out(&echo);
+    compile_pattern(c.pattern, pattern, out);
+    EXPECT_EQ(required_byte(pattern), c.expected) << c.pattern;
+  }
+}
+
+}  // namespace
+}  // namespace jex

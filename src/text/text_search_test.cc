@@ -456,6 +456,21 @@ TEST_F(TextSearchTest, LargeFileAgreesWithTheByteModel) {
     size_t body = got.find("***FILE-NAME: BIG\n");
     got = body == std::string::npos ? "" : got.substr(body + 18);
     EXPECT_EQ(got, expected) << c.text;
+
+    // An expression made of plain letters finds the same lines, from the
+    // same places, and passes over the lines without its rarest letter.
+    if (strpbrk(c.text, "|&") != nullptr) continue;
+    TextSearchState rx;
+    rx.open_file = state_.open_file;
+    rx.std_out = &echo_stream_;
+    std::string rx_got;
+    OutStream rx_out(&rx_got);
+    search_file_text(rx, 1 << 30, 1, 1, c.case_sensitive, 0, 1, rx_out, c.text,
+                     "BIG");
+    rx_out.flush();
+    body = rx_got.find("***FILE-NAME: BIG\n");
+    rx_got = body == std::string::npos ? "" : rx_got.substr(body + 18);
+    EXPECT_EQ(rx_got, expected) << "expression " << c.text;
   }
 }
 
