@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/out_stream.h"
-#include "text/phrases.h"
 
 namespace jex {
 
@@ -480,33 +479,32 @@ int match_line(const CompiledPattern& pattern, const char* line,
   return 0;
 }
 
-int required_byte(const CompiledPattern& pattern) {
-  if (!pattern.valid) return -1;
-  int best = -1;
+std::string required_text(const CompiledPattern& pattern) {
+  if (!pattern.valid) return "";
+  std::string best, run;
   const int n = pattern.length;
   for (int i = 0; i < n && pattern.code[i] != OP_END;) {
     const uint8_t op = pattern.code[i];
-    if (op == OP_LITERAL) {
-      if (i + 1 >= n) return best;
-      const uint8_t c = pattern.code[i + 1];
-      if (best < 0 ||
-          byte_rarity(c) > byte_rarity(static_cast<uint8_t>(best))) {
-        best = c;
-      }
+    if (op == OP_LITERAL && i + 1 < n) {
+      run += static_cast<char>(pattern.code[i + 1]);
+      if (run.size() > best.size()) best = run;
       i += 2;
-    } else if (op == OP_IN_SET || op == OP_NOT_IN_SET) {
-      if (i + 1 >= n) return best;
+      continue;
+    }
+    run.clear();
+    if (op == OP_IN_SET || op == OP_NOT_IN_SET) {
+      if (i + 1 >= n) break;
       i += 1 + pattern.code[i + 1];
     } else if (op == OP_ZERO_OR_MORE || op == OP_ONE_OR_MORE ||
                op == OP_ZERO_OR_ONE) {
-      // Skip the repeated element and the OP_END behind it.
+      // Past the repeated element and the OP_END behind it.
       int j = i + 1;
-      if (j >= n) return best;
+      if (j >= n) break;
       if (pattern.code[j] == OP_LITERAL) {
         j += 2;
       } else if (pattern.code[j] == OP_IN_SET ||
                  pattern.code[j] == OP_NOT_IN_SET) {
-        if (j + 1 >= n) return best;
+        if (j + 1 >= n) break;
         j += 1 + pattern.code[j + 1];
       } else {
         j += 1;
@@ -516,7 +514,8 @@ int required_byte(const CompiledPattern& pattern) {
       i += 1;
     }
   }
-  return best;
+  // A zero byte would end the text early; such a run is no help.
+  return best.find('\0') == std::string::npos ? best : "";
 }
 
 }  // namespace jex

@@ -2,6 +2,7 @@
 #define JEX_TEXT_REGEX_H_
 
 #include <cstdint>
+#include <string>
 
 namespace jex {
 
@@ -52,10 +53,11 @@ int compile_pattern(const char* text, CompiledPattern& pattern,
 int match_line(const CompiledPattern& pattern, const char* line,
                int* match_start = nullptr);
 
-// A byte that every match of a valid |pattern| contains (a literal outside
-// any repetition, the rarest such), or -1 when there is none. A line
-// without that byte cannot match, so a search may pass over such lines.
-int required_byte(const CompiledPattern& pattern);
+// The longest run of literal bytes that every match of a valid |pattern|
+// holds in a row (literals outside any repetition, with nothing between
+// them), or "" when there is none. A line without that text cannot match,
+// so a search may pass over such lines.
+std::string required_text(const CompiledPattern& pattern);
 
 }  // namespace jex
 

@@ -521,21 +521,22 @@ TEST(MatchLine, NestedRepetitionsOnLongLinesFinish) {
 namespace jex {
 namespace {
 
-TEST(RequiredByte, IsALiteralOutsideEveryRepetition) {
+TEST(RequiredText, IsTheLongestRunOfLiteralsOutsideRepetitions) {
   struct Case {
     const char* pattern;
-    int expected;
+    const char* expected;
   } cases[] = {
-      {"needle", 'd'}, {"a*b", 'b'},   {"x+", -1},   {"ab-c", 'c'},
-      {"[xyz]q", 'q'}, {"^A.Z$", 'Z'}, {":d:a", -1}, {"", -1},
-      {"\\*k*", '*'},  {"[]]", -1},
+      {"needle", "needle"}, {"a*bc", "bc"},    {"x+", ""},
+      {"ab-cd", "cd"},      {"[xyz]q", "q"},   {"^AB.Z$", "AB"},
+      {":d:a", ""},         {"", ""},          {"\\*k*", "*"},
+      {"[]]", ""},          {"ab*cde", "cde"},
   };
   for (const Case& c : cases) {
     CompiledPattern pattern;
     std::string echo;
     OutStream out(&echo);
     compile_pattern(c.pattern, pattern, out);
-    EXPECT_EQ(required_byte(pattern), c.expected) << c.pattern;
+    EXPECT_EQ(required_text(pattern), c.expected) << c.pattern;
   }
 }
 

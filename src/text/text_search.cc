@@ -38,7 +38,7 @@ struct TextSearchState::Impl {
   int and_mode = 0;
   int or_mode = 0;
   CompiledPattern pattern;
-  int required = -1;  // a byte every match holds, or -1
+  std::string required;  // text every match holds; empty when none
 
   // Per file.
   std::string current_path;
@@ -109,7 +109,7 @@ bool prepare_search(TextSearchState& state, OutStream& out,
       out.printf("Error compiling pattern.\n");
       return false;
     }
-    s.required = required_byte(s.pattern);
+    s.required = required_text(s.pattern);
   } else {
     split_phrases(search_text, s.phrase_1, s.phrase_2, &s.and_mode, &s.or_mode);
     decode_phrase(s.phrase_1);
@@ -221,27 +221,13 @@ int find_in_block(const Impl& s, const char* data, int length,
   return at ? static_cast<int>(static_cast<const char*>(at) - data) : -1;
 }
 
-// The first place in |data| that holds the byte every match of the
-// expression needs (in either case when case does not matter: the line is
-// upper-cased before it is matched).
-size_t first_required(const Impl& s, const char* data, size_t length) {
-  const unsigned char c = static_cast<unsigned char>(s.required);
-  const void* at = memchr(data, c, length);
-  size_t found =
-      at ? static_cast<size_t>(static_cast<const char*>(at) - data) : length;
-  if (!s.case_sensitive && c >= 'A' && c <= 'Z') {
-    const void* lower = memchr(data, c + 32, found);
-    if (lower)
-      found = static_cast<size_t>(static_cast<const char*>(lower) - data);
-  }
-  return found;
-}
-
 size_t first_candidate(const Impl& s, const char* data, size_t length) {
-  if (s.regexp) return first_required(s, data, length);
   int n = static_cast<int>(length);
-  int found = find_in_block(s, data, n, s.phrase_1);
-  if (s.or_mode && s.phrase_2[0] != '\0') {
+  // An expression is matched against an upper-cased copy when case does
+  // not matter, so its required text is looked for in either case.
+  int found =
+      find_in_block(s, data, n, s.regexp ? s.required.c_str() : s.phrase_1);
+  if (!s.regexp && s.or_mode && s.phrase_2[0] != '\0') {
     int other = find_in_block(s, data, n, s.phrase_2);
     if (found < 0 || (other >= 0 && other < found)) found = other;
   }
@@ -250,10 +236,10 @@ size_t first_candidate(const Impl& s, const char* data, size_t length) {
 
 // Lines without any hit may be passed over unread when they would write
 // nothing: in plain mode with a non-empty first phrase (an empty one is in
-// every line), in expression mode when every match needs a certain byte,
+// every line), in expression mode when every match needs a certain text,
 // and only once no file-name line can be due for a line without a hit.
 bool may_skip_lines(const Impl& s) {
-  const bool selective = s.regexp ? s.required >= 0 : s.phrase_1[0] != '\0';
+  const bool selective = s.regexp ? !s.required.empty() : s.phrase_1[0] != '\0';
   return selective && (s.hits_only || !s.name_pending);
 }
 
