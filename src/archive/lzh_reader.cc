@@ -17,17 +17,6 @@ constexpr size_t kMaxName = sizeof(FileEntry::name) - 1;
 // Results of one header.
 enum Step { kNext = -1, kEnd = 0, kBadHeader = 1, kSeekFailed = 2 };
 
-// Reads until |n| bytes are in or the file ends. Returns the count read.
-size_t read_fully(ReadFile* file, void* buffer, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    int64_t got = file->read(static_cast<char*>(buffer) + done, n - done);
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
-}
-
 // The last path component of a name that is built from pieces: a stored
 // name, then directory names put in front of it. Only the text after the
 // last backslash is listed, so only that text is kept; a zero byte ends

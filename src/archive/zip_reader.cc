@@ -23,17 +23,6 @@ constexpr size_t kEndRecordSize = 22;
 constexpr size_t kHeaderBlockSize = 42;  // central header after its signature
 constexpr size_t kMaxNameLength = 150;
 
-// Reads until |n| bytes are in or the file ends. Returns the count read.
-size_t read_fully(ReadFile* file, void* buffer, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    int64_t got = file->read(static_cast<char*>(buffer) + done, n - done);
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
-}
-
 // Finds the end record in the last 65,200 bytes of a file of |size| bytes.
 // Returns its offset, or -1 when there is none or a seek fails.
 int64_t find_end_record(ReadFile* file, int64_t size) {

@@ -25,6 +25,10 @@ class ReadFile {
   virtual int64_t tell() const = 0;
 };
 
+// Reads from |file| until |n| bytes are in |buffer| or the file ends (or a
+// read fails). Returns the count read.
+size_t read_fully(ReadFile* file, void* buffer, size_t n);
+
 // Opens |native_path| for reading. Only regular files open: a directory, a
 // device, a FIFO or a socket gives nullptr, and opening never blocks.
 // Symbolic links are followed here (the file is named by the user's path).
