@@ -13,8 +13,7 @@ namespace jex {
 // thrown; nothing a caller writes can overrun anything.
 class OutStream {
  public:
-  // A stream on |fd| (not owned unless |owns_fd|). |unbuffered| writes
-  // every call through at once (for a terminal that the console shares).
+  // A stream on |fd| (not owned unless |owns_fd|).
   OutStream(int fd, bool owns_fd, bool text_mode);
   // A stream that appends to |sink|; for tests.
   explicit OutStream(std::string* sink, bool text_mode = false);
@@ -29,7 +28,7 @@ class OutStream {
   void write(const char* data, size_t size);
   void write(const std::string& s) { write(s.data(), s.size()); }
   void put(char c) {
-    if (c != '\n' && used_ < sizeof(buffer_)) {
+    if (c != '\n' && !write_through_ && used_ < sizeof(buffer_)) {
       buffer_[used_++] = c;
     } else {
       write(&c, 1);

@@ -55,3 +55,22 @@ TEST(OutStreamTest, OpenFileFailsOnAMissingDirectory) {
 
 }  // namespace
 }  // namespace jex
+
+namespace jex {
+namespace {
+
+// A stream that shares the terminal with the console must never hold
+// anything back, single characters included.
+TEST(OutStreamTest, WriteThroughLeavesNothingBuffered) {
+  std::string sink;
+  OutStream out(&sink);
+  out.set_write_through(true);
+  out.put('a');
+  EXPECT_EQ(sink, "a");
+  out.write("bc", 2);
+  out.printf("%d", 7);
+  EXPECT_EQ(sink, "abc7");
+}
+
+}  // namespace
+}  // namespace jex
