@@ -1,6 +1,7 @@
 #include "text/line_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace jex {
@@ -10,6 +11,49 @@ constexpr int kEndOfStream = -1;
 constexpr int kBufferFull = -2;
 }  // namespace
 
+// Follows the rest of a cut-off line, fed in spans of bytes, to the byte
+// that ends it, with the reader's own rules: a line feed; a carriage
+// return; or a zero byte where a full piece ends, which acts as a carriage
+// return. After a carriage return, carriage returns and zero bytes are
+// passed over up to a line feed or any other byte.
+class LineEndScanner {
+ public:
+  // The first byte fed starts a piece of |capacity| bytes.
+  explicit LineEndScanner(int capacity)
+      : capacity_(static_cast<size_t>(capacity)) {}
+
+  // Returns true once the end is found.
+  bool feed(const char* data, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+      const unsigned char c = static_cast<unsigned char>(data[i]);
+      if (after_carriage_return_) {
+        if (c == '\r' || c == 0) continue;
+        return finish(c == '\n');
+      }
+      const bool piece_full = seen_ > 0 && seen_ % capacity_ == 0;
+      ++seen_;
+      if (c == '\n') return finish(true);
+      if (c == '\r' || (piece_full && c == 0)) after_carriage_return_ = true;
+    }
+    return false;
+  }
+
+  // Whether the end found holds a line feed; false when the stream ended
+  // first.
+  bool line_feed() const { return line_feed_; }
+
+ private:
+  bool finish(bool line_feed) {
+    line_feed_ = line_feed;
+    return true;
+  }
+
+  size_t capacity_;
+  size_t seen_ = 0;  // bytes of the line fed so far
+  bool after_carriage_return_ = false;
+  bool line_feed_ = false;
+};
+
 LineReader::LineReader() : block_(new char[kBlockSize]) {}
 
 void LineReader::attach(ReadFile* file) {
@@ -17,6 +61,12 @@ void LineReader::attach(ReadFile* file) {
   pos_ = end_ = 0;
   stream_done_ = false;
   next_line_feed_ = next_carriage_return_ = kUnknown;
+  forget_line_end();
+}
+
+void LineReader::forget_line_end() {
+  line_goes_on_ = false;
+  line_feed_counted_ = false;
 }
 
 bool LineReader::ensure_data() {
@@ -69,7 +119,7 @@ void LineReader::skip_after_carriage_return(int* line_number) {
     if (c == kEndOfStream) return;  // noticed by the next call
     if (c == '\r' || c == 0) continue;
     if (c == '\n') {
-      ++*line_number;
+      count_line_feed(line_number);
     } else {
       --pos_;  // push back: the first byte of the next line
     }
@@ -77,21 +127,73 @@ void LineReader::skip_after_carriage_return(int* line_number) {
   }
 }
 
-void LineReader::finish_full_line(int* line_number) {
+bool LineReader::finish_full_line(int* line_number) {
   // copy_line made sure that a byte follows the full buffer.
   int c = next_byte();
   if (c == '\n') {
-    ++*line_number;
+    count_line_feed(line_number);
   } else if (c == '\r' || c == 0) {
     skip_after_carriage_return(line_number);
   } else {
     --pos_;
+    return true;
   }
+  return false;
+}
+
+void LineReader::count_line_feed(int* line_number) {
+  if (line_feed_counted_) {
+    line_feed_counted_ = false;
+  } else {
+    ++*line_number;
+  }
+}
+
+void LineReader::count_line_end_ahead(int capacity, int* line_number) {
+  if (line_goes_on_) return;  // looked ahead at the line's first cut
+  line_goes_on_ = true;
+  if (line_ends_with_line_feed(capacity)) {
+    ++*line_number;
+    line_feed_counted_ = true;
+  }
+}
+
+bool LineReader::line_ends_with_line_feed(int capacity) {
+  LineEndScanner scanner(capacity);
+  if (scanner.feed(block_.get() + pos_, end_ - pos_)) {
+    return scanner.line_feed();
+  }
+  if (stream_done_) return false;  // the line ends with the stream
+  return scan_beyond_block(&scanner) && scanner.line_feed();
+}
+
+bool LineReader::scan_beyond_block(LineEndScanner* scanner) {
+  // Only a file that can come back to where it stands is read ahead.
+  const int64_t resume = file_->tell();
+  if (resume < 0 || !file_->seek(resume, SEEK_SET)) return false;
+  if (!ahead_) ahead_.reset(new char[kBlockSize]);
+  bool found = false;
+  for (;;) {
+    int64_t n = file_->read(ahead_.get(), kBlockSize);
+    if (n <= 0) {
+      found = n == 0;  // the stream ends the line; an error tells nothing
+      break;
+    }
+    if (scanner->feed(ahead_.get(), static_cast<size_t>(n))) {
+      found = true;
+      break;
+    }
+  }
+  // Where the file stands is unknown now: end it after the block, as a
+  // read error would.
+  if (!file_->seek(resume, SEEK_SET)) stream_done_ = true;
+  return found;
 }
 
 int LineReader::read_text_line(char* buffer, int capacity, int* line_number) {
   if (capacity == 0) {
     at_end_ = false;
+    forget_line_end();
     return 0;
   }
   for (;;) {
@@ -99,14 +201,20 @@ int LineReader::read_text_line(char* buffer, int capacity, int* line_number) {
     int stored = 0;
     int ended_by = copy_line(buffer, capacity, &stored);
     buffer[stored] = '\0';
+    bool goes_on = false;
     if (ended_by == kEndOfStream) {
       at_end_ = true;
     } else if (ended_by == kBufferFull) {
-      finish_full_line(line_number);
+      goes_on = finish_full_line(line_number);
     } else if (ended_by == '\n') {
-      ++*line_number;
+      count_line_feed(line_number);
     } else {
       skip_after_carriage_return(line_number);
+    }
+    if (goes_on) {
+      count_line_end_ahead(capacity, line_number);
+    } else {
+      forget_line_end();
     }
     if (stored > 0) return stored;
   }
@@ -123,6 +231,10 @@ void LineReader::skip_through_last_line_feed(size_t cutoff, int* line_number) {
         memchr(p, '\n', static_cast<size_t>(stop - p)));
     ++count;
   }
+  // The first line feed skipped ends the current line, which may have
+  // been counted already for its earlier pieces.
+  if (line_feed_counted_) --count;
+  forget_line_end();
   *line_number += count;
   pos_ = static_cast<size_t>(stop - block_.get());
 }

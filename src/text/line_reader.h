@@ -11,11 +11,21 @@ namespace jex {
 // Largest line handed out by the text search; longer lines come in pieces.
 constexpr int kLineCapacity = 5001;
 
+class LineEndScanner;  // finds where a long line ends (line_reader.cc)
+
 // Cuts a byte stream into lines. A line ends at a line feed, a carriage
 // return or a carriage return + line feed; carriage returns and zero bytes
 // that follow a carriage return are skipped, and empty lines are never
 // handed out. Only line feeds are counted. The stream is read in large
 // blocks; the byte read after a line (pushed back) stays in the block.
+//
+// A line longer than the capacity comes in pieces that all carry the
+// number the line would have if it were short: when a piece is cut off and
+// the line goes on, the reader looks ahead to the byte that ends the line
+// and, when that end includes a line feed, counts it at once (and not
+// again when it is consumed). The look-ahead reads on beyond the block
+// through the file and seeks back, once per line however many pieces it
+// has.
 class LineReader {
  public:
   LineReader();
@@ -31,9 +41,13 @@ class LineReader {
   // Stores the next non-empty line in |buffer| (which holds capacity + 1
   // bytes), NUL-terminated, and returns its length (1 to |capacity|);
   // returns -1 once the stream holds no further line. Every line feed
-  // consumed adds 1 to |*line_number|; a line longer than |capacity| comes
-  // as several lines with one number. With |capacity| 0 only clears the
-  // end-of-stream flag and returns 0. A read error ends the stream.
+  // consumed adds 1 to |*line_number|, before the first piece of a line
+  // longer than |capacity| when the line ends with one, so that all its
+  // pieces show one number. With |capacity| 0 only clears the
+  // end-of-stream flag and the look-ahead state, and returns 0. A read
+  // error ends the stream. When the look-ahead cannot read or seek, the
+  // earlier pieces of that line keep the number of the line before; when it
+  // cannot seek back, the stream ends after the bytes already buffered.
   int read_text_line(char* buffer, int capacity, int* line_number);
 
   // True after the end of the stream was met, until the reset call.
@@ -45,7 +59,8 @@ class LineReader {
   // |length| when there is none. Every line that ends at a line feed before
   // that offset is skipped, and its line feeds are counted, exactly as if
   // the lines had been read. Returns without effect at the end of the
-  // stream.
+  // stream. A line feed already counted for the pieces of a long line is
+  // not counted again.
   template <typename Finder>
   void skip_lines_before(Finder first_candidate, int* line_number) {
     if (at_end_ || !ensure_data()) return;
@@ -69,8 +84,21 @@ class LineReader {
   // After a carriage return: skips carriage returns and zero bytes up to a
   // line feed (consumed and counted), the end, or another byte (left).
   void skip_after_carriage_return(int* line_number);
-  // After a full buffer: handles the byte that follows it.
-  void finish_full_line(int* line_number);
+  // After a full buffer: handles the byte that follows it. Returns true
+  // when the line goes on (that byte was pushed back).
+  bool finish_full_line(int* line_number);
+  // Adds 1 to |*line_number| unless this line feed was counted ahead.
+  void count_line_feed(int* line_number);
+  // Called when a cut-off line goes on: unless done already for this line,
+  // finds out whether the line ends with a line feed and counts it ahead.
+  void count_line_end_ahead(int capacity, int* line_number);
+  // Whether the line that goes on from pos_, cut into pieces of
+  // |capacity|, ends with a line feed; false when that is not known.
+  bool line_ends_with_line_feed(int capacity);
+  // The part of that look-ahead beyond the block: reads on through the file
+  // and seeks back.
+  bool scan_beyond_block(LineEndScanner* scanner);
+  void forget_line_end();
   void skip_through_last_line_feed(size_t cutoff, int* line_number);
   // Offset in the block of the next |c| at or after pos_ (end_ when there
   // is none), remembered in |*cache| so that no byte is scanned twice.
@@ -82,6 +110,11 @@ class LineReader {
   size_t end_ = 0;            // bytes held in block_
   bool stream_done_ = false;  // the file gave its end or an error
   bool at_end_ = false;
+  // The pieces of the current long line have been looked ahead of.
+  bool line_goes_on_ = false;
+  // The line feed that will end the current long line is already counted.
+  bool line_feed_counted_ = false;
+  std::unique_ptr<char[]> ahead_;  // the look-ahead's reading block
   size_t next_line_feed_ = kUnknown;
   size_t next_carriage_return_ = kUnknown;
   static constexpr size_t kUnknown = static_cast<size_t>(-1);

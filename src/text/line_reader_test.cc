@@ -17,9 +17,10 @@ struct Line {
 
 std::ostream& operator<<(std::ostream& os, const Line& l) {
   std::string shown;
-  for (char c : l.text) {
+  for (char c : l.text.substr(0, 24)) {
     shown += (static_cast<unsigned char>(c) < 32) ? '.' : c;
   }
+  if (l.text.size() > 24) shown += "...";
   return os << "{\"" << shown << "\" (" << l.text.size() << "), " << l.number
             << "}";
 }
@@ -81,6 +82,8 @@ std::string bytes(const char* s, size_t n) { return std::string(s, n); }
 
 TEST(LineReaderTest, CutsLinesAndCountsLineFeeds) {
   const std::string long_line(2 * 5001 + 10, 'x');
+  const std::string piece(5001, 'x');
+  const std::string tail(10, 'x');
   struct Case {
     const char* name;
     std::string input;
@@ -103,13 +106,39 @@ TEST(LineReaderTest, CutsLinesAndCountsLineFeeds) {
       {"NUL inside a line", bytes("a\0b\n", 4), {{bytes("a\0b", 3), 1}}},
       {"a line of CRs is no line", "\r\r\r\nz", {{"z", 1}}},
       {"LF CR is two ends", "a\n\rb", {{"a", 1}, {"b", 1}}},
-      {"long line splits, pieces share a number",
-       "s\n" + long_line + "\nt",
-       {{"s", 1},
-        {long_line.substr(0, 5001), 1},
-        {long_line.substr(0, 5001), 1},
-        {long_line.substr(0, 10), 2},
-        {"t", 2}}},
+      // The pieces of a long line share the number of the line's end.
+      {"long line ended by LF",
+       long_line + "\nt",
+       {{piece, 1}, {piece, 1}, {tail, 1}, {"t", 1}}},
+      {"long line ended by CR LF",
+       long_line + "\r\nt",
+       {{piece, 1}, {piece, 1}, {tail, 1}, {"t", 1}}},
+      {"long line ended by CR, NULs and CRs, then LF",
+       long_line + bytes("\r\0\r\nt", 5),
+       {{piece, 1}, {piece, 1}, {tail, 1}, {"t", 1}}},
+      {"long line ended by CR alone",
+       long_line + "\rt\n",
+       {{piece, 0}, {piece, 0}, {tail, 0}, {"t", 1}}},
+      {"long line ended by the end of the file",
+       long_line,
+       {{piece, 0}, {piece, 0}, {tail, 0}}},
+      {"long line as line 3",
+       "s\nu\n" + long_line + "\nt",
+       {{"s", 1}, {"u", 2}, {piece, 3}, {piece, 3}, {tail, 3}, {"t", 3}}},
+      {"two long lines in a row",
+       long_line + "\n" + long_line + "\n",
+       {{piece, 1}, {piece, 1}, {tail, 1}, {piece, 2}, {piece, 2}, {tail, 2}}},
+      {"exactly two pieces then LF",
+       std::string(2 * 5001, 'x') + "\nt",
+       {{piece, 1}, {piece, 1}, {"t", 1}}},
+      // A NUL right where a piece fills up ends the line like a CR, so
+      // the line feed after the next text is not this line's.
+      {"NUL where the second piece fills up",
+       std::string(2 * 5001, 'x') + bytes("\0yy\n", 4),
+       {{piece, 0}, {piece, 0}, {"yy", 1}}},
+      {"NUL inside a long line is content",
+       std::string(5001 + 3, 'x') + bytes("\0y\n", 3),
+       {{piece, 1}, {bytes("xxx\0y", 5), 1}}},
       {"exactly 5001 then LF",
        std::string(5001, 'y') + "\nz",
        {{std::string(5001, 'y'), 1}, {"z", 1}}},
@@ -193,7 +222,7 @@ TEST(LineReaderTest, SmallCapacitySplitsAndPushesBack) {
   LineReader reader;
   auto file = memory_read_file("abcdefg\n", 8);
   EXPECT_EQ(read_all(reader, file.get(), 3),
-            (std::vector<Line>{{"abc", 0}, {"def", 0}, {"g", 1}}));
+            (std::vector<Line>{{"abc", 1}, {"def", 1}, {"g", 1}}));
 }
 
 TEST(LineReaderTest, ReadErrorEndsTheStream) {

@@ -350,15 +350,20 @@ TEST_F(TextSearchTest, PatternThatDoesNotCompileStopsTheSearch) {
 
 // The lines of |data| as a byte-at-a-time reader cuts them, with their
 // line numbers: the model that the block reader and its quick skipping
-// must agree with.
+// must agree with. The pieces of a line longer than 5001 bytes all carry
+// the number of its last piece.
 std::vector<std::pair<std::string, int>> model_lines(const std::string& data) {
   std::vector<std::pair<std::string, int>> lines;
   size_t i = 0;
   int number = 0;
   std::string line;
-  auto emit = [&] {
+  size_t line_start = 0;  // the first piece in |lines| of the current line
+  auto emit = [&](bool goes_on) {
     if (!line.empty()) lines.push_back({line, number});
     line.clear();
+    if (goes_on) return;
+    for (size_t k = line_start; k < lines.size(); ++k) lines[k].second = number;
+    line_start = lines.size();
   };
   auto skip_after_cr = [&] {
     while (i < data.size() && (data[i] == '\r' || data[i] == '\0')) ++i;
@@ -367,25 +372,26 @@ std::vector<std::pair<std::string, int>> model_lines(const std::string& data) {
   while (i < data.size()) {
     char c = data[i];
     if (line.size() == 5001) {
+      const bool goes_on = c != '\n' && c != '\r' && c != '\0';
       if (c == '\n')
         ++i, ++number;
-      else if (c == '\r' || c == '\0')
+      else if (!goes_on)
         ++i, skip_after_cr();
-      emit();
+      emit(goes_on);
       continue;
     }
     ++i;
     if (c == '\n') {
       ++number;
-      emit();
+      emit(false);
     } else if (c == '\r') {
       skip_after_cr();
-      emit();
+      emit(false);
     } else {
       line += c;
     }
   }
-  emit();
+  emit(false);
   return lines;
 }
 
