@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,6 +62,33 @@ class FailingFile : public ReadFile {
 
  private:
   std::string good_;
+};
+
+// Counts the bytes read through it, and can refuse to seek, or refuse
+// only after |seeks_allowed| seeks, or fail reads from |fail_at| on.
+class WatchedFile : public ReadFile {
+ public:
+  explicit WatchedFile(const std::string& data)
+      : inner_(memory_read_file(data.data(), data.size())) {}
+  int64_t read(void* buffer, size_t n) override {
+    if (inner_->tell() >= fail_at) return -1;
+    int64_t got = inner_->read(buffer, n);
+    if (got > 0) bytes_read += got;
+    return got;
+  }
+  bool seek(int64_t offset, int whence) override {
+    if (seeks_allowed == 0) return false;
+    --seeks_allowed;
+    return inner_->seek(offset, whence);
+  }
+  int64_t tell() const override { return inner_->tell(); }
+
+  int64_t bytes_read = 0;
+  int seeks_allowed = 1 << 30;
+  int64_t fail_at = INT64_MAX;
+
+ private:
+  std::unique_ptr<ReadFile> inner_;
 };
 
 std::vector<Line> read_all(LineReader& reader, ReadFile* file,
@@ -261,6 +290,155 @@ TEST(LineReaderTest, SkipCountsLineFeedsLikeReading) {
                            &number);
   EXPECT_EQ(number, 6);
   EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), -1);
+}
+
+}  // namespace
+}  // namespace jex
+
+namespace jex {
+namespace {
+
+TEST(LineReaderTest, LongLineBeyondTheBlockSharesItsNumber) {
+  // 300,000 bytes span several 64 KiB read blocks, so the line's end lies
+  // far beyond the block where its first piece is cut off.
+  const std::string input = std::string(300000, 'q') + "\nx\n";
+  for (size_t chunk : {size_t{1} << 20, size_t{1}, size_t{3}}) {
+    LineReader reader;
+    ChunkedFile file(input, chunk);
+    std::vector<Line> lines = read_all(reader, &file);
+    ASSERT_EQ(lines.size(), 61u) << "read size " << chunk;
+    std::string joined;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].number, 1) << "piece " << i << ", read size " << chunk;
+      joined += lines[i].text;
+    }
+    EXPECT_EQ(joined, input.substr(0, 300000)) << "read size " << chunk;
+    EXPECT_EQ(lines.back(), (Line{"x", 2})) << "read size " << chunk;
+  }
+}
+
+TEST(LineReaderTest, LongLineIsReadAheadOnce) {
+  // A 1 MB line of 200 pieces: one look-ahead, so the file is read about
+  // twice, not once per piece.
+  const std::string input = std::string(1000000, 'q') + "\nx\n";
+  LineReader reader;
+  WatchedFile file(input);
+  std::vector<Line> lines = read_all(reader, &file);
+  ASSERT_EQ(lines.size(), 201u);
+  EXPECT_EQ(lines.front().number, 1);
+  EXPECT_EQ(lines.back(), (Line{"x", 2}));
+  EXPECT_LE(file.bytes_read, 2 * static_cast<int64_t>(input.size()));
+}
+
+TEST(LineReaderTest, WithoutLookAheadPiecesKeepTheNumberBefore) {
+  const std::string input = std::string(200000, 'q') + "\nx\n";
+  auto numbers_of = [](const std::vector<Line>& lines) {
+    std::vector<int> numbers;
+    for (const Line& l : lines) numbers.push_back(l.number);
+    return numbers;
+  };
+  std::vector<int> old_numbering(39, 0);
+  old_numbering.push_back(1);  // the last piece takes the line feed
+  old_numbering.push_back(2);  // x
+  struct Case {
+    const char* name;
+    int seeks_allowed;
+    int64_t fail_at;
+  } cases[] = {
+      {"file cannot seek", 0, INT64_MAX},
+      // The look-ahead meets the read error after one block; the reader
+      // meets it too and ends the file there, the line feed unseen.
+      {"read fails while looking ahead", 1 << 30, 2 * 64 * 1024},
+  };
+  for (const Case& c : cases) {
+    LineReader reader;
+    WatchedFile file(input);
+    file.seeks_allowed = c.seeks_allowed;
+    file.fail_at = c.fail_at;
+    std::vector<Line> lines = read_all(reader, &file);
+    if (c.fail_at == INT64_MAX) {
+      EXPECT_EQ(numbers_of(lines), old_numbering) << c.name;
+    } else {
+      EXPECT_EQ(numbers_of(lines), std::vector<int>(lines.size(), 0)) << c.name;
+      size_t total = 0;
+      for (const Line& l : lines) total += l.text.size();
+      EXPECT_EQ(total, 2 * 64 * 1024u) << c.name;
+    }
+  }
+}
+
+TEST(LineReaderTest, FailedSeekBackEndsTheFileAfterTheBlock) {
+  // The look-ahead cannot return to where it was: what was already read
+  // into the block is still given, nothing is given twice or out of order.
+  const std::string input = std::string(200000, 'q') + "\nx\n";
+  LineReader reader;
+  WatchedFile file(input);
+  file.seeks_allowed = 1;  // the check before reading ahead passes
+  std::vector<Line> lines = read_all(reader, &file);
+  std::string joined;
+  for (const Line& l : lines) joined += l.text;
+  EXPECT_EQ(joined, input.substr(0, 64 * 1024));
+}
+
+TEST(LineReaderTest, SkippingCountsALineFeedCountedAheadOnce) {
+  // The first piece of the long line 2 counts its line feed ahead; a skip
+  // over the rest of that line must not count it again.
+  const std::string input = "a\n" + std::string(12000, 'q') + "\nb\nhit\n";
+  LineReader reader;
+  auto file = memory_read_file(input.data(), input.size());
+  reader.attach(file.get());
+  char buffer[kLineCapacity + 1];
+  int number = 0;
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 1);
+  EXPECT_EQ(number, 1);
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 5001);
+  EXPECT_EQ(number, 2);
+  reader.skip_lines_before(
+      [](const char* data, size_t length) {
+        return static_cast<size_t>(
+            static_cast<const char*>(memmem(data, length, "hit", 3)) - data);
+      },
+      &number);
+  EXPECT_EQ(number, 3);
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 3);
+  EXPECT_STREQ(buffer, "hit");
+  EXPECT_EQ(number, 4);
+
+  // A skip that stops inside the long line leaves the count alone.
+  LineReader again;
+  file->seek(0, SEEK_SET);
+  again.attach(file.get());
+  number = 0;
+  again.read_text_line(buffer, kLineCapacity, &number);
+  again.read_text_line(buffer, kLineCapacity, &number);
+  again.skip_lines_before([](const char*, size_t) { return size_t{100}; },
+                          &number);
+  EXPECT_EQ(again.read_text_line(buffer, kLineCapacity, &number), 5001);
+  EXPECT_EQ(number, 2);
+  EXPECT_EQ(again.read_text_line(buffer, kLineCapacity, &number), 1998);
+  EXPECT_EQ(number, 2);
+  EXPECT_EQ(again.read_text_line(buffer, kLineCapacity, &number), 1);
+  EXPECT_EQ(number, 3);
+}
+
+TEST(LineReaderTest, ResetForgetsALineFeedCountedAhead) {
+  // The search stops inside a long line (a file closed early); the next
+  // file's first line feed must count.
+  LineReader reader;
+  char buffer[kLineCapacity + 1];
+  int number = 0;
+  const std::string first = std::string(9000, 'q') + "\n";
+  auto file = memory_read_file(first.data(), first.size());
+  reader.attach(file.get());
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 5001);
+  EXPECT_EQ(number, 1);
+  reader.attach(nullptr);
+  reader.read_text_line(buffer, 0, &number);
+  number = 0;
+  auto second = memory_read_file("a\nb\n", 4);
+  reader.attach(second.get());
+  EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 1);
+  EXPECT_EQ(number, 1);
 }
 
 }  // namespace

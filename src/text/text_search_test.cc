@@ -348,6 +348,30 @@ TEST_F(TextSearchTest, PatternThatDoesNotCompileStopsTheSearch) {
             "Error compiling pattern.\nNo matches were found in this run.\n");
 }
 
+TEST_F(TextSearchTest, PassingOverTheRestOfALongLineCountsItOnce) {
+  // Line 2 is 12,004 bytes with its only hit in the first piece. Its line
+  // feed is counted when that piece is read; the search then passes over
+  // the other pieces and line 3 to the next hit, and must not count that
+  // line feed again.
+  files_["L"] = "x\nmine" + std::string(12000, 'a') + "\nb\nc mine\n";
+  const std::string from_hit = "mine" + std::string(74, 'a');
+  for (int regexp : {0, 1}) {
+    TextSearchState state;
+    state.open_file = state_.open_file;
+    state.std_out = &echo_stream_;
+    std::string got;
+    OutStream out(&got);
+    search_file_text(state, 1000, 1, 1, 0, 0, regexp, out, "mine", "L");
+    out.flush();
+    size_t body = got.find("***FILE-NAME: L\n");
+    ASSERT_NE(body, std::string::npos) << "expression " << regexp;
+    // Plain and expression mode show a long line alike from the hit.
+    EXPECT_EQ(got.substr(body + 16),
+              "000002: " + from_hit + "\n000004: c mine\n")
+        << "expression " << regexp;
+  }
+}
+
 // The lines of |data| as a byte-at-a-time reader cuts them, with their
 // line numbers: the model that the block reader and its quick skipping
 // must agree with. The pieces of a line longer than 5001 bytes all carry
