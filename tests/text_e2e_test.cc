@@ -45,6 +45,13 @@ std::string bytes(const char (&text)[N]) {
 // on as 5001 bytes and then the last 8.
 std::string long_line() { return "mine" + std::string(5000, 'a') + "yours\n"; }
 
+// Line 2 of LONG12K.TXT: 12,000 bytes, which the reader hands on as 5001,
+// 5001 and 1998 bytes, each piece starting with "mine".
+std::string long_12k() {
+  const std::string rest(4997, 'a');
+  return "mine" + rest + "mine" + rest + "mine" + std::string(1994, 'a');
+}
+
 void build_files(Fixture& fx) {
   fx.file("LF.TXT", "alpha mine\nbeta\n\nGamma MINE and yours\n");
   fx.file("CRLF.TXT", "one\r\nmine two\r\n\r\nthree yours\r\nfour mine yours");
@@ -52,6 +59,7 @@ void build_files(Fixture& fx) {
   fx.file("NUL.BIN", bytes("x\0mine\0y\n\0\0\nmine\0"));
   fx.file("CTRL.TXT", "tab\there mine\x01x\x07\nmine\x1b\n");
   fx.file("LONG.TXT", long_line());
+  fx.file("LONG12K.TXT", "head\n" + long_12k() + "\ntail mine\n");
   fx.file("WIDE.TXT", std::string(75, 'x') + "mine\n" + std::string(10, 'y') +
                           "mine" + std::string(66, 'z') + "\n" +
                           std::string(10, 'y') + "yours" +
@@ -103,6 +111,12 @@ TEST(TextE2E, PlainPhrasesGiveExactOutput) {
       {{"/TEXT=mine|yours", "C:\\LONG.TXT"},
        "Searching for [mine] OR [yours]\n***FILE-NAME: C:\\LONG.TXT\n" +
            long_78 + "aaayours\n2 hits found in 1 files.\n"},
+      // The pieces of one long line all show that line's number.
+      {{"/TEXT=mine", "/LINE#", "C:\\LONG12K.TXT"},
+       "Searching for [mine] \n***FILE-NAME: C:\\LONG12K.TXT\n"
+       "000002: " +
+           long_78 + "000002: " + long_78 + "000002: " + long_78 +
+           "000003: tail mine\n4 hits found in 1 files.\n"},
       // 79 bytes are written whole, 80 from the hit, padded to 78; with
       // both phrases, from the earlier hit.
       {{"/TEXT=mine|yours", "C:\\WIDE.TXT"},
