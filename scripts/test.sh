@@ -39,5 +39,12 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 if [ "${JEX_SKIP_FUZZ:-0}" != 1 ]; then
   echo "== fuzz smoke run"
-  bash fuzz/run.sh "${JEX_FUZZ_SECONDS:-30}"
+  mkdir -p build
+  if bash fuzz/run.sh "${JEX_FUZZ_SECONDS:-30}" > build/fuzz.log 2>&1; then
+    grep -E '^fuzz/run.sh|^Done [0-9]+ runs' build/fuzz.log || true
+  else
+    tail -n 60 build/fuzz.log
+    echo "fuzzing found a fault (full log: build/fuzz.log)" >&2
+    exit 1
+  fi
 fi
