@@ -20,7 +20,7 @@ class LineEndScanner {
  public:
   // The first byte fed starts a piece of |capacity| bytes.
   explicit LineEndScanner(int capacity)
-      : capacity_(static_cast<size_t>(capacity)) {}
+      : capacity_(static_cast<size_t>(capacity)), left_in_piece_(capacity_) {}
 
   // Returns true once the end is found.
   bool feed(const char* data, size_t length) {
@@ -30,8 +30,9 @@ class LineEndScanner {
         if (c == '\r' || c == 0) continue;
         return finish(c == '\n');
       }
-      const bool piece_full = seen_ > 0 && seen_ % capacity_ == 0;
-      ++seen_;
+      const bool piece_full = left_in_piece_ == 0;
+      if (piece_full) left_in_piece_ = capacity_;
+      --left_in_piece_;
       if (c == '\n') return finish(true);
       if (c == '\r' || (piece_full && c == 0)) after_carriage_return_ = true;
     }
@@ -49,7 +50,7 @@ class LineEndScanner {
   }
 
   size_t capacity_;
-  size_t seen_ = 0;  // bytes of the line fed so far
+  size_t left_in_piece_;  // bytes the current piece can still take
   bool after_carriage_return_ = false;
   bool line_feed_ = false;
 };
