@@ -68,6 +68,17 @@ TEST(SoundCodeTest, CodesOfWords) {
       // W and Y need a vowel after them; here nothing is left.
       {"WHY", ""},
       {"X", "S"},
+      // Start rules and letter rules that the words above leave untried.
+      {"WRIGHT", "RFT"},  // WR drops the W; GH near the start gives F
+      {"PNEUMONIA", "NMN"},
+      {"ZOO", "S"},
+      {"VISION", "FXN"},  // SIO
+      {"ASIA", "AX"},     // SIA
+      {"GIGGLE", "KKL"},  // no J when the position after next is G
+      {"HEAUGH", "H"},    // an H four to the left keeps GH silent
+      {"LEAUGH", "LF"},
+      {"AHMED", "AMT"},  // H after a vowel and before a consonant is silent
+      {"YES", "YS"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(code_of(c.word), c.code) << c.word;
