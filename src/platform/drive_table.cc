@@ -62,27 +62,40 @@ std::string find_component(const std::string& dir,
   return best.empty() ? component : best;
 }
 
-// Applies the components of |text| ('\' or '/' between them) to |native|,
-// which lies at or below |root|. ".." stops at the root.
+// Applies one component to |native|, which lies at or below |root|. ".."
+// stops at the root.
+void apply_component(const std::string& root, const std::string& component,
+                     std::string* native) {
+  if (component.empty() || component == ".") return;
+  if (component == "..") {
+    if (native->size() > root.size()) {
+      size_t slash = native->rfind('/');
+      native->resize(std::max(slash, root.size()));
+      if (native->empty()) native->push_back('/');
+    }
+    return;
+  }
+  *native = join(*native, find_component(*native, component));
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Applies the components of |text| ('\' or '/' between them) to |native|.
 void apply_components(const std::string& root, const std::string& text,
                       std::string* native) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find_first_of("\\/", start);
     if (end == std::string::npos) end = text.size();
-    std::string component = text.substr(start, end - start);
+    apply_component(root, text.substr(start, end - start), native);
     start = end + 1;
-    if (component.empty() || component == ".") continue;
-    if (component == "..") {
-      if (native->size() > root.size()) {
-        size_t slash = native->rfind('/');
-        native->resize(std::max(slash, root.size()));
-        if (native->empty()) native->push_back('/');
-      }
-      continue;
-    }
-    *native = join(*native, find_component(*native, component));
   }
+}
+
+// Whether |key| starts at the drive root ("X:\...") rather than at the
+// drive's current directory.
+bool from_root(const std::string& key) {
+  return key.size() > 2 && is_separator(key[2]);
 }
 
 }  // namespace
@@ -134,7 +147,7 @@ bool DriveTable::add(char letter, const std::string& root,
   } else {
     drives_.insert(at, d);
   }
-  cache_dos_dir_.clear();
+  forget_directories();
   return true;
 }
 
@@ -160,7 +173,7 @@ void DriveTable::set_working_directory(const std::string& cwd) {
     d.current = cwd.size() > skip ? cwd.substr(skip) : "";
     while (!d.current.empty() && d.current.back() == '/') d.current.pop_back();
   }
-  cache_dos_dir_.clear();
+  forget_directories();
 }
 
 const Drive* DriveTable::find(char letter) const {
@@ -182,25 +195,61 @@ bool DriveTable::translate(const std::string& dos_path,
   if (dos_path.size() < 2 || dos_path[1] != ':') return false;
   const Drive* d = find(dos_path[0]);
   if (d == nullptr) return false;
-  std::string rest = dos_path.substr(2);
-  if (rest.empty()) {  // "X:" alone is the drive's root
+  if (dos_path.size() == 2) {  // "X:" alone is the drive's root
     *native = d->root;
     return true;
   }
   size_t cut = dos_path.find_last_of("\\/");
   cut = (cut == std::string::npos || cut < 2) ? 2 : cut + 1;
-  std::string dir_key = dos_path.substr(0, cut);
-  if (dir_key != cache_dos_dir_) {
-    std::string dir = d->root;
-    bool from_root = rest[0] == '\\' || rest[0] == '/';
-    if (!from_root) apply_components(d->root, d->current, &dir);
-    apply_components(d->root, dos_path.substr(2, cut - 2), &dir);
-    cache_dos_dir_ = dir_key;
-    cache_native_dir_ = dir;
-  }
-  *native = cache_native_dir_;
+  *native = resolve_directory(*d, dos_path.substr(0, cut));
   apply_components(d->root, dos_path.substr(cut), native);
   return true;
+}
+
+const std::string& DriveTable::resolve_directory(
+    const Drive& drive, const std::string& dir_key) const {
+  // How many states of the remembered directory still hold: the start
+  // state when the drive and the kind of start agree, then one more for
+  // every whole component that both texts share.
+  size_t kept = 0;
+  if (!cache_dirs_.empty() && cache_key_.compare(0, 2, dir_key, 0, 2) == 0 &&
+      from_root(cache_key_) == from_root(dir_key)) {
+    kept = 1;
+    for (size_t end : cache_ends_) {
+      const bool shared = dir_key.size() >= end &&
+                          dir_key.compare(0, end, cache_key_, 0, end) == 0 &&
+                          (dir_key.size() == end || is_separator(dir_key[end]));
+      if (!shared) break;
+      ++kept;
+    }
+  }
+  if (kept == 0) {
+    std::string start = drive.root;
+    if (!from_root(dir_key))
+      apply_components(drive.root, drive.current, &start);
+    cache_dirs_.assign(1, start);
+  }
+  cache_dirs_.resize(kept == 0 ? 1 : kept);
+  cache_ends_.resize(cache_dirs_.size() - 1);
+  cache_key_ = dir_key;
+
+  size_t begin = cache_ends_.empty() ? 2 : cache_ends_.back() + 1;
+  while (begin <= dir_key.size()) {
+    size_t end = dir_key.find_first_of("\\/", begin);
+    if (end == std::string::npos) end = dir_key.size();
+    std::string next = cache_dirs_.back();
+    apply_component(drive.root, dir_key.substr(begin, end - begin), &next);
+    cache_dirs_.push_back(std::move(next));
+    cache_ends_.push_back(end);
+    begin = end + 1;
+  }
+  return cache_dirs_.back();
+}
+
+void DriveTable::forget_directories() const {
+  cache_key_.clear();
+  cache_ends_.clear();
+  cache_dirs_.clear();
 }
 
 }  // namespace jex

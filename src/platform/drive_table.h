@@ -11,11 +11,11 @@ namespace jex {
 
 // A drive: a letter bound to a native root directory.
 struct Drive {
-  char letter = 0;       // 'A' to 'Z'
-  std::string root;      // native, absolute, no trailing '/' except for "/"
-  std::string fs_name;   // "FAT", "HPFS", "LAN", "CDFS" or a native name
+  char letter = 0;      // 'A' to 'Z'
+  std::string root;     // native, absolute, no trailing '/' except for "/"
+  std::string fs_name;  // "FAT", "HPFS", "LAN", "CDFS" or a native name
   FsClass fs_class = FsClass::other;
-  std::string current;   // current directory below root, "" or "A/B" (native)
+  std::string current;  // current directory below root, "" or "A/B" (native)
 };
 
 // The drives of this run. Built once, before drive discovery, from the
@@ -48,14 +48,26 @@ class DriveTable {
   // not exist (the exact name wins, else the first match in byte order).
   // "." and ".." are honoured; ".." never climbs above the drive root.
   // Returns false when the drive does not exist or the text has no drive.
-  // The last directory resolved is remembered, so translating many paths
-  // of one directory costs one lookup.
+  // The directories of the last path are remembered component by
+  // component, so the paths that a walk builds below a typed start
+  // directory look up only their new components: the typed part is
+  // resolved once.
   bool translate(const std::string& dos_path, std::string* native) const;
 
  private:
+  // The native directory for |dir_key| ("X:" and the directory part of a
+  // path), reusing the components it shares with the last one.
+  const std::string& resolve_directory(const Drive& drive,
+                                       const std::string& dir_key) const;
+  void forget_directories() const;
+
   std::vector<Drive> drives_;
-  mutable std::string cache_dos_dir_;
-  mutable std::string cache_native_dir_;
+  // The last directory text translated, where each of its components ends
+  // in it, and the native directory before the first component ([0]) and
+  // after each one.
+  mutable std::string cache_key_;
+  mutable std::vector<size_t> cache_ends_;
+  mutable std::vector<std::string> cache_dirs_;
 };
 
 }  // namespace jex

@@ -95,6 +95,55 @@ TEST_F(DriveTableTest, RememberedDirectoryIsNotReusedElsewhere) {
   EXPECT_EQ(dir_ + "/SUB/FILE.TXT", translate("E:\\SUB\\FILE.TXT"));
 }
 
+// Paths that a walk builds below a typed directory go down and back up
+// one level at a time; each must translate as it would on its own.
+TEST_F(DriveTableTest, WalkOrderGivesTheSameAsSinglePaths) {
+  table_.set_working_directory(dir_ + "/deep");
+  const char* paths[] = {
+      "E:\\DATA\\Sub\\File.Txt",
+      "E:\\DATA\\Sub\\a",
+      "E:\\DATA\\b",
+      "E:\\DATA\\Sub\\..\\Sub\\c",
+      "E:\\DATA\\Sub\\..\\d",
+      "E:\\DATA\\.\\e",
+      "E:\\Data\\Sub\\f",
+      "E:DATA\\g",
+      "E:er\\h",
+      "E:er\\..\\i",
+      "E:\\er\\j",
+      "E:\\deep\\er\\k",
+      "E:\\deep\\er\\..\\..\\mix\\l",
+      "E:m",
+      "E:\\n",
+      "E:\\DATA\\Sub\\\\o",
+      "E:\\DATA/Sub\\p",
+      "E:\\..\\DATA\\Sub\\q",
+      "e:\\data\\sub\\r",
+  };
+  for (const char* dos : paths) {
+    DriveTable fresh;
+    ASSERT_TRUE(fresh.add('E', dir_, mounts_));
+    fresh.set_working_directory(dir_ + "/deep");
+    std::string expected;
+    ASSERT_TRUE(fresh.translate(dos, &expected)) << dos;
+    EXPECT_EQ(expected, translate(dos)) << dos;
+  }
+}
+
+// A typed directory is looked up once: the paths that the walk builds below
+// it name the directory that the walk searched, even when a name that fits
+// the typed text better appears during the run.
+TEST_F(DriveTableTest, TypedDirectoryIsLookedUpOnce) {
+  EXPECT_EQ(dir_ + "/Data/Sub/File.Txt", translate("E:\\DATA\\Sub\\File.Txt"));
+  std::filesystem::create_directory(dir_ + "/DATA");
+  EXPECT_EQ(dir_ + "/Data/Sub/x", translate("E:\\DATA\\Sub\\x"));
+  EXPECT_EQ(dir_ + "/Data/y", translate("E:\\DATA\\y"));
+  EXPECT_EQ(dir_ + "/Data/Two/z", translate("E:\\DATA\\Two\\z"));
+  // Another drive's paths start afresh.
+  ASSERT_TRUE(table_.add('F', dir_, mounts_));
+  EXPECT_EQ(dir_ + "/DATA/w", translate("F:\\DATA\\w"));
+}
+
 TEST_F(DriveTableTest, RejectsPathsWithoutAKnownDrive) {
   std::string native = "unchanged";
   for (const char* dos : {"", "E", "\\DATA", "Q:\\DATA", "1:"}) {
