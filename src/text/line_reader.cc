@@ -60,6 +60,7 @@ LineReader::LineReader() : block_(new char[kBlockSize]) {}
 void LineReader::attach(ReadFile* file) {
   file_ = file;
   pos_ = end_ = 0;
+  ++block_serial_;
   stream_done_ = false;
   next_line_feed_ = next_carriage_return_ = kUnknown;
   forget_line_end();
@@ -75,6 +76,7 @@ bool LineReader::ensure_data() {
   if (stream_done_ || file_ == nullptr) return false;
   int64_t n = file_->read(block_.get(), kBlockSize);
   pos_ = end_ = 0;
+  ++block_serial_;
   next_line_feed_ = next_carriage_return_ = kUnknown;
   if (n <= 0) {  // an error ends the stream like its end does
     stream_done_ = true;

@@ -2,6 +2,7 @@
 #define JEX_TEXT_LINE_READER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "platform/read_file.h"
@@ -52,6 +53,12 @@ class LineReader {
 
   // True after the end of the stream was met, until the reset call.
   bool at_end() const { return at_end_; }
+
+  // Changes whenever the bytes shown to a skip's |first_candidate| come from
+  // a new block (a refill or another stream). While it stays the same, the
+  // bytes shown only lose bytes at their front, so a finder may remember
+  // what it found in them.
+  uint64_t block_serial() const { return block_serial_; }
 
   // For quick scanning: skips whole lines without handing them out. The
   // unread bytes in the block are shown to |first_candidate|, which returns
@@ -106,8 +113,9 @@ class LineReader {
 
   ReadFile* file_ = nullptr;
   std::unique_ptr<char[]> block_;
-  size_t pos_ = 0;            // next unread byte in block_
-  size_t end_ = 0;            // bytes held in block_
+  size_t pos_ = 0;  // next unread byte in block_
+  size_t end_ = 0;  // bytes held in block_
+  uint64_t block_serial_ = 0;
   bool stream_done_ = false;  // the file gave its end or an error
   bool at_end_ = false;
   // The pieces of the current long line have been looked ahead of.

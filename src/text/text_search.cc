@@ -59,6 +59,13 @@ struct TextSearchState::Impl {
   std::string last_hit_path;
 
   LineReader reader;
+  // Where the block scans last found phrase_1 (or the expression's
+  // required text) and phrase_2 in the reader's current block.
+  struct BlockHit {
+    uint64_t block = 0;
+    bool known = false;
+    const char* at = nullptr;  // nullptr: not in the rest of the block
+  } block_hits[2];
 };
 
 TextSearchState::TextSearchState() : impl(std::make_unique<Impl>()) {}
@@ -221,14 +228,31 @@ int find_in_block(const Impl& s, const char* data, int length,
   return at ? static_cast<int>(static_cast<const char*>(at) - data) : -1;
 }
 
-size_t first_candidate(const Impl& s, const char* data, size_t length) {
+// find_in_block through the remembered result for |slot|. The skips of one
+// block look at ever shorter tails of it, and the leftmost occurrence in
+// a tail that still holds it stays the leftmost; so each byte of a block is
+// scanned for a phrase once, and a phrase that never occurs does not cost
+// a scan of the rest of the block for every line the other phrase picks.
+int find_in_block_once(Impl& s, int slot, const char* data, int length,
+                       const char* phrase) {
+  Impl::BlockHit& hit = s.block_hits[slot];
+  const uint64_t block = s.reader.block_serial();
+  if (!hit.known || hit.block != block ||
+      (hit.at != nullptr && hit.at < data)) {
+    const int found = find_in_block(s, data, length, phrase);
+    hit = {block, true, found < 0 ? nullptr : data + found};
+  }
+  return hit.at == nullptr ? -1 : static_cast<int>(hit.at - data);
+}
+
+size_t first_candidate(Impl& s, const char* data, size_t length) {
   int n = static_cast<int>(length);
   // An expression is matched against an upper-cased copy when case does
   // not matter, so its required text is looked for in either case.
-  int found =
-      find_in_block(s, data, n, s.regexp ? s.required.c_str() : s.phrase_1);
+  int found = find_in_block_once(s, 0, data, n,
+                                 s.regexp ? s.required.c_str() : s.phrase_1);
   if (!s.regexp && s.or_mode && s.phrase_2[0] != '\0') {
-    int other = find_in_block(s, data, n, s.phrase_2);
+    int other = find_in_block_once(s, 1, data, n, s.phrase_2);
     if (found < 0 || (other >= 0 && other < found)) found = other;
   }
   return found < 0 ? length : static_cast<size_t>(found);

@@ -457,8 +457,8 @@ TEST_F(TextSearchTest, LargeFileAgreesWithTheByteModel) {
   struct Case {
     const char* text;
     int case_sensitive;
-  } cases[] = {{"mine", 0},  {"MINE", 1},  {"mine|xyz q", 0},
-               {"ne&ab", 1}, {"in ne", 0}, {"zzz", 0}};
+  } cases[] = {{"mine", 0},  {"MINE", 1}, {"mine|xyz q", 0}, {"ne&ab", 1},
+               {"in ne", 0}, {"zzz", 0},  {"zzz|MINE", 1},   {"ab |zzz", 0}};
   for (const Case& c : cases) {
     std::string expected;
     for (const auto& [text, number] : lines) {
