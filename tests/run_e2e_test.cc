@@ -378,5 +378,41 @@ TEST(RunE2E, StatisticsAndScreenModeWaitOnATerminal) {
   EXPECT_LT(listed, r.screen.find("Press any key to see Stats."));
 }
 
+// The mode asked for by /25 or /50 is undone at the end, after a key: back
+// to the tall mode when the screen had 43 or 50 rows at start-up, else to
+// 25 rows. (A pseudo-terminal ignores the requests, so the rows read again
+// stay those of the start.)
+TEST(RunE2E, ScreenModeReturnsToTheRowsOfTheStart) {
+  const struct {
+    unsigned short rows;
+    const char* option;
+    const char* set;
+    const char* restored;
+  } rows[] = {
+      {25, "/50", "\x1b[8;50;80t", "\x1b[8;25;80t"},
+      {50, "/25", "\x1b[8;25;80t", "\x1b[8;50;80t"},
+      {43, "/50", "\x1b[8;50;80t", "\x1b[8;50;80t"},
+      {30, "/25", "\x1b[8;25;80t", "\x1b[8;25;80t"},
+  };
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  for (const auto& row : rows) {
+    const std::string label = std::to_string(row.rows) + " rows " + row.option;
+    PtyOptions options;
+    options.rows = row.rows;
+    options.keys = {{"Press any key to continue.\r\n", 'x'}};
+    PtyResult r = run_jex_pty(fx, {row.option, "C:\\*.TXT"}, options);
+    ASSERT_FALSE(r.timed_out) << label << r.screen;
+    EXPECT_EQ(0, r.status) << label;
+    ASSERT_EQ(1u, r.pressed_at.size()) << label << r.screen;
+    const std::string before = r.screen.substr(0, r.pressed_at[0]);
+    const std::string after = r.screen.substr(r.pressed_at[0]);
+    EXPECT_EQ(1u, count_of(before, row.set)) << label;
+    EXPECT_LT(before.find(row.set), before.find("Drives C will be searched."))
+        << label;
+    EXPECT_EQ(0u, after.find(row.restored)) << label << after;
+  }
+}
+
 }  // namespace
 }  // namespace jex_test
