@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,20 @@ TEST(RunE2E, ScreenModeReturnsToTheRowsOfTheStart) {
         << label;
     EXPECT_EQ(0u, after.find(row.restored)) << label << after;
   }
+}
+
+// A symbolic link is an entry of its own: the text search does not read the
+// file it points to, which may lie outside the searched tree.
+TEST(RunE2E, TextSearchDoesNotReadThroughSymbolicLinks) {
+  Fixture fx;
+  fx.file("PLAIN.TXT", "secret here\n");
+  const std::string outside = fx.root() + "/outside.txt";
+  std::ofstream(outside) << "secret there\n";
+  fx.symlink("LINK.TXT", outside);
+  RunResult r = run_ok(fx, {"/TEXT=secret", "C:\\*.TXT"});
+  EXPECT_NE(std::string::npos, r.out.find("secret here")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("secret there")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("1 hits found in 1 files.")) << r.out;
 }
 
 }  // namespace

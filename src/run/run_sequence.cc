@@ -1,5 +1,6 @@
 #include "run/run_sequence.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -77,13 +78,14 @@ void wire_streams(Run& run) {
   const DriveTable* drives = &run.drives;
   run.text.std_out = &run.std_out;
   // Paths of archive members and of directories name no regular file, so
-  // they simply fail to open.
+  // they simply fail to open. A symbolic link is an entry of its own, as in
+  // the walk: its target, which may lie outside the tree, is not read.
   run.text.open_file = [drives](const char* path) {
     std::string native;
     if (path == nullptr || !drives->translate(path, &native)) {
       return std::unique_ptr<ReadFile>();
     }
-    return open_read_file(native);
+    return open_read_file_at(AT_FDCWD, native.c_str());
   };
   run.ctx.settings = &run.s;
   run.ctx.drives = &run.drives;
