@@ -116,7 +116,7 @@ int LineReader::copy_line(char* buffer, int capacity, int* stored) {
   }
 }
 
-void LineReader::skip_after_carriage_return(int* line_number) {
+void LineReader::skip_after_carriage_return(int64_t* line_number) {
   for (;;) {
     int c = next_byte();
     if (c == kEndOfStream) return;  // noticed by the next call
@@ -130,7 +130,7 @@ void LineReader::skip_after_carriage_return(int* line_number) {
   }
 }
 
-bool LineReader::finish_full_line(int* line_number) {
+bool LineReader::finish_full_line(int64_t* line_number) {
   // copy_line made sure that a byte follows the full buffer.
   int c = next_byte();
   if (c == '\n') {
@@ -144,7 +144,7 @@ bool LineReader::finish_full_line(int* line_number) {
   return false;
 }
 
-void LineReader::count_line_feed(int* line_number) {
+void LineReader::count_line_feed(int64_t* line_number) {
   if (line_feed_counted_) {
     line_feed_counted_ = false;
   } else {
@@ -152,7 +152,7 @@ void LineReader::count_line_feed(int* line_number) {
   }
 }
 
-void LineReader::count_line_end_ahead(int capacity, int* line_number) {
+void LineReader::count_line_end_ahead(int capacity, int64_t* line_number) {
   if (line_goes_on_) return;  // looked ahead at the line's first cut
   line_goes_on_ = true;
   if (line_ends_with_line_feed(capacity)) {
@@ -193,7 +193,8 @@ bool LineReader::scan_beyond_block(LineEndScanner* scanner) {
   return found;
 }
 
-int LineReader::read_text_line(char* buffer, int capacity, int* line_number) {
+int LineReader::read_text_line(char* buffer, int capacity,
+                               int64_t* line_number) {
   if (capacity == 0) {
     at_end_ = false;
     forget_line_end();
@@ -223,7 +224,8 @@ int LineReader::read_text_line(char* buffer, int capacity, int* line_number) {
   }
 }
 
-void LineReader::skip_through_last_line_feed(size_t cutoff, int* line_number) {
+void LineReader::skip_through_last_line_feed(size_t cutoff,
+                                             int64_t* line_number) {
   const char* start = block_.get() + pos_;
   const void* last = memrchr(start, '\n', std::min(cutoff, end_ - pos_));
   if (last == nullptr) return;

@@ -49,7 +49,7 @@ class LineReader {
   // error ends the stream. When the look-ahead cannot read or seek, the
   // earlier pieces of that line keep the number of the line before; when it
   // cannot seek back, the stream ends after the bytes already buffered.
-  int read_text_line(char* buffer, int capacity, int* line_number);
+  int read_text_line(char* buffer, int capacity, int64_t* line_number);
 
   // True after the end of the stream was met, until the reset call.
   bool at_end() const { return at_end_; }
@@ -69,7 +69,7 @@ class LineReader {
   // stream. A line feed already counted for the pieces of a long line is
   // not counted again.
   template <typename Finder>
-  void skip_lines_before(Finder first_candidate, int* line_number) {
+  void skip_lines_before(Finder first_candidate, int64_t* line_number) {
     if (at_end_ || !ensure_data()) return;
     size_t length = end_ - pos_;
     size_t cutoff = first_candidate(block_.get() + pos_, length);
@@ -90,15 +90,15 @@ class LineReader {
   int copy_line(char* buffer, int capacity, int* stored);
   // After a carriage return: skips carriage returns and zero bytes up to a
   // line feed (consumed and counted), the end, or another byte (left).
-  void skip_after_carriage_return(int* line_number);
+  void skip_after_carriage_return(int64_t* line_number);
   // After a full buffer: handles the byte that follows it. Returns true
   // when the line goes on (that byte was pushed back).
-  bool finish_full_line(int* line_number);
+  bool finish_full_line(int64_t* line_number);
   // Adds 1 to |*line_number| unless this line feed was counted ahead.
-  void count_line_feed(int* line_number);
+  void count_line_feed(int64_t* line_number);
   // Called when a cut-off line goes on: unless done already for this line,
   // finds out whether the line ends with a line feed and counts it ahead.
-  void count_line_end_ahead(int capacity, int* line_number);
+  void count_line_end_ahead(int capacity, int64_t* line_number);
   // Whether the line that goes on from pos_, cut into pieces of
   // |capacity|, ends with a line feed; false when that is not known.
   bool line_ends_with_line_feed(int capacity);
@@ -106,7 +106,7 @@ class LineReader {
   // and seeks back.
   bool scan_beyond_block(LineEndScanner* scanner);
   void forget_line_end();
-  void skip_through_last_line_feed(size_t cutoff, int* line_number);
+  void skip_through_last_line_feed(size_t cutoff, int64_t* line_number);
   // Offset in the block of the next |c| at or after pos_ (end_ when there
   // is none), remembered in |*cache| so that no byte is scanned twice.
   size_t next_in_block(char c, size_t* cache);

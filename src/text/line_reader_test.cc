@@ -13,7 +13,7 @@ namespace {
 
 struct Line {
   std::string text;
-  int number;
+  int64_t number;
   bool operator==(const Line&) const = default;
 };
 
@@ -95,7 +95,7 @@ std::vector<Line> read_all(LineReader& reader, ReadFile* file,
                            int capacity = kLineCapacity) {
   std::vector<Line> lines;
   std::vector<char> buffer(capacity + 1);
-  int number = 0;
+  int64_t number = 0;
   reader.attach(file);
   for (;;) {
     int n = reader.read_text_line(buffer.data(), capacity, &number);
@@ -215,7 +215,7 @@ TEST(LineReaderTest, LineEndsOnTheReadBlockBoundary) {
 TEST(LineReaderTest, EndStaysUntilResetAndResetAllowsTheNextFile) {
   LineReader reader;
   char buffer[kLineCapacity + 1];
-  int number = 0;
+  int64_t number = 0;
   auto first = memory_read_file("x\n", 2);
   reader.attach(first.get());
   EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 1);
@@ -237,7 +237,7 @@ TEST(LineReaderTest, PushedBackByteBelongsToItsStream) {
   // "a\rb": after the CR the b is pushed back; a new stream must not see it.
   LineReader reader;
   char buffer[kLineCapacity + 1];
-  int number = 0;
+  int64_t number = 0;
   auto first = memory_read_file("a\rb", 3);
   reader.attach(first.get());
   EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 1);
@@ -270,7 +270,7 @@ TEST(LineReaderTest, SkipCountsLineFeedsLikeReading) {
   auto file = memory_read_file(input.data(), input.size());
   reader.attach(file.get());
   char buffer[kLineCapacity + 1];
-  int number = 0;
+  int64_t number = 0;
   reader.skip_lines_before(
       [&](const char* data, size_t length) {
         EXPECT_EQ(length, input.size());
@@ -388,7 +388,7 @@ TEST(LineReaderTest, SkippingCountsALineFeedCountedAheadOnce) {
   auto file = memory_read_file(input.data(), input.size());
   reader.attach(file.get());
   char buffer[kLineCapacity + 1];
-  int number = 0;
+  int64_t number = 0;
   EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 1);
   EXPECT_EQ(number, 1);
   EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 5001);
@@ -426,7 +426,7 @@ TEST(LineReaderTest, ResetForgetsALineFeedCountedAhead) {
   // file's first line feed must count.
   LineReader reader;
   char buffer[kLineCapacity + 1];
-  int number = 0;
+  int64_t number = 0;
   const std::string first = std::string(9000, 'q') + "\n";
   auto file = memory_read_file(first.data(), first.size());
   reader.attach(file.get());

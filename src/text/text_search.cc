@@ -1,6 +1,7 @@
 #include "text/text_search.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstring>
 #include <string>
 
@@ -43,7 +44,7 @@ struct TextSearchState::Impl {
   // Per file.
   std::string current_path;
   bool name_pending = false;
-  int line_number = 0;
+  int64_t line_number = 0;
 
   // Per line.
   char line[kLineCapacity + 1];
@@ -53,9 +54,10 @@ struct TextSearchState::Impl {
   char match_copy[kLineCapacity + 1];
 
   // Run-wide.
-  int page_counter = 1;
-  int hit_count = 0;
-  int file_count = 0;
+  // 64 bits: a long run cannot overflow them.
+  int64_t page_counter = 1;
+  int64_t hit_count = 0;
+  int64_t file_count = 0;
   std::string last_hit_path;
 
   LineReader reader;
@@ -83,7 +85,8 @@ void upper_ascii_in_place(char* text) {
 
 void write_summary(const Impl& s, OutStream& out) {
   if (s.hit_count > 0) {
-    out.printf("%d hits found in %d files.\n", s.hit_count, s.file_count);
+    out.printf("%" PRId64 " hits found in %" PRId64 " files.\n", s.hit_count,
+               s.file_count);
   } else {
     out.printf("No matches were found in this run.\n");
   }
@@ -158,7 +161,7 @@ void write_hit_line(Impl& s, OutStream& out) {
   for (int i = 0; i + 1 < s.line_length; ++i) {
     if (static_cast<unsigned char>(s.line[i]) < 32) s.line[i] = '.';
   }
-  if (s.line_numbers) out.printf("%6.6ld: ", static_cast<long>(s.line_number));
+  if (s.line_numbers) out.printf("%6.6" PRId64 ": ", s.line_number);
   if (s.line_length < kWideLine) {
     // Like "%s": the text stops at a zero byte.
     out.write(s.line, strlen(s.line));
