@@ -429,5 +429,16 @@ TEST(RunE2E, TextSearchDoesNotReadThroughSymbolicLinks) {
   EXPECT_NE(std::string::npos, r.out.find("1 hits found in 1 files.")) << r.out;
 }
 
+// On POSIX a name may hold a backslash. The text search must read the file
+// the walk found, not the one its display path would name when translated.
+TEST(RunE2E, TextSearchReadsTheFileTheWalkFound) {
+  Fixture fx;
+  fx.file("WE\\IRD.TXT", "needle in the odd name\n");
+  fx.file("WE/IRD.TXT", "nothing here\n");
+  RunResult r = run_ok(fx, {"/TEXT=needle", "C:\\*.TXT"});
+  EXPECT_NE(std::string::npos, r.out.find("needle in the odd name")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("1 hits found in 1 files.")) << r.out;
+}
+
 }  // namespace
 }  // namespace jex_test

@@ -11,6 +11,7 @@
 #include "config/config_keys.h"
 #include "console/console.h"
 #include "drives/drive_discovery.h"
+#include "platform/directory.h"
 #include "platform/drive_table.h"
 #include "platform/mounts.h"
 #include "platform/out_stream.h"
@@ -80,7 +81,13 @@ void wire_streams(Run& run) {
   // Paths of archive members and of directories name no regular file, so
   // they simply fail to open. A symbolic link is an entry of its own, as in
   // the walk: its target, which may lie outside the tree, is not read.
-  run.text.open_file = [drives](const char* path) {
+  const SearchContext* ctx = &run.ctx;
+  run.text.open_file = [drives, ctx](const char* path) {
+    // The entry the walk is at: opened in its directory by the name the
+    // walk found.
+    if (is_open_entry(*ctx, path)) {
+      return ctx->open_dir->open_file(ctx->open_entry_name);
+    }
     std::string native;
     if (path == nullptr || !drives->translate(path, &native)) {
       return std::unique_ptr<ReadFile>();

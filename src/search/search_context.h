@@ -1,10 +1,13 @@
 #ifndef JEX_SEARCH_SEARCH_CONTEXT_H_
 #define JEX_SEARCH_SEARCH_CONTEXT_H_
 
+#include <string>
+
 #include "run/search_settings.h"
 
 namespace jex {
 
+class DirectorySearch;
 class DriveTable;
 class MountTable;
 class OutStream;
@@ -23,7 +26,20 @@ struct SearchContext {
   const MountTable* mounts = nullptr;
   TextSearchState* text = nullptr;  // may be null when no text search runs
   SoundCodeStore sound;
+
+  // While the walk hands on an entry of an open directory: that directory,
+  // its display path and the entry's name. The entry's file is then opened
+  // relative to the directory, by the name the walk found, instead of by
+  // translating its display path again (which could not tell a '\' inside
+  // a name from a separator).
+  const DirectorySearch* open_dir = nullptr;
+  const std::string* open_dir_path = nullptr;
+  const char* open_entry_name = nullptr;
 };
+
+// True when |path| is the display path of the entry that the walk is
+// handing on (its directory's path, a backslash, its name).
+bool is_open_entry(const SearchContext& ctx, const char* path);
 
 }  // namespace jex
 

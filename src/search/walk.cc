@@ -5,6 +5,7 @@
 
 #include "search/walk.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -142,7 +143,13 @@ bool Walk::handle_entry(Level& level) {
 
 void Walk::visit_entry(Level& level) {
   FileEntry& entry = level.entry;
+  ctx_.open_dir = &level.dir;
+  ctx_.open_dir_path = &path_;
+  ctx_.open_entry_name = entry.name;
   process_entry(ctx_, path_.c_str(), entry, EntryKind::plain_file);
+  ctx_.open_dir = nullptr;
+  ctx_.open_dir_path = nullptr;
+  ctx_.open_entry_name = nullptr;
   if (!s_.compressed_search) return;
   path_ += '\\';
   path_ += entry.name;
@@ -168,6 +175,16 @@ void Walk::list_archives(Level& level, const char* name) {
 }
 
 }  // namespace
+
+bool is_open_entry(const SearchContext& ctx, const char* path) {
+  if (ctx.open_dir == nullptr || path == nullptr) return false;
+  const std::string& dir = *ctx.open_dir_path;
+  const size_t name_length = strlen(ctx.open_entry_name);
+  return strlen(path) == dir.size() + 1 + name_length &&
+         memcmp(path, dir.data(), dir.size()) == 0 &&
+         path[dir.size()] == '\\' &&
+         memcmp(path + dir.size() + 1, ctx.open_entry_name, name_length) == 0;
+}
 
 void do_dir(SearchContext& ctx, const std::string& search_path) {
   Walk walk(ctx);
