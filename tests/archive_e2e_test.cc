@@ -19,9 +19,6 @@
 namespace jex_test {
 namespace {
 
-using Args = std::vector<std::string>;
-using Lines = std::vector<std::string>;
-
 // Level-2 LZH headers hold Unix times that the program converts by its own
 // reading of TZ; "UTC0" names a zone without offset or daylight time, so
 // every member shows the UTC time that the archivers stored.
@@ -29,36 +26,6 @@ RunOptions utc0() {
   RunOptions options;
   options.env = {"TZ=UTC0"};
   return options;
-}
-
-RunResult run_ok(const Fixture& fx, const Args& args,
-                 const RunOptions& options = utc0()) {
-  RunResult r = run_jex(fx, args, options);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(0, r.status) << r.err;
-  return r;
-}
-
-std::string label_of(const Args& args) {
-  std::string label;
-  for (const std::string& arg : args) label += arg + " ";
-  return label;
-}
-
-std::string sorted_lines(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
-
-std::string sorted_lines(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return sorted_lines(text);
 }
 
 std::string archive_bytes(const std::string& name) {
@@ -98,7 +65,7 @@ const Member kMembers[] = {
 TEST(ArchiveE2E, MembersFollowTheirArchiveWithSizesAndDates) {
   Fixture fx;
   copy_archives(fx);
-  RunResult r = run_ok(fx, {"/IC", "/OF$S $D $T $A $P$F", "C:\\ARC\\"});
+  RunResult r = run_ok(fx, {"/IC", "/OF$S $D $T $A $P$F", "C:\\ARC\\"}, utc0());
   for (const char* archive : kArchives) {
     const std::string name = archive;
     const bool zip = name.find(".zip") != std::string::npos;
@@ -124,7 +91,7 @@ TEST(ArchiveE2E, MembersFollowTheirArchiveWithSizesAndDates) {
 TEST(ArchiveE2E, DefaultLineOfAMember) {
   Fixture fx;
   fx.file("comment.zip", archive_bytes("comment.zip"), kArchiveTime);
-  RunResult r = run_ok(fx, {"/IC", "C:\\*.TXT"});
+  RunResult r = run_ok(fx, {"/IC", "C:\\*.TXT"}, utc0());
   EXPECT_EQ("      16 09/09/10 12:34:56 ---- C:\\comment.zip\\\\ReadMe.Txt\n",
             r.out);
 }
@@ -174,7 +141,7 @@ TEST(ArchiveE2E, FiltersApplyToMembers) {
   for (const auto& row : rows) {
     Args args = {"/IC", "/OF$P$F"};
     args.insert(args.end(), row.args.begin(), row.args.end());
-    RunResult r = run_ok(fx, args);
+    RunResult r = run_ok(fx, args, utc0());
     EXPECT_EQ(sorted_lines(row.listing), sorted_lines(r.out)) << label_of(args);
   }
 }
@@ -195,7 +162,7 @@ TEST(ArchiveE2E, TotalsCountMembersOnlyWithCompressedSearch) {
       {{"/TOTALS", "/NOLIST", "C:\\ARC\\"}, 5, archives},
   };
   for (const auto& row : rows) {
-    RunResult r = run_ok(fx, row.args);
+    RunResult r = run_ok(fx, row.args, utc0());
     EXPECT_EQ("", r.out) << label_of(row.args);
     std::string size = std::to_string(row.size);
     for (int at = static_cast<int>(size.size()) - 3; at > 0; at -= 3) {
@@ -207,7 +174,7 @@ TEST(ArchiveE2E, TotalsCountMembersOnlyWithCompressedSearch) {
         << label_of(row.args) << r.err;
   }
   // Without /IC, nothing of the members appears.
-  RunResult r = run_ok(fx, {"/OF$P$F", "C:\\ARC\\"});
+  RunResult r = run_ok(fx, {"/OF$P$F", "C:\\ARC\\"}, utc0());
   EXPECT_EQ(sorted_lines(Lines{"C:\\ARC\\dirs.zip", "C:\\ARC\\comment.zip",
                                "C:\\ARC\\level0.lzh", "C:\\ARC\\level1.lzh",
                                "C:\\ARC\\level2.lzh"}),
@@ -226,7 +193,7 @@ TEST(ArchiveE2E, DamagedArchivesListNothingAndTheWalkGoesOn) {
   fx.file("DMG/X.ZIP/INNER.TXT", "inside a directory named like an archive");
   fx.file("DMG/GOOD.ZIP", archive_bytes("comment.zip"));
   fx.file("DMG/Z.TXT", "z");
-  RunResult r = run_ok(fx, {"/IC", "/OF$P$F", "C:\\DMG\\"});
+  RunResult r = run_ok(fx, {"/IC", "/OF$P$F", "C:\\DMG\\"}, utc0());
   EXPECT_EQ(
       sorted_lines(Lines{"C:\\DMG\\HALF.ZIP", "C:\\DMG\\ENDCUT.ZIP",
                          "C:\\DMG\\EMPTY.ZIP", "C:\\DMG\\HEAD.LZH",
@@ -243,7 +210,7 @@ TEST(ArchiveE2E, LzhCutInsideAMemberKeepsTheMembersBeforeIt) {
   // 147; the cut falls inside its name. The four members before it are
   // listed (two of them directories, with empty names), nothing after.
   fx.file("CUT.LZH", archive_bytes("level0.lzh").substr(0, 160));
-  RunResult r = run_ok(fx, {"/IC", "/OF$F", "C:\\"});
+  RunResult r = run_ok(fx, {"/IC", "/OF$F", "C:\\"}, utc0());
   EXPECT_EQ("CUT.LZH\nTOP.C\n\nREADME.TXT\n\n", r.out);
 }
 
@@ -251,7 +218,7 @@ TEST(ArchiveE2E, TextSearchCannotOpenMembers) {
   Fixture fx;
   copy_archives(fx);
   fx.file("ARC/NOTES.TXT", "Hello, plain file.\n");
-  RunResult r = run_ok(fx, {"/IC", "/TEXT=Hello", "C:\\ARC\\*.TXT"});
+  RunResult r = run_ok(fx, {"/IC", "/TEXT=Hello", "C:\\ARC\\*.TXT"}, utc0());
   EXPECT_EQ(
       sorted_lines(Lines{
           "Searching for [Hello] ",

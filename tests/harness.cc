@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "gtest/gtest.h"
 
 #ifndef JEX_BINARY
 #error "JEX_BINARY must name the built program"
@@ -384,6 +387,36 @@ size_t count_of(const std::string& text, const std::string& needle) {
     ++count;
   }
   return count;
+}
+
+RunResult run_ok(const Fixture& fx, const Args& args,
+                 const RunOptions& options) {
+  RunResult r = run_jex(fx, args, options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(0, r.status) << r.err;
+  return r;
+}
+
+std::string label_of(const Args& args) {
+  std::string label;
+  for (const std::string& arg : args) label += arg + " ";
+  return label;
+}
+
+std::string sorted_lines(const std::string& text) {
+  Lines lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
+
+std::string sorted_lines(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return sorted_lines(text);
 }
 
 }  // namespace jex_test

@@ -116,6 +116,21 @@ struct PtyResult : RunResult {
 PtyResult run_jex_pty(const Fixture& fx, const std::vector<std::string>& args,
                       const PtyOptions& options);
 
+using Args = std::vector<std::string>;
+using Lines = std::vector<std::string>;
+
+// Runs jex as run_jex does and expects it to end by itself with status 0.
+RunResult run_ok(const Fixture& fx, const Args& args,
+                 const RunOptions& options = {});
+
+// The arguments joined by blanks, to name a table row in a failure.
+std::string label_of(const Args& args);
+
+// The walk gives entries in the order of the file system, which is not
+// ours to choose: listings are compared as sorted sets of whole lines.
+std::string sorted_lines(const std::string& text);
+std::string sorted_lines(const Lines& lines);
+
 // Counts the non-overlapping occurrences of |needle| in |text|.
 size_t count_of(const std::string& text, const std::string& needle);
 

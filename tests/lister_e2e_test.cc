@@ -20,35 +20,6 @@
 namespace jex_test {
 namespace {
 
-using Args = std::vector<std::string>;
-using Lines = std::vector<std::string>;
-
-RunResult run_ok(const Fixture& fx, const Args& args,
-                 const RunOptions& options = {}) {
-  RunResult r = run_jex(fx, args, options);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(0, r.status) << r.err;
-  return r;
-}
-
-// The walk gives entries in the order of the file system, which is not
-// ours to choose: listings are compared as sorted sets of whole lines.
-std::string sorted_lines(const std::string& text) {
-  Lines lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  std::string out;
-  for (const std::string& line : lines) out += line + "\n";
-  return out;
-}
-
-std::string sorted_lines(const Lines& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return sorted_lines(text);
-}
-
 // The tree most listing tests share. Days of the week, for /W:
 // 1994-06-15 Wed, 1995-05-05 Fri, 1999-12-31 Fri, 2000-02-29 Tue,
 // 2000-03-01 Wed, 2001-01-01 Mon, 2005-01-15 Sat.

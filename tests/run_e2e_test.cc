@@ -13,8 +13,6 @@
 namespace jex_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
 // The console text that the options printed: between the drive lines and
 // the "will be searched" lines.
 std::string option_messages(const std::string& console) {
@@ -25,14 +23,6 @@ std::string option_messages(const std::string& console) {
   const size_t to = console.find("Networked drive(s) will ", from);
   if (to == std::string::npos) return "<no search lines>";
   return console.substr(from, to - from);
-}
-
-RunResult run_ok(const Fixture& fx, const Args& args,
-                 const RunOptions& options = {}) {
-  RunResult r = run_jex(fx, args, options);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(0, r.status) << r.err;
-  return r;
 }
 
 TEST(RunE2E, OptionMessagesByteForByte) {

@@ -20,22 +20,6 @@
 namespace jex_test {
 namespace {
 
-using Args = std::vector<std::string>;
-
-RunResult run_ok(const Fixture& fx, const Args& args,
-                 const RunOptions& options = {}) {
-  RunResult r = run_jex(fx, args, options);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(0, r.status) << r.err;
-  return r;
-}
-
-std::string label_of(const Args& args) {
-  std::string label;
-  for (const std::string& arg : args) label += arg + " ";
-  return label;
-}
-
 template <size_t N>
 std::string bytes(const char (&text)[N]) {
   return std::string(text, N - 1);
