@@ -123,6 +123,17 @@ void fill_facts_from_stat(const struct stat& st, FileEntry* entry) {
   pack_local_time(st.st_mtime, &entry->write_date, &entry->write_time);
 }
 
+int DirectorySearch::adopt(int fd) {
+  dir_ = fdopendir(fd);
+  if (dir_ == nullptr) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
+  fd_ = fd;
+  return 0;
+}
+
 int DirectorySearch::open_path(const std::string& native_path,
                                const MountTable& mounts) {
   close();
@@ -141,14 +152,7 @@ int DirectorySearch::open_path(const std::string& native_path,
   walk_class_ =
       m ? fs_class_for_name(fs_name_for_type(m->fs_type)) : FsClass::local;
   device_ = st.st_dev;
-  dir_ = fdopendir(fd);
-  if (dir_ == nullptr) {
-    int err = errno;
-    ::close(fd);
-    return err;
-  }
-  fd_ = fd;
-  return 0;
+  return adopt(fd);
 }
 
 int DirectorySearch::open_child(const DirectorySearch& parent,
@@ -177,14 +181,7 @@ int DirectorySearch::open_child(const DirectorySearch& parent,
   mounts_ = parent.mounts_;
   walk_class_ = parent.walk_class_;
   device_ = st.st_dev;
-  dir_ = fdopendir(fd);
-  if (dir_ == nullptr) {
-    int err = errno;
-    ::close(fd);
-    return err;
-  }
-  fd_ = fd;
-  return 0;
+  return adopt(fd);
 }
 
 int DirectorySearch::next(FileEntry* entry) {

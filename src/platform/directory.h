@@ -50,6 +50,10 @@ class DirectorySearch : public FactLoader {
   void load(FileEntry& entry) override;
 
  private:
+  // Starts listing the open directory |fd|, which it takes over. Returns 0
+  // or an errno value (then |fd| is closed).
+  int adopt(int fd);
+
   int fd_ = -1;
   DIR* dir_ = nullptr;
   dev_t device_ = 0;
