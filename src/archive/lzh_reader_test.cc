@@ -10,40 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "archive/member_collector_test_util.h"
+
 namespace jex {
 namespace {
 
-// What the reader handed on for one member.
-struct Member {
-  std::string name;
-  uint64_t size;
-  uint16_t date;
-  uint16_t time;
-  bool operator==(const Member&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Member& m) {
-  return os << "{\"" << m.name << "\", " << m.size << ", " << m.date << ", "
-            << m.time << "}";
-}
-
-struct Listing {
-  int result;
-  std::vector<Member> members;
-};
-
 Listing list(const std::string& bytes) {
   auto file = memory_read_file(bytes.data(), bytes.size());
-  Listing out;
-  FileEntry entry;
-  entry.attributes = kAttrDirectory | kAttrReadOnly;  // must not leak through
-  out.result = list_lzh_archive(
-      file.get(), "C:\\A.LZH", entry, [&out](const char* path, FileEntry& e) {
-        EXPECT_STREQ("C:\\A.LZH", path);
-        EXPECT_EQ(0u, e.attributes) << e.name;
-        out.members.push_back({e.name, e.size, e.write_date, e.write_time});
-      });
-  return out;
+  return collect_members(list_lzh_archive, file.get(), "C:\\A.LZH",
+                         kAttrDirectory | kAttrReadOnly);
 }
 
 // Sets TZ (or removes it for nullopt) for the life of the object.

@@ -8,39 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "archive/member_collector_test_util.h"
+
 namespace jex {
 namespace {
 
-// What the reader handed on for one member.
-struct Member {
-  std::string name;
-  uint64_t size;
-  uint16_t date;
-  uint16_t time;
-  bool operator==(const Member&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Member& m) {
-  return os << "{\"" << m.name << "\", " << m.size << ", " << m.date << ", "
-            << m.time << "}";
-}
-
-struct Listing {
-  int result;
-  std::vector<Member> members;
-};
-
 Listing list(ReadFile* file) {
-  Listing out;
-  FileEntry entry;
-  entry.attributes = kAttrDirectory | kAttrHidden;  // must not leak through
-  out.result = list_zip_archive(
-      file, "C:\\A.ZIP", entry, [&out](const char* path, FileEntry& e) {
-        EXPECT_STREQ("C:\\A.ZIP", path);
-        EXPECT_EQ(0u, e.attributes) << e.name;
-        out.members.push_back({e.name, e.size, e.write_date, e.write_time});
-      });
-  return out;
+  return collect_members(list_zip_archive, file, "C:\\A.ZIP",
+                         kAttrDirectory | kAttrHidden);
 }
 
 Listing list(const std::string& bytes) {

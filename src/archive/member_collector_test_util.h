@@ -1,0 +1,58 @@
+#ifndef JEX_ARCHIVE_MEMBER_COLLECTOR_TEST_UTIL_H_
+#define JEX_ARCHIVE_MEMBER_COLLECTOR_TEST_UTIL_H_
+
+// For the archive reader tests: runs a reader and keeps what it handed on.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "archive/member_sink.h"
+#include "platform/read_file.h"
+
+namespace jex {
+
+// What a reader handed on for one member.
+struct Member {
+  std::string name;
+  uint64_t size;
+  uint16_t date;
+  uint16_t time;
+  bool operator==(const Member&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Member& m) {
+  return os << "{\"" << m.name << "\", " << m.size << ", " << m.date << ", "
+            << m.time << "}";
+}
+
+struct Listing {
+  int result;
+  std::vector<Member> members;
+};
+
+using ArchiveReader = int (*)(ReadFile*, const char*, FileEntry&,
+                              const MemberSink&);
+
+// Runs |reader| on |file| as the archive |path|, lending it an entry whose
+// attribute bits are |poison|: none of them may reach a member.
+inline Listing collect_members(ArchiveReader reader, ReadFile* file,
+                               const char* path, uint32_t poison) {
+  Listing out;
+  FileEntry entry;
+  entry.attributes = poison;
+  out.result = reader(
+      file, path, entry, [&out, path](const char* got_path, FileEntry& e) {
+        EXPECT_STREQ(path, got_path);
+        EXPECT_EQ(0u, e.attributes) << e.name;
+        out.members.push_back({e.name, e.size, e.write_date, e.write_time});
+      });
+  return out;
+}
+
+}  // namespace jex
+
+#endif  // JEX_ARCHIVE_MEMBER_COLLECTOR_TEST_UTIL_H_
