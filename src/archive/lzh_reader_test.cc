@@ -44,18 +44,6 @@ class ScopedTz {
   std::optional<std::string> saved_;
 };
 
-std::string read_fixture(const char* name) {
-  std::ifstream in(std::string(JEX_TESTDATA) + "/archives/" + name,
-                   std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string le16(unsigned v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
-
 constexpr uint16_t kTime = 0x6000;  // 12:00:00
 constexpr uint16_t kDate = 0x2B29;  // 2001-09-09
 

@@ -1,11 +1,14 @@
 #ifndef JEX_ARCHIVE_MEMBER_COLLECTOR_TEST_UTIL_H_
 #define JEX_ARCHIVE_MEMBER_COLLECTOR_TEST_UTIL_H_
 
-// For the archive reader tests: runs a reader and keeps what it handed on.
+// For the archive reader tests: runs a reader and keeps what it handed on,
+// reads the committed fixtures, builds little-endian fields.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -52,6 +55,20 @@ inline Listing collect_members(ArchiveReader reader, ReadFile* file,
       });
   return out;
 }
+
+// The bytes of a committed archive fixture of tests/data/archives.
+inline std::string read_fixture(const char* name) {
+  std::ifstream in(std::string(JEX_TESTDATA) + "/archives/" + name,
+                   std::ios::binary);
+  EXPECT_TRUE(in.good()) << name;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Little-endian numbers, for building headers byte by byte.
+inline std::string le16(unsigned v) {
+  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
+inline std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
 }  // namespace jex
 

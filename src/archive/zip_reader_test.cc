@@ -23,18 +23,6 @@ Listing list(const std::string& bytes) {
   return list(file.get());
 }
 
-std::string read_fixture(const char* name) {
-  std::ifstream in(std::string(JEX_TESTDATA) + "/archives/" + name,
-                   std::ios::binary);
-  EXPECT_TRUE(in.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string le16(unsigned v) {
-  return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-}
-std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
-
 // A central-directory header for |name| (the length field may lie).
 std::string central(const std::string& name, uint32_t size = 5,
                     const std::string& extra = "",

@@ -1,0 +1,40 @@
+#ifndef JEX_FUZZ_FUZZ_READER_H_
+#define JEX_FUZZ_FUZZ_READER_H_
+
+// Feeds arbitrary bytes to an archive reader as an archive file. The reader
+// must neither crash, hang nor read outside the file, whatever it gets.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "archive/member_sink.h"
+#include "platform/read_file.h"
+
+using ArchiveReader = int (*)(jex::ReadFile*, const char*, jex::FileEntry&,
+                              const jex::MemberSink&);
+
+// Keeps the sum of the touched fields alive, so the reads are not dropped.
+static volatile uint64_t g_seen;
+
+inline int fuzz_reader(ArchiveReader reader, const char* path,
+                       const uint8_t* data, size_t size) {
+  auto file = jex::memory_read_file(data, size);
+  jex::FileEntry entry;
+  uint64_t seen = 0;
+  jex::MemberSink sink = [&seen](const char* got, jex::FileEntry& member) {
+    // Touch every field the entry processing reads; the name must end
+    // inside its buffer.
+    if (strnlen(member.name, sizeof member.name) == sizeof member.name) {
+      __builtin_trap();
+    }
+    seen += strlen(got) + strlen(member.name) + member.size +
+            member.write_date + member.write_time + member.attributes;
+  };
+  int result = reader(file.get(), path, entry, sink);
+  if (result < 0 || result > 3) __builtin_trap();
+  g_seen = seen;
+  return 0;
+}
+
+#endif  // JEX_FUZZ_FUZZ_READER_H_
