@@ -22,6 +22,18 @@ if [ "${#need[@]}" -gt 0 ]; then
   fi
 fi
 
+echo "== layers"
+bash scripts/check_layers.sh
+# The check must also catch an upward include: try it on a copy with one.
+layer_probe="$(mktemp -d)"
+cp -r src CMakeLists.txt "$layer_probe/"
+echo '#include "run/usage.h"' >> "$layer_probe/src/base/fields.cc"
+if bash scripts/check_layers.sh "$layer_probe" >/dev/null; then
+  echo "check_layers.sh missed an upward include" >&2
+  exit 1
+fi
+rm -rf "$layer_probe"
+
 jobs=$(nproc 2>/dev/null || echo 2)
 run_build() {
   local dir=$1

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "archive/coding.h"
-#include "run/search_settings.h"
+#include "base/search_settings.h"
 
 namespace jex {
 namespace {

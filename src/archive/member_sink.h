@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "search/file_entry.h"
+#include "base/file_entry.h"
 
 namespace jex {
 

@@ -83,6 +83,19 @@ int read_number_key(const SearchSettings& s, const char* key) {
 
 }  // namespace
 
+std::vector<DriveSetting> read_drive_keys(const std::string& profile_path) {
+  std::vector<DriveSetting> drives;
+  char value[4096];
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const char key[2] = {letter, '\0'};
+    value[0] = '\0';
+    profile_read_string("drives", key, "", value, sizeof(value),
+                        profile_path.c_str());
+    if (value[0] != '\0') drives.push_back({letter, value});
+  }
+  return drives;
+}
+
 void read_config_keys(SearchSettings& s) {
   read_output_line(s);
   read_command(s, "pre-cmd", &s.pre_cmd);

@@ -1,7 +1,11 @@
 #ifndef JEX_CONFIG_CONFIG_KEYS_H_
 #define JEX_CONFIG_CONFIG_KEYS_H_
 
-#include "run/search_settings.h"
+#include <string>
+#include <vector>
+
+#include "base/search_settings.h"
+#include "platform/drive_table.h"
 
 namespace jex {
 
@@ -9,6 +13,10 @@ namespace jex {
 // the pre- and post-commands, the default drives, the listing file, and the
 // network, CD-ROM and compressed-search flags.
 void read_config_keys(SearchSettings& s);
+
+// Reads the [drives] section of the profile at |profile_path|: one setting
+// per letter key A to Z (either case) that holds a value, in letter order.
+std::vector<DriveSetting> read_drive_keys(const std::string& profile_path);
 
 }  // namespace jex
 

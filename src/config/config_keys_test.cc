@@ -127,6 +127,19 @@ TEST_F(ConfigKeysTest, DefaultDrivesAreCutToTheirField) {
   EXPECT_EQ(s.default_drives, std::string(kDriveLettersMax, 'D'));
 }
 
+// Letter keys of the first [drives] section, in either case, in letter
+// order; keys of other sections and other keys are not drives.
+TEST_F(ConfigKeysTest, ReadsTheDriveKeys) {
+  SearchSettings s = settings_for(
+      "[other]\nD=/\n[Drives]\nn=~/\nd=/data\nDD=/x\nE=\n[drives]\nF=/f\n");
+  std::vector<DriveSetting> drives = read_drive_keys(s.profile_path);
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[0].letter, 'D');
+  EXPECT_EQ(drives[0].path, "/data");
+  EXPECT_EQ(drives[1].letter, 'N');
+  EXPECT_EQ(drives[1].path, "~/");
+}
+
 // A line longer than one read piece: the value ends where the piece ends.
 TEST_F(ConfigKeysTest, LongValueEndsWithItsPiece) {
   std::string format(300, 'z');

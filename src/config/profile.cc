@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "run/search_settings.h"
+#include "base/search_settings.h"
 
 namespace jex {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/drive_table.h"
-#include "run/search_settings.h"
+#include "base/search_settings.h"
 
 namespace jex {
 

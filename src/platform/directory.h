@@ -10,7 +10,7 @@
 
 #include "platform/mounts.h"
 #include "platform/read_file.h"
-#include "search/file_entry.h"
+#include "base/file_entry.h"
 
 namespace jex {
 

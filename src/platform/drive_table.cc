@@ -10,12 +10,8 @@
 
 #include <algorithm>
 
-#include "config/profile.h"
-
 namespace jex {
 namespace {
-
-constexpr int kProfileValueMax = 4096;
 
 bool is_directory(const std::string& path) {
   struct stat st;
@@ -100,16 +96,11 @@ bool from_root(const std::string& key) {
 
 }  // namespace
 
-void DriveTable::build(const std::string& profile_path,
+void DriveTable::build(const std::vector<DriveSetting>& configured,
                        const MountTable& mounts, const std::string& cwd) {
   drives_.clear();
-  char value[kProfileValueMax];
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const char key[2] = {letter, '\0'};
-    value[0] = '\0';
-    profile_read_string("drives", key, "", value, sizeof(value),
-                        profile_path.c_str());
-    if (value[0] != '\0') add(letter, expand_home(value), mounts);
+  for (const DriveSetting& d : configured) {
+    if (!d.path.empty()) add(d.letter, expand_home(d.path), mounts);
   }
   if (drives_.empty()) {
     add('C', "/", mounts);

@@ -9,6 +9,12 @@
 
 namespace jex {
 
+// A drive as the profile configures it: a letter and the directory text.
+struct DriveSetting {
+  char letter = 0;
+  std::string path;
+};
+
 // A drive: a letter bound to a native root directory.
 struct Drive {
   char letter = 0;      // 'A' to 'Z'
@@ -24,11 +30,11 @@ struct Drive {
 // their mount points).
 class DriveTable {
  public:
-  // Builds the table: [drives] of |profile_path| when it defines a drive,
-  // else the automatic table from |mounts|. |cwd| is the process's working
-  // directory (for each drive's current directory).
-  void build(const std::string& profile_path, const MountTable& mounts,
-             const std::string& cwd);
+  // Builds the table: the |configured| drives when one of them names a
+  // directory, else the automatic table from |mounts|. |cwd| is the
+  // process's working directory (for each drive's current directory).
+  void build(const std::vector<DriveSetting>& configured,
+             const MountTable& mounts, const std::string& cwd);
 
   // Adds or replaces a drive; the root must be an existing directory.
   // Used by build() and by tests. Returns false when |root| is no directory.

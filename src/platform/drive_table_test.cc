@@ -170,12 +170,10 @@ TEST_F(DriveTableTest, DeepestRootHoldsTheWorkingDirectory) {
   EXPECT_EQ("Sub", table_.find('F')->current);
 }
 
-TEST_F(DriveTableTest, BuildsFromTheProfile) {
-  std::string profile = dir_ + "/jex.ini";
-  std::ofstream(profile) << "[other]\nD=/\n[Drives]\nd=" << dir_
-                         << "/Data\nn=~/\nZ=" << dir_ << "/missing\n";
+TEST_F(DriveTableTest, BuildsFromTheConfiguredDrives) {
   setenv("HOME", (dir_ + "/mix").c_str(), 1);
-  table_.build(profile, mounts_, dir_ + "/Data/Sub");
+  table_.build({{'D', dir_ + "/Data"}, {'n', "~/"}, {'Z', dir_ + "/missing"}},
+               mounts_, dir_ + "/Data/Sub");
   EXPECT_EQ((1u << 3) | (1u << 13), table_.drive_map());
   EXPECT_EQ(dir_ + "/Data", table_.find('D')->root);
   EXPECT_EQ(dir_ + "/mix", table_.find('N')->root);
@@ -193,7 +191,7 @@ TEST_F(DriveTableTest, BuildsTheAutomaticTable) {
               {dir_ + "/cd", "iso9660", 4},
               {dir_ + "/net", "tmpfs", 5},  // local: part of C
               {"/proc", "proc", 6}});
-  table_.build(dir_ + "/no-profile.ini", mounts, "/");
+  table_.build({}, mounts, "/");
   EXPECT_EQ((1u << 2) | (1u << 3) | (1u << 4), table_.drive_map());
   EXPECT_EQ("/", table_.find('C')->root);
   EXPECT_EQ("HPFS", table_.find('C')->fs_name);

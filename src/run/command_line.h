@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "run/search_settings.h"
+#include "base/search_settings.h"
 
 namespace jex {
 

@@ -48,7 +48,8 @@ void start_up(Run& run, const char* argv0) {
   cut_to(s.profile_path, kProfilePathMax);
   read_config_keys(s);
   run.mounts.load();
-  run.drives.build(s.profile_path, run.mounts, working_directory());
+  run.drives.build(read_drive_keys(s.profile_path), run.mounts,
+                   working_directory());
 
   int year = 0, month = 0, day = 0;
   local_today(&year, &month, &day);

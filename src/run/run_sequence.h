@@ -5,7 +5,7 @@
 #include <string>
 
 #include "run/command_line.h"
-#include "run/search_settings.h"
+#include "base/search_settings.h"
 #include "search/search_context.h"
 
 namespace jex {

@@ -1,7 +1,8 @@
 #ifndef JEX_SEARCH_ENTRY_FILTER_H_
 #define JEX_SEARCH_ENTRY_FILTER_H_
 
-#include "search/file_entry.h"
+#include "base/fields.h"
+#include "base/file_entry.h"
 #include "search/search_context.h"
 
 namespace jex {
@@ -18,16 +19,6 @@ void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
 int parse_date_option(SearchSettings& s, const char* argument);
 int parse_age_option(SearchSettings& s, const char* argument);
 int parse_attr_option(SearchSettings& s, const char* argument);
-
-// Number of |separator|-delimited fields of |text|: 0 for an empty text, 1
-// without a separator, else separators + 1, less one when the text ends
-// with the separator.
-int count_fields(const char* text, char separator);
-// Copies field |n| (from 1) of |text| into |buffer|, at most |max_length|
-// characters, NUL-terminated (|buffer| holds max_length + 1). Returns
-// |buffer|, or nullptr when the field is empty.
-char* get_field(const char* text, int n, char* buffer, char separator,
-                int max_length);
 
 }  // namespace jex
 

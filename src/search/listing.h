@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "search/file_entry.h"
+#include "base/file_entry.h"
 #include "search/search_context.h"
 
 namespace jex {

@@ -1,7 +1,7 @@
 #ifndef JEX_SEARCH_NAME_PATTERNS_H_
 #define JEX_SEARCH_NAME_PATTERNS_H_
 
-#include "search/file_entry.h"
+#include "base/file_entry.h"
 #include "search/search_context.h"
 
 namespace jex {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "run/search_settings.h"
+#include "base/search_settings.h"
 
 namespace jex {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "search/entry_filter.h"
+#include "base/fields.h"
 
 namespace jex {
 

@@ -1,5 +1,5 @@
-#ifndef JEX_RUN_SEARCH_SETTINGS_H_
-#define JEX_RUN_SEARCH_SETTINGS_H_
+#ifndef JEX_BASE_SEARCH_SETTINGS_H_
+#define JEX_BASE_SEARCH_SETTINGS_H_
 
 #include <cstdint>
 #include <string>
@@ -125,4 +125,4 @@ int64_t read_decimal(const char* text);
 
 }  // namespace jex
 
-#endif  // JEX_RUN_SEARCH_SETTINGS_H_
+#endif  // JEX_BASE_SEARCH_SETTINGS_H_

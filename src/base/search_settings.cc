@@ -1,4 +1,4 @@
-#include "run/search_settings.h"
+#include "base/search_settings.h"
 
 namespace jex {
 

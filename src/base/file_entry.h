@@ -1,5 +1,5 @@
-#ifndef JEX_SEARCH_FILE_ENTRY_H_
-#define JEX_SEARCH_FILE_ENTRY_H_
+#ifndef JEX_BASE_FILE_ENTRY_H_
+#define JEX_BASE_FILE_ENTRY_H_
 
 #include <cstdint>
 
@@ -65,4 +65,4 @@ inline uint16_t pack_time(int hours, int minutes, int seconds) {
 
 }  // namespace jex
 
-#endif  // JEX_SEARCH_FILE_ENTRY_H_
+#endif  // JEX_BASE_FILE_ENTRY_H_
