@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kBaseHeaderSize = 21;
 constexpr size_t kExtendedChunk = 4096;
-constexpr size_t kMaxName = sizeof(FileEntry::name) - 1;
+constexpr size_t kMaxName = 255;
 
 // Results of one header.
 enum Step { kNext = -1, kEnd = 0, kBadHeader = 1, kSeekFailed = 2 };
@@ -62,8 +62,7 @@ class MemberName {
 
   // Copies the name, upper-cased, into |entry|.
   void store(FileEntry& entry) const {
-    memcpy(entry.name, text_, length_);
-    entry.name[length_] = '\0';
+    entry.name.assign(text_, length_);
     upper_ascii(entry.name);
   }
 

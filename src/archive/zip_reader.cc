@@ -47,7 +47,7 @@ int64_t find_end_record(ReadFile* file, int64_t size) {
 void set_member_name(FileEntry& entry, const char* stored) {
   const char* slash = strrchr(stored, '/');
   const char* name = slash != nullptr ? slash + 1 : stored;
-  snprintf(entry.name, sizeof entry.name, "%s", name);
+  entry.name = name;
 }
 
 // Walks the central directory from the signature at the current position,

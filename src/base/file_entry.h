@@ -2,6 +2,7 @@
 #define JEX_BASE_FILE_ENTRY_H_
 
 #include <cstdint>
+#include <string>
 
 namespace jex {
 
@@ -34,7 +35,7 @@ class FactLoader {
 
 // One found item: a directory entry or an archive member.
 struct FileEntry {
-  char name[256] = {};  // without any directory part; empty for kind directory
+  std::string name;  // without any directory part; empty for kind directory
   uint64_t size = 0;    // bytes; uncompressed size for archive members
   uint32_t attributes = 0;
   uint16_t write_date = 0;  // bits 15-9 years since 1980, 8-5 month, 4-0 day

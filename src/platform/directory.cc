@@ -189,9 +189,7 @@ int DirectorySearch::next(FileEntry* entry) {
   errno = 0;
   const dirent* e = readdir(dir_);
   if (e == nullptr) return errno != 0 ? errno : -1;
-  size_t length = strnlen(e->d_name, sizeof(entry->name) - 1);
-  memcpy(entry->name, e->d_name, length);
-  entry->name[length] = '\0';
+  entry->name.assign(e->d_name);
   entry->size = 0;
   entry->write_date = kDate1980;
   entry->write_time = 0;
@@ -210,7 +208,7 @@ int DirectorySearch::next(FileEntry* entry) {
 
 void DirectorySearch::load(FileEntry& entry) {
   struct stat st;
-  if (fd_ >= 0 && fstatat(fd_, entry.name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (fd_ >= 0 && fstatat(fd_, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     fill_facts_from_stat(st, &entry);
   }
 }

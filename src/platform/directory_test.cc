@@ -91,7 +91,7 @@ TEST_F(DirectorySearchTest, FactsAreLoadedOnlyOnDemand) {
   FileEntry e;
   while (search.next(&e) == 0 && std::string(e.name) != "f") {
   }
-  ASSERT_STREQ("f", e.name);
+  ASSERT_EQ("f", e.name);
   if (e.loader == nullptr) GTEST_SKIP() << "file system without d_type";
   EXPECT_EQ(0u, e.size);
   // A file changed between listing and loading shows its state at loading.

@@ -29,7 +29,7 @@ class CountingLoader : public FactLoader {
 FileEntry make_entry(const char* name, uint64_t size, uint32_t attributes,
                      int year, int month, int day) {
   FileEntry e;
-  std::strncpy(e.name, name, sizeof(e.name) - 1);
+  e.name = name;
   e.size = size;
   e.attributes = attributes;
   e.write_date = pack_date(year, month, day);

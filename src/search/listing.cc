@@ -86,7 +86,7 @@ const char* separator_of(EntryKind kind) {
 }
 
 size_t name_length(const FileEntry& e) {
-  return strnlen(e.name, sizeof(e.name));
+  return e.name.size();
 }
 
 // Writes "%8.1ld %8.8s %8.8s %s %s%s%s\n" without printf: this runs once
@@ -115,7 +115,7 @@ void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
     out.write(line, fixed);
     out.write(path, path_length);
     out.write(sep, sep_length);
-    out.write(e.name, name_len);
+    out.write(e.name.data(), name_len);
     out.write("\n", 1);
     return;
   }
@@ -123,7 +123,7 @@ void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
   p += path_length;
   std::memcpy(p, sep, sep_length);
   p += sep_length;
-  std::memcpy(p, e.name, name_len);
+  std::memcpy(p, e.name.data(), name_len);
   p += name_len;
   *p++ = '\n';
   out.write(line, static_cast<size_t>(p - line));
@@ -166,18 +166,21 @@ void compose_user_line(const SearchSettings& s, const FieldTexts& t,
   const char* dot = nullptr;
   for (size_t i = name_len; i > 0; --i) {
     if (e.name[i - 1] == '.') {
-      dot = e.name + i - 1;
+      dot = e.name.data() + i - 1;
       break;
     }
   }
-  const size_t base_len = dot ? static_cast<size_t>(dot - e.name) : name_len;
+  const size_t base_len =
+      dot ? static_cast<size_t>(dot - e.name.data()) : name_len;
 
   w->full_name.assign(path);
   w->full_name.append(sep);
   fit_text(&w->path_text, w->full_name.data(), w->full_name.size(),
            s.path_width, kPathWidthMax);
-  fit_text(&w->name_text, e.name, name_len, s.name_ext_width, kNameWidthMax);
-  fit_text(&w->base_text, e.name, base_len, s.base_name_width, kNameWidthMax);
+  fit_text(&w->name_text, e.name.data(), name_len, s.name_ext_width,
+           kNameWidthMax);
+  fit_text(&w->base_text, e.name.data(), base_len, s.base_name_width,
+           kNameWidthMax);
   if (dot != nullptr) {
     fit_text(&w->ext_text, dot + 1, name_len - base_len - 1, s.ext_width,
              kNameWidthMax);
@@ -233,7 +236,7 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
     Scratch& w = scratch();
     w.full_name.assign(path);
     w.full_name.append(sep);
-    w.full_name.append(entry.name, name_length(entry));
+    w.full_name.append(entry.name);
     search_file_text(*ctx.text, s.page_length, 1, s.line_numbers,
                      s.case_sensitive, s.pause, s.regexp, *s.list_out,
                      s.search_text.c_str(), w.full_name.c_str());

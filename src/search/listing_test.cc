@@ -18,7 +18,7 @@ namespace {
 FileEntry make_entry(const char* name, uint64_t size, uint32_t attributes,
                      uint16_t date, uint16_t time) {
   FileEntry e;
-  std::strncpy(e.name, name, sizeof(e.name) - 1);
+  e.name = name;
   e.size = size;
   e.attributes = attributes;
   e.write_date = date;
@@ -184,7 +184,7 @@ TEST_F(ListingTest, UserLayout) {
     s_ = fresh;
     use_format(c.format);
     FileEntry e = readme();
-    std::strcpy(e.name, c.name);
+    e.name = c.name;
     e.write_date = pack_date(c.year, 6, 15);
     EXPECT_EQ(std::string(c.line) + "\n", list(e, c.path, c.kind))
         << c.format << " with " << c.path << " " << c.name;
@@ -378,7 +378,7 @@ TEST_F(ListingTest, TextSearchGetsTheFullNameAndFlags) {
     s_.regexp = c.regexp;
     s_.search_text = c.search_text;
     FileEntry e = readme();
-    std::strcpy(e.name, "a.txt");
+    e.name = "a.txt";
     std::string written = list(e, "C:\\DIR", c.kind);
     EXPECT_EQ(c.opened, opened) << c.search_text;
     EXPECT_EQ(std::string::npos, written.find("1234 06/15/94"))

@@ -103,7 +103,7 @@ bool passes_patterns(SearchContext& ctx, const char* subject,
     s.pattx = i;
     const char* pattern = s.pattern_list[i].c_str();
     if (debug) {
-      console_print("name=%s\n", entry.name);
+      console_print("name=%s\n", entry.name.c_str());
       console_print("patt=%s=#%d\n", pattern, i);
     }
     if (match_name(subject, pattern, ctx.sound, debug)) {
@@ -120,7 +120,8 @@ bool passes_patterns(SearchContext& ctx, const char* subject,
 bool passes_name_test(SearchContext& ctx, const char* path,
                       const FileEntry& entry, EntryKind kind) {
   SearchSettings& s = *ctx.settings;
-  const char* subject = kind == EntryKind::directory ? path : entry.name;
+  const char* subject =
+      kind == EntryKind::directory ? path : entry.name.c_str();
   if (s.do_pattern && !passes_patterns(ctx, subject, entry)) return false;
   if (!s.exclude_mask.empty() &&
       match_name(subject, s.exclude_mask.c_str(), ctx.sound, s.debug != 0)) {

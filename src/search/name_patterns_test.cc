@@ -188,7 +188,7 @@ class NameTestTest : public ::testing::Test {
   }
   bool passes(const char* path, const char* name, EntryKind kind) {
     FileEntry entry;
-    std::strcpy(entry.name, name);
+    entry.name = name;
     return passes_name_test(ctx_, path, entry, kind);
   }
 

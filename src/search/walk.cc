@@ -132,7 +132,7 @@ bool Walk::handle_entry(Level& level) {
   ++s_.dirs_processed;
   if (s_.include_dirs) {
     entry.ensure_facts();  // the loader finds the entry by its name
-    entry.name[0] = '\0';
+    entry.name.clear();
     process_entry(ctx_, path_.c_str(), entry, EntryKind::directory);
   }
   if (s_.dirs_only) s_.list_out->printf("%s\\ \n", path_.c_str());
@@ -145,7 +145,7 @@ void Walk::visit_entry(Level& level) {
   FileEntry& entry = level.entry;
   ctx_.open_dir = &level.dir;
   ctx_.open_dir_path = &path_;
-  ctx_.open_entry_name = entry.name;
+  ctx_.open_entry_name = entry.name.c_str();
   process_entry(ctx_, path_.c_str(), entry, EntryKind::plain_file);
   ctx_.open_dir = nullptr;
   ctx_.open_dir_path = nullptr;
@@ -153,7 +153,7 @@ void Walk::visit_entry(Level& level) {
   if (!s_.compressed_search) return;
   path_ += '\\';
   path_ += entry.name;
-  list_archives(level, entry.name);
+  list_archives(level, entry.name.c_str());
   path_.resize(level.path_length);
 }
 
