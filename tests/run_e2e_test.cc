@@ -165,7 +165,7 @@ TEST(RunE2E, DebugTracesStartUpAndEachItem) {
   Fixture fx;
   fx.file("SUB/A.TXT", "a");
   RunOptions debug;
-  debug.env = {"DEBUG=", "LINES=30"};
+  debug.env = {"JEX_DEBUG=", "LINES=30"};
   RunResult r = run_ok(fx, {"C:\\SUB\\*.TXT"}, debug);
   EXPECT_EQ(0u, r.err.find("Screen rows = 30\r\nargv0 = ")) << r.err;
   EXPECT_NE(std::string::npos,
@@ -173,8 +173,12 @@ TEST(RunE2E, DebugTracesStartUpAndEachItem) {
                        "start_point=\\SUB=\r\npattern----=*.TXT=\r\n"
                        "do_pattern-=1=\r\nSearching drive C:\r\n"))
       << r.err;
-  r = run_ok(fx, {"C:\\SUB\\*.TXT"});
+  // Another program's switch starts no trace.
+  RunOptions other;
+  other.env = {"DEBUG=1", "LINES=30"};
+  r = run_ok(fx, {"C:\\SUB\\*.TXT"}, other);
   EXPECT_EQ(std::string::npos, r.err.find("Screen rows")) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("start_point")) << r.err;
 }
 
 TEST(RunE2E, TotalsLineGroupsTheSize) {

@@ -79,6 +79,10 @@ struct SearchSettings {
   int32_t weekday = 0;
   int32_t debug = 0;
   int32_t console_rows = 0;
+  // Threads that may work for the search: 1 is the plain sequential
+  // program; 0 (or less) means one per CPU. From the profile's threads=
+  // key, overridden by JEX_THREADS.
+  int32_t threads = 0;
 
   // Where listing lines and text hits go: the listing file when it is open,
   // else standard output. Not owned.

@@ -105,6 +105,7 @@ void read_config_keys(SearchSettings& s) {
   s.search_network = read_number_key(s, "network-drives");
   s.search_cd = read_number_key(s, "cd-drives");
   s.compressed_search = read_number_key(s, "compressed-search");
+  s.threads = read_number_key(s, "threads");
 }
 
 }  // namespace jex

@@ -127,6 +127,15 @@ TEST_F(ConfigKeysTest, DefaultDrivesAreCutToTheirField) {
   EXPECT_EQ(s.default_drives, std::string(kDriveLettersMax, 'D'));
 }
 
+TEST_F(ConfigKeysTest, ThreadsKeyIsANumber) {
+  SearchSettings s = settings_for("[defaults]\nthreads=3\n");
+  read_config_keys(s);
+  EXPECT_EQ(s.threads, 3);
+  s = settings_for("[defaults]\n");
+  read_config_keys(s);
+  EXPECT_EQ(s.threads, 0);
+}
+
 // Letter keys of the first [drives] section, in either case, in letter
 // order; keys of other sections and other keys are not drives.
 TEST_F(ConfigKeysTest, ReadsTheDriveKeys) {

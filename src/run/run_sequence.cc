@@ -58,7 +58,12 @@ void start_up(Run& run, const char* argv0) {
   s.today_day = day;
   s.today_day_number = date_to_day_number(year, month, day);
 
-  s.debug = getenv("DEBUG") != nullptr ? 1 : 0;
+  // Another program's DEBUG must never start a trace that waits for keys.
+  s.debug = getenv("JEX_DEBUG") != nullptr ? 1 : 0;
+  if (const char* threads = getenv("JEX_THREADS");
+      threads != nullptr && *threads != '\0') {
+    s.threads = static_cast<int32_t>(read_decimal(threads));
+  }
   const int rows = console_screen_rows();
   s.console_rows = rows;
   s.screen_rows = rows;
