@@ -92,7 +92,7 @@ TEST(ArchiveE2E, DefaultLineOfAMember) {
   Fixture fx;
   fx.file("comment.zip", archive_bytes("comment.zip"), kArchiveTime);
   RunResult r = run_ok(fx, {"/IC", "C:\\*.TXT"}, utc0());
-  EXPECT_EQ("      16 09/09/10 12:34:56 ---- C:\\comment.zip\\\\ReadMe.Txt\n",
+  EXPECT_EQ("      16 09/09/01 12:34:56 ---- C:\\comment.zip\\\\ReadMe.Txt\n",
             r.out);
 }
 

@@ -40,15 +40,15 @@ void build_tree(Fixture& fx) {
 }
 
 // The default line of every entry of the tree, by name.
-const char* const kLink = "       3 01/01/10 00:00:00 ---- C:\\LINK";
+const char* const kLink = "       3 01/01/01 00:00:00 ---- C:\\LINK";
 const char* const kOld = "    1234 06/15/94 13:45:30 R--A C:\\OLD.TXT";
-const char* const kNew = "       3 01/15/10 08:09:10 ---A C:\\NEW.C";
+const char* const kNew = "       3 01/15/05 08:09:10 ---A C:\\NEW.C";
 const char* const kReadme = "       7 05/05/95 05:05:04 ---A C:\\README";
 const char* const kMid = "     100 12/31/99 23:59:58 ---A C:\\SUB\\MID.DOC";
 const char* const kSmythe =
-    "      10 02/29/10 12:00:00 ---A C:\\SUB\\DEEP\\SMYTHE.TXT";
+    "      10 02/29/00 12:00:00 ---A C:\\SUB\\DEEP\\SMYTHE.TXT";
 const char* const kTarGz =
-    "      50 03/01/10 07:06:02 ---A C:\\SUB\\DEEP\\archive.tar.gz";
+    "      50 03/01/00 07:06:02 ---A C:\\SUB\\DEEP\\archive.tar.gz";
 const char* const kSubDir = "       0 07/08/97 09:10:12 ---- C:\\SUB\\";
 const char* const kDeepDir = "       0 02/03/96 04:05:06 ---- C:\\SUB\\DEEP\\";
 
@@ -199,8 +199,8 @@ TEST(ListerE2E, SizesBeyondFourGibibytesAreTrue) {
   fx.file("SUB/SMALL.IMG", "12345", utc_time(2000, 1, 2, 3, 4, 6));
   RunResult r = run_ok(fx, {"/TOTALS", "C:\\*.IMG"});
   EXPECT_EQ(
-      "       5 01/02/10 03:04:06 ---A C:\\SUB\\SMALL.IMG\n"
-      "5368709121 01/02/10 03:04:06 ---A C:\\SUB\\HUGE.IMG\n",
+      "       5 01/02/00 03:04:06 ---A C:\\SUB\\SMALL.IMG\n"
+      "5368709121 01/02/00 03:04:06 ---A C:\\SUB\\HUGE.IMG\n",
       sorted_lines(r.out));
   EXPECT_NE(std::string::npos,
             r.err.find("\nTotal Files Found = 2 Size=5,368,709,126\r\n"))

@@ -103,6 +103,9 @@ struct SearchSettings {
 
   // Kept by run control beside the record.
   int32_t show_totals = 0;
+  // Set when the listing or standard output can no longer be written (a
+  // full disk, a closed pipe): the search stops as soon as it sees it.
+  int32_t output_failed = 0;
 };
 
 // Cuts |s| to at most |max| characters.

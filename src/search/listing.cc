@@ -98,8 +98,12 @@ void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
   std::memcpy(p, t.size, t.size_length);
   p += t.size_length;
   *p++ = ' ';
-  std::memcpy(p, t.date, 8);  // cut to eight: 01/15/105 shows as 01/15/10
-  p += 8;
+  // The date column keeps its eight characters for every year: the year
+  // shows modulo 100 (2020 as 20), where $D shows years since 1900.
+  std::memcpy(p, t.date, 6);
+  p += 6;
+  const unsigned year = (e.write_date >> 9) + 1980u;
+  p = put_two(p, year % 100);
   *p++ = ' ';
   std::memcpy(p, t.time, 8);
   p += 8;

@@ -75,9 +75,11 @@ TEST_F(ListingTest, DefaultLayout) {
       {"README.TXT", 1234, kAttrReadOnly | kAttrArchive, 1994, 6, 15, "C:\\OS2",
        EntryKind::plain_file,
        "    1234 06/15/94 13:45:30 R--A C:\\OS2\\README.TXT\n"},
-      // The date column is cut to eight characters from 2000 on.
+      // The date column shows the year modulo 100 from 2000 on.
       {"NEW.TXT", 0, 0, 2005, 1, 15, "C:", EntryKind::plain_file,
-       "       0 01/15/10 13:45:30 ---- C:\\NEW.TXT\n"},
+       "       0 01/15/05 13:45:30 ---- C:\\NEW.TXT\n"},
+      {"NEW.TXT", 0, 0, 2020, 6, 15, "C:", EntryKind::plain_file,
+       "       0 06/15/20 13:45:30 ---- C:\\NEW.TXT\n"},
       {"README.TXT", 7, 0, 1999, 12, 31, "C:\\DATA\\OLD.ZIP",
        EntryKind::archive_member,
        "       7 12/31/99 13:45:30 ---- C:\\DATA\\OLD.ZIP\\\\README.TXT\n"},
@@ -88,7 +90,7 @@ TEST_F(ListingTest, DefaultLayout) {
        EntryKind::plain_file, "123456789 01/01/80 13:45:30 -SH- C:\\BIG.DAT\n"},
       {"HUGE.ISO", 5000000000, kAttrArchive, 2107, 12, 31, "D:\\ISO",
        EntryKind::plain_file,
-       "5000000000 12/31/20 13:45:30 ---A D:\\ISO\\HUGE.ISO\n"},
+       "5000000000 12/31/07 13:45:30 ---A D:\\ISO\\HUGE.ISO\n"},
   };
   for (const auto& c : kCases) {
     FileEntry e =
@@ -96,12 +98,13 @@ TEST_F(ListingTest, DefaultLayout) {
                    pack_date(c.year, c.month, c.day), pack_time(13, 45, 30));
     EXPECT_EQ(c.line, list(e, c.path, c.kind)) << c.path << " " << c.name;
   }
-  EXPECT_EQ(6, s_.screen_line);
-  EXPECT_EQ(6, s_.files_listed);
+  EXPECT_EQ(7, s_.screen_line);
+  EXPECT_EQ(7, s_.files_listed);
 }
 
 // The hand-made default line must be byte for byte what the printf layout
-// gives, over sizes of every digit count and every field value.
+// gives (the year modulo 100), over sizes of every digit count and every
+// field value.
 TEST_F(ListingTest, DefaultLayoutMatchesPrintf) {
   static const uint64_t kSizes[] = {0,          1,         9,         10,
                                     9999999,    10000000,  99999999,  100000000,
@@ -115,7 +118,7 @@ TEST_F(ListingTest, DefaultLayoutMatchesPrintf) {
                      static_cast<uint16_t>(time));
       char date_text[16], expected[200];
       std::snprintf(date_text, sizeof(date_text), "%.2d/%.2d/%.2d",
-                    (date >> 5) & 0x0f, date & 0x1f, (date >> 9) + 80);
+                    (date >> 5) & 0x0f, date & 0x1f, ((date >> 9) + 80) % 100);
       char time_text[16];
       std::snprintf(time_text, sizeof(time_text), "%.2d:%.2d:%.2d", time >> 11,
                     (time >> 5) & 0x3f, (time & 0x1f) * 2);
