@@ -26,12 +26,14 @@ constexpr size_t kProfilePathMax = 4095;
 // The run-wide settings and counters. One object lives for the whole run;
 // main creates it and hands it down by reference.
 struct SearchSettings {
-  // Date bounds: year is years since 1980 (typed two-digit year minus 80),
-  // held modulo 65536.
-  uint16_t age_month = 0, age_day = 0, age_year = 0;
-  uint16_t from_month = 0, from_day = 0, from_year = 0;
-  uint16_t to_month = 0, to_day = 0, to_year = 0;
-  uint16_t on_month = 0, on_day = 0, on_year = 0;
+  // Date bounds, with full years. A bound applies only while its flag is
+  // set (age_on, from_set, to_set, on_set), so any year, 1980 included, can
+  // be a bound. A bound never set reads 0-0-1980.
+  int32_t age_month = 0, age_day = 0, age_year = 1980;
+  int32_t from_month = 0, from_day = 0, from_year = 1980;
+  int32_t to_month = 0, to_day = 0, to_year = 1980;
+  int32_t on_month = 0, on_day = 0, on_year = 1980;
+  int32_t from_set = 0, to_set = 0, on_set = 0;
 
   // Size bounds, compared with the entry size as unsigned numbers.
   int64_t size_max = 0;

@@ -141,20 +141,20 @@ bool apply_date_option(SearchSettings& s, const std::string& arg) {
     parse_date_option(s, arg.c_str());
     console_print(
         "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
-        s.from_month, s.from_day, s.from_year + 80);
+        s.from_month, s.from_day, s.from_year - 1900);
   } else if (c2 == 'L') {
     parse_date_option(s, arg.c_str());
     console_print("Looking for file with dates Less or Equal to %d-%d-%d\r\n",
-                  s.to_month, s.to_day, s.to_year + 80);
+                  s.to_month, s.to_day, s.to_year - 1900);
   } else if (c2 == '=') {
     parse_date_option(s, arg.c_str());
     console_print("Looking for file with dates Equal to %d-%d-%d\r\n",
-                  s.on_month, s.on_day, s.on_year + 80);
+                  s.on_month, s.on_day, s.on_year - 1900);
   } else if (c2 == '#') {
     parse_age_option(s, arg.c_str());
     console_print(
         "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
-        s.age_month, s.age_day, s.age_year + 80);
+        s.age_month, s.age_day, s.age_year - 1900);
   } else {
     return false;
   }

@@ -49,6 +49,15 @@ std::string field(const SearchSettings& s, const std::string& name) {
     return std::to_string(s.format_state) + " " + s.out_format;
   }
   if (name == "attr_mask") return std::to_string(s.attr_mask);
+  if (name == "dates") {
+    auto bound = [](int set, int m, int d, int y) {
+      return std::to_string(set) + ":" + std::to_string(m) + "-" +
+             std::to_string(d) + "-" + std::to_string(y);
+    };
+    return bound(s.from_set, s.from_month, s.from_day, s.from_year) + " " +
+           bound(s.to_set, s.to_month, s.to_day, s.to_year) + " " +
+           bound(s.on_set, s.on_month, s.on_day, s.on_year);
+  }
   return "unknown field " + name;
 }
 
@@ -123,6 +132,28 @@ const OptionRow kOptionRows[] = {
      "attr_mask",
      "3",
      "Looking for files with attrs of RH\r\n"},
+    // Dates: the messages show the year as years since 1900.
+    {{"/G01-01-05"},
+     false,
+     "dates",
+     "1:1-1-2005 0:0-0-1980 0:0-0-1980",
+     "Looking for file with dates Greater or Equal to 1-1-105\r\n"},
+    {{"/l12-31-1999"},
+     false,
+     "dates",
+     "0:0-0-1980 1:12-31-1999 0:0-0-1980",
+     "Looking for file with dates Less or Equal to 12-31-99\r\n"},
+    {{"/=6-15-80"},
+     false,
+     "dates",
+     "0:0-0-1980 0:0-0-1980 1:6-15-1980",
+     "Looking for file with dates Equal to 6-15-80\r\n"},
+    {{"/G2-29-2000", "/G2-30"},
+     false,
+     "dates",
+     "1:2-29-2000 0:0-0-1980 0:0-0-1980",
+     "Looking for file with dates Greater or Equal to 2-29-100\r\n"
+     "Looking for file with dates Greater or Equal to 2-29-100\r\n"},
     {{"/!*.tmp"}, true, "exclude_mask", "*.TMP", ""},
     {{"/!"}, true, "exclude_mask", "", ""},
     {{"/PREecho Hi"}, false, "pre_cmd", "echo Hi", ""},
