@@ -364,6 +364,30 @@ TEST(ListerE2E, PauseOnATerminalEveryFullScreen) {
   }
 }
 
+// With standard output redirected neither the listing nor the text search
+// pauses, though a terminal is there to wait on.
+TEST(ListerE2E, NoPauseWhenStandardOutputIsNoTerminal) {
+  Fixture fx;
+  for (int i = 0; i < 70; ++i) {
+    fx.file("MANY/F" + std::to_string(100 + i) + ".TXT", "x");
+  }
+  PtyOptions options;
+  options.rows = 25;
+  options.stdout_to_pipe = true;
+  options.timeout_ms = 20000;
+  const Args runs[] = {{"/PAUSE", "/OF$F", "C:\\MANY\\"},
+                       {"/PAUSE", "/TEXT=x", "C:\\MANY\\"}};
+  for (const Args& args : runs) {
+    PtyResult r = run_jex_pty(fx, args, options);
+    ASSERT_FALSE(r.timed_out) << r.screen;
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(r.pressed_at.empty());
+    EXPECT_EQ(std::string::npos, r.screen.find("Press any key")) << r.screen;
+    EXPECT_EQ(std::string::npos, r.out.find("Press any key")) << r.out;
+    EXPECT_EQ(70u, count_of(r.out, ".TXT\n")) << label_of(args);
+  }
+}
+
 TEST(ListerE2E, NoPauseWhenListingGoesToAFile) {
   Fixture fx;
   for (int i = 0; i < 70; ++i) {

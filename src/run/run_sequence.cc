@@ -200,7 +200,13 @@ void search(Run& run, CommandLine& line) {
     console_print("PRE-COMMAND %s ENDED with a non zero return code\r\n",
                   s.pre_cmd.c_str());
   }
-  if (s.output_to_file == 0) s.list_out = &run.std_out;
+  if (s.output_to_file == 0) {
+    s.list_out = &run.std_out;
+    // Pausing is for a person reading the listing on the terminal: when it
+    // goes to a file or a pipe, no prompt goes into it and no key is
+    // awaited, as with a listing file.
+    if (!isatty(STDOUT_FILENO)) s.pause = 0;
+  }
   run_items(run.ctx, line);
 }
 
