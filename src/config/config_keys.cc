@@ -17,10 +17,7 @@ constexpr char kAbsent[] = "NULL";
 // Reads a text key as typed. Returns false when it counts as absent.
 bool read_text_key(const SearchSettings& s, const char* section,
                    const char* key, std::string* value) {
-  char buffer[256];
-  profile_read_string(section, key, kAbsent, buffer, sizeof buffer,
-                      s.profile_path.c_str());
-  *value = buffer;
+  *value = profile_read_text(section, key, kAbsent, s.profile_path.c_str());
   std::string upper = *value;
   upper_ascii(upper);
   return upper != kAbsent;
@@ -38,7 +35,6 @@ void read_output_line(SearchSettings& s) {
   std::string value;
   if (read_upper_key(s, "display-format", "output-line", &value)) {
     s.out_format = value;
-    cut_to(s.out_format, kOutFormatMax);
     prepare_format(s);
     s.format_state = 2;
   } else {
@@ -53,16 +49,12 @@ void read_command(SearchSettings& s, const char* key, std::string* command) {
   std::string value;
   if (!read_text_key(s, "user-exits", key, &value)) value.clear();
   *command = value;
-  cut_to(*command, kCommandMax);
 }
 
 void read_default_drives(SearchSettings& s) {
   std::string value;
   if (!read_upper_key(s, "defaults", "default-drives", &value)) value.clear();
-  // More letters than the field holds cannot name more drives than it can:
-  // the letters past its end are dropped.
   s.default_drives = value;
-  cut_to(s.default_drives, kDriveLettersMax);
 }
 
 // The listing file name keeps its case, like the commands.
@@ -70,7 +62,6 @@ void read_output_file(SearchSettings& s) {
   std::string value;
   if (read_text_key(s, "defaults", "output-file", &value)) {
     s.list_file_name = value;
-    cut_to(s.list_file_name, kListFileNameMax);
     s.output_to_file = 1;
   } else {
     s.list_file_name.clear();
@@ -85,13 +76,11 @@ int read_number_key(const SearchSettings& s, const char* key) {
 
 std::vector<DriveSetting> read_drive_keys(const std::string& profile_path) {
   std::vector<DriveSetting> drives;
-  char value[4096];
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const char key[2] = {letter, '\0'};
-    value[0] = '\0';
-    profile_read_string("drives", key, "", value, sizeof(value),
-                        profile_path.c_str());
-    if (value[0] != '\0') drives.push_back({letter, value});
+    std::string value =
+        profile_read_text("drives", key, "", profile_path.c_str());
+    if (!value.empty()) drives.push_back({letter, value});
   }
   return drives;
 }

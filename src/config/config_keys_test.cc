@@ -119,12 +119,22 @@ TEST_F(ConfigKeysTest, FormatWidthsAreRead) {
   EXPECT_EQ(s.ext_width, 3);
 }
 
-TEST_F(ConfigKeysTest, DefaultDrivesAreCutToTheirField) {
-  std::string letters(150, 'd');
-  SearchSettings s =
-      settings_for(("[defaults]\ndefault-drives=" + letters + "\n").c_str());
+// Nothing is cut: every value is taken whole, however long its line.
+TEST_F(ConfigKeysTest, LongValuesAreKeptWhole) {
+  const std::string letters(150, 'd');
+  const std::string format(3000, 'z');
+  const std::string command = "echo " + std::string(2000, 'p');
+  const std::string file = "out/" + std::string(1000, 'f');
+  SearchSettings s = settings_for(
+      ("[display-format]\noutput-line=" + format +
+       "\n[user-exits]\npre-cmd=" + command + "\n[defaults]\ndefault-drives=" +
+       letters + "\noutput-file=" + file + "\n")
+          .c_str());
   read_config_keys(s);
-  EXPECT_EQ(s.default_drives, std::string(kDriveLettersMax, 'D'));
+  EXPECT_EQ(s.default_drives, std::string(150, 'D'));
+  EXPECT_EQ(s.out_format, std::string(3000, 'Z'));
+  EXPECT_EQ(s.pre_cmd, command);
+  EXPECT_EQ(s.list_file_name, file);
 }
 
 TEST_F(ConfigKeysTest, ThreadsKeyIsANumber) {
@@ -147,15 +157,6 @@ TEST_F(ConfigKeysTest, ReadsTheDriveKeys) {
   EXPECT_EQ(drives[0].path, "/data");
   EXPECT_EQ(drives[1].letter, 'N');
   EXPECT_EQ(drives[1].path, "~/");
-}
-
-// A line longer than one read piece: the value ends where the piece ends.
-TEST_F(ConfigKeysTest, LongValueEndsWithItsPiece) {
-  std::string format(300, 'z');
-  SearchSettings s =
-      settings_for(("[display-format]\noutput-line=" + format + "\n").c_str());
-  read_config_keys(s);
-  EXPECT_EQ(s.out_format, std::string(255 - 12, 'Z'));
 }
 
 }  // namespace
