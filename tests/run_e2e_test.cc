@@ -435,4 +435,49 @@ TEST(RunE2E, TextSearchReadsTheFileTheWalkFound) {
 }
 
 }  // namespace
+// The profile is the first of JEX_INI, jex.ini beside the program, the XDG
+// place and /etc/jex.ini; a jex.ini that merely lies in the working
+// directory is never read.
+TEST(RunE2E, ProfileLocations) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  auto profile = [&](const std::string& tag) {
+    return "[drives]\nC=" + fx.tree() + "\n[display-format]\noutput-line=" +
+           tag + " $F\n";
+  };
+  auto write = [](const std::string& path, const std::string& text) {
+    std::string command = "mkdir -p \"$(dirname '" + path + "')\"";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs(text.c_str(), f);
+    fclose(f);
+  };
+  // A drive item that names the tree from "/", for runs without [drives].
+  std::string item = "C:" + fx.tree() + "/A.TXT";
+  for (char& c : item) {
+    if (c == '/') c = '\\';
+  }
+
+  write(fx.bin_dir() + "/jex.ini", profile("BESIDE"));
+  write(fx.root() + "/named.ini", profile("NAMED"));
+  write(fx.root() + "/.config/jex/jex.ini", profile("XDG"));
+  write(fx.tree() + "/jex.ini", profile("CWD"));
+  RunOptions named;
+  named.env = {"JEX_INI=" + fx.root() + "/named.ini"};
+  EXPECT_EQ("NAMED A.TXT\n", run_ok(fx, {"C:\\A.TXT"}, named).out);
+  EXPECT_EQ("BESIDE A.TXT\n", run_ok(fx, {"C:\\A.TXT"}).out);
+  ASSERT_EQ(0, unlink((fx.bin_dir() + "/jex.ini").c_str()));
+  EXPECT_EQ("XDG A.TXT\n", run_ok(fx, {"C:\\A.TXT"}).out);
+  RunOptions xdg;
+  xdg.env = {"XDG_CONFIG_HOME=" + fx.root() + "/other"};
+  write(fx.root() + "/other/jex/jex.ini", profile("OTHER"));
+  EXPECT_EQ("OTHER A.TXT\n", run_ok(fx, {"C:\\A.TXT"}, xdg).out);
+  ASSERT_EQ(0, unlink((fx.root() + "/.config/jex/jex.ini").c_str()));
+  // Only the working directory holds one now: the defaults apply.
+  RunResult r = run_ok(fx, {item});
+  EXPECT_EQ(std::string::npos, r.out.find("CWD")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("A.TXT")) << r.out;
+}
+
 }  // namespace jex_test

@@ -21,7 +21,6 @@ constexpr size_t kPatternPartMax = 511;
 constexpr size_t kPatternMax = 255;
 constexpr int kPatternSlots = 10;
 constexpr size_t kDriveListMax = 27;
-constexpr size_t kProfilePathMax = 4095;
 
 // The run-wide settings and counters. One object lives for the whole run;
 // main creates it and hands it down by reference.

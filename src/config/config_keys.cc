@@ -1,9 +1,11 @@
 #include "config/config_keys.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "config/profile.h"
+#include "platform/system.h"
 #include "search/listing.h"
 
 namespace jex {
@@ -61,7 +63,8 @@ void read_default_drives(SearchSettings& s) {
 void read_output_file(SearchSettings& s) {
   std::string value;
   if (read_text_key(s, "defaults", "output-file", &value)) {
-    s.list_file_name = value;
+    // "~/" stands for the home directory, as in [drives].
+    s.list_file_name = expand_home(value);
     s.output_to_file = 1;
   } else {
     s.list_file_name.clear();
@@ -73,6 +76,25 @@ int read_number_key(const SearchSettings& s, const char* key) {
 }
 
 }  // namespace
+
+std::string find_profile(const std::string& program_dir) {
+  std::vector<std::string> candidates;
+  if (const char* named = getenv("JEX_INI"); named != nullptr && *named) {
+    candidates.push_back(named);
+  }
+  if (!program_dir.empty()) candidates.push_back(program_dir + "jex.ini");
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') {
+    candidates.push_back(std::string(xdg) + "/jex/jex.ini");
+  } else {
+    candidates.push_back(expand_home("~/.config/jex/jex.ini"));
+  }
+  candidates.push_back("/etc/jex.ini");
+  for (const std::string& path : candidates) {
+    if (path.compare(0, 2, "~/") != 0 && path_exists(path)) return path;
+  }
+  return "";
+}
 
 std::vector<DriveSetting> read_drive_keys(const std::string& profile_path) {
   std::vector<DriveSetting> drives;

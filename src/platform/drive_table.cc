@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "platform/system.h"
+
 namespace jex {
 namespace {
 
@@ -25,15 +27,6 @@ std::string normalize_root(const std::string& root) {
   std::string r = realpath(root.c_str(), resolved) ? resolved : root;
   while (r.size() > 1 && r.back() == '/') r.pop_back();
   return r;
-}
-
-std::string expand_home(const std::string& value) {
-  if (value.compare(0, 2, "~/") != 0) return value;
-  const char* home = getenv("HOME");
-  if (home == nullptr) return value;
-  std::string h = home;
-  if (!h.empty() && h.back() == '/') h.pop_back();
-  return h + value.substr(1);
 }
 
 std::string join(const std::string& dir, const std::string& name) {

@@ -44,8 +44,7 @@ void start_up(Run& run, const char* argv0) {
   SearchSettings& s = run.s;
   prepare_process();
   run_timer(s, 1);
-  s.profile_path = program_directory(argv0) + "jex.ini";
-  cut_to(s.profile_path, kProfilePathMax);
+  s.profile_path = find_profile(program_directory(argv0));
   read_config_keys(s);
   run.mounts.load();
   run.drives.build(read_drive_keys(s.profile_path), run.mounts,
