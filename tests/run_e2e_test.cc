@@ -480,4 +480,33 @@ TEST(RunE2E, ProfileLocations) {
   EXPECT_NE(std::string::npos, r.out.find("A.TXT")) << r.out;
 }
 
+// Drive configuration errors are said, and never papered over with the
+// automatic table.
+TEST(RunE2E, DriveConfigurationErrors) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  // Relative to the profile's directory (bin/), not the working directory.
+  fx.write_profile("", "C=../tree\nD=missing\n");
+  RunOptions elsewhere;
+  elsewhere.cwd = "/";
+  RunResult r = run_ok(fx, {"/OF$P$F", "C:\\A.TXT"}, elsewhere);
+  EXPECT_EQ("C:\\A.TXT\n", r.out);
+  EXPECT_NE(std::string::npos,
+            r.err.find("Drive D: " + fx.bin_dir() +
+                       "/missing is no directory; the drive is left out.\r\n"))
+      << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Local  Drives Found=C\r\n"))
+      << r.err;
+  // A table whose only drive is missing is still the whole table: nothing
+  // is searched, and certainly not all of "/".
+  fx.write_profile("", "Q=" + fx.root() + "/gone\n");
+  r = run_ok(fx, {"/OF$P$F", "*.TXT"});
+  EXPECT_EQ("", r.out);
+  EXPECT_NE(std::string::npos, r.err.find("Drive Q: " + fx.root() + "/gone"))
+      << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Local  Drives Found=\r\n"))
+      << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("Searching drive")) << r.err;
+}
+
 }  // namespace jex_test

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "config/config_keys.h"
 #include "console/console.h"
@@ -33,6 +34,8 @@ struct Run {
   SearchSettings s;
   MountTable mounts;
   DriveTable drives;
+  // Configured drives whose directory does not exist.
+  std::vector<DriveSetting> missing_drives;
   TextSearchState text;
   // Standard output in binary mode: on POSIX its lines end in "\n".
   OutStream std_out{STDOUT_FILENO, false, false};
@@ -47,8 +50,12 @@ void start_up(Run& run, const char* argv0) {
   s.profile_path = find_profile(program_directory(argv0));
   read_config_keys(s);
   run.mounts.load();
-  run.drives.build(read_drive_keys(s.profile_path), run.mounts,
-                   working_directory());
+  const size_t slash = s.profile_path.rfind('/');
+  const std::string profile_dir =
+      slash == std::string::npos ? "" : s.profile_path.substr(0, slash);
+  run.drives.build(read_drive_keys(s.profile_path),
+                   profile_dir.empty() && slash == 0 ? "/" : profile_dir,
+                   run.mounts, working_directory(), &run.missing_drives);
 
   int year = 0, month = 0, day = 0;
   local_today(&year, &month, &day);
@@ -186,6 +193,10 @@ void restore_screen_mode(const SearchSettings& s) {
 
 void search(Run& run, CommandLine& line) {
   SearchSettings& s = run.s;
+  for (const DriveSetting& d : run.missing_drives) {
+    console_print("Drive %c: %s is no directory; the drive is left out.\r\n",
+                  d.letter, d.path.c_str());
+  }
   discover_drives(s, run.drives);
   console_print("Local  Drives Found=%s\r\n", s.local_drives.c_str());
   console_print("Lan    Drives Found=%s\r\n", s.network_drives.c_str());
