@@ -8,18 +8,9 @@ namespace jex {
 
 class OutStream;
 
-// Capacities of the text fields, in characters (the terminating NUL of the
-// original fixed buffers not counted). Values are cut to these lengths.
-constexpr size_t kArgumentMax = 1027;
-constexpr size_t kListFileNameMax = 259;
-constexpr size_t kOutFormatMax = 999;
-constexpr size_t kCommandMax = 255;
-constexpr size_t kExcludeMaskMax = 255;
-constexpr size_t kDriveLettersMax = 99;
-constexpr size_t kStartPointMax = 255;
-constexpr size_t kPatternPartMax = 511;
-constexpr size_t kPatternMax = 255;
+// A pattern list holds at most this many patterns.
 constexpr int kPatternSlots = 10;
+// Letters a drive list can hold: the drives C to Y fit with room to spare.
 constexpr size_t kDriveListMax = 27;
 
 // The run-wide settings and counters. One object lives for the whole run;
@@ -108,11 +99,6 @@ struct SearchSettings {
   // full disk, a closed pipe): the search stops as soon as it sees it.
   int32_t output_failed = 0;
 };
-
-// Cuts |s| to at most |max| characters.
-inline void cut_to(std::string& s, size_t max) {
-  if (s.size() > max) s.resize(max);
-}
 
 // Upper-cases the ASCII letters a to z of |s| in place; no other byte changes.
 inline void upper_ascii(std::string& s) {

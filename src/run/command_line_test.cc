@@ -190,26 +190,41 @@ TEST(ApplyOption, EachOptionSetsItsFieldsAndPrintsItsMessage) {
   }
 }
 
-TEST(ApplyOption, SearchTextKeepsAtMost133CharactersOfTheArgument) {
-  const std::string text(200, 'q');
+// Nothing typed is cut: every value is kept whole, however long.
+TEST(ApplyOption, LongValuesAreKeptWhole) {
+  const std::string text(5000, 'q');
   SearchSettings s;
   apply_option(s, "/TEXT=" + text);
-  EXPECT_EQ(std::string(127, 'q'), s.search_text);
+  EXPECT_EQ(text, s.search_text);
   apply_option(s, "/REGEXP=" + text);
-  EXPECT_EQ(std::string(125, 'q'), s.search_text);
+  EXPECT_EQ(text, s.search_text);
+  apply_option(s, "/FILE" + std::string(2000, 'f'));
+  EXPECT_EQ(std::string(2000, 'f'), s.list_file_name);
+  apply_option(s, "/PRE" + std::string(4000, 'p'));
+  EXPECT_EQ(std::string(4000, 'p'), s.pre_cmd);
+  apply_option(s, "/POST" + std::string(4000, 'o'));
+  EXPECT_EQ(std::string(4000, 'o'), s.post_cmd);
+  apply_option(s, "/!" + std::string(400, 'X'));
+  EXPECT_EQ(std::string(400, 'X'), s.exclude_mask);
+  apply_option(s, "/OF" + std::string(1500, 'O'));
+  EXPECT_EQ(std::string(1500, 'O'), s.out_format);
 }
 
-TEST(ApplyOption, LongValuesAreCutToTheirFields) {
+TEST(Items, LongItemsAreKeptWhole) {
   SearchSettings s;
-  apply_option(s, "/FILE" + std::string(2000, 'f'));
-  EXPECT_EQ(kListFileNameMax, s.list_file_name.size());
-  apply_option(s, "/PRE" + std::string(400, 'p'));
-  EXPECT_EQ(kCommandMax, s.pre_cmd.size());
-  apply_option(s, "/!" + std::string(400, 'X'));
-  EXPECT_EQ(kExcludeMaskMax, s.exclude_mask.size());
-  apply_option(s, "/OF" + std::string(1500, 'O'));
-  // The working copy of an argument holds 1027 characters.
-  EXPECT_EQ(kOutFormatMax, s.out_format.size());
+  const std::string dir = "\\" + std::string(3000, 'D');
+  const std::string pattern = std::string(800, 'P') + "*";
+  const std::string letters(150, 'C');
+  std::string rest = select_item_drives(s, letters + ":" + dir + "\\" + pattern);
+  EXPECT_EQ(letters, s.drive_letters);
+  std::string console;
+  console_capture(&console);
+  const bool split = split_item_path(s, rest);
+  console_capture(nullptr);
+  ASSERT_TRUE(split);
+  EXPECT_EQ(dir, s.start_point);
+  EXPECT_EQ(pattern, s.pattern_part);
+  EXPECT_EQ(pattern, s.pattern_list[0]);
 }
 
 TEST(ApplyOption, DebugTracesTheFormatOption) {
@@ -243,11 +258,11 @@ TEST(ParseOptions, MarksOnlyTheArgumentTakenAsFormat) {
   EXPECT_EQ("", console);
 }
 
-TEST(CommandLine, CutsArgumentsToTheWorkingCopy) {
-  const std::string long_arg(3000, 'a');
+TEST(CommandLine, KeepsArgumentsWhole) {
+  const std::string long_arg(30000, 'a');
   const char* argv[] = {"jex", long_arg.c_str()};
   CommandLine line(2, argv);
-  EXPECT_EQ(kArgumentMax, line.typed[1].size());
+  EXPECT_EQ(long_arg, line.typed[1]);
 }
 
 struct ItemRow {
