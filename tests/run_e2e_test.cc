@@ -509,4 +509,30 @@ TEST(RunE2E, DriveConfigurationErrors) {
   EXPECT_EQ(std::string::npos, r.err.find("Searching drive")) << r.err;
 }
 
+// Long commands, listing file names and start directories are used whole:
+// a cut would run another command, write another file, search another
+// directory.
+TEST(RunE2E, LongValuesReachTheirTargetWhole) {
+  Fixture fx;
+  std::string deep;  // about 700 characters of directories in the tree
+  for (int i = 0; i < 7; ++i) deep += (i ? "/" : "") + std::string(99, 'a' + i);
+  fx.file(deep + "/IN.TXT", "x");
+  fx.file(deep.substr(0, 99) + "/OUT.TXT", "y");
+  std::string item = "C:\\" + deep + "\\*.TXT";
+  for (char& c : item) {
+    if (c == '/') c = '\\';
+  }
+  const std::string list_dir = fx.root() + "/" + deep;
+  ASSERT_EQ(0, std::system(("mkdir -p '" + list_dir + "'").c_str()));
+  const std::string list_file = list_dir + "/list.out";
+  const std::string word(3000, 'w');
+  const std::string marker = fx.root() + "/pre.out";
+  const std::string pre = "/PREprintf %s " + word + " > '" + marker + "'";
+  RunResult r = run_ok(fx, {pre, "/FILE" + list_file, "/OF$F", item});
+  EXPECT_EQ(word, Fixture::read(marker));
+  EXPECT_EQ("IN.TXT\r\n", Fixture::read(list_file));
+  EXPECT_NE(std::string::npos, r.err.find("Listing will go to " + list_file))
+      << r.err;
+}
+
 }  // namespace jex_test
