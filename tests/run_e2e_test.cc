@@ -3,6 +3,7 @@
 // commands, statistics, the usage screen and the key waits on a terminal.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <string>
@@ -533,6 +534,51 @@ TEST(RunE2E, LongValuesReachTheirTargetWhole) {
   EXPECT_EQ("IN.TXT\r\n", Fixture::read(list_file));
   EXPECT_NE(std::string::npos, r.err.find("Listing will go to " + list_file))
       << r.err;
+}
+
+// Runs |command| through bash in the fixture's tree (for redirections the
+// harness does not make) and returns its exit status; the command's
+// standard error goes to |err_file|.
+int shell(const Fixture& fx, const std::string& command) {
+  const std::string line = "cd '" + fx.tree() + "' && " + command;
+  const int status = std::system(("bash -c \"" + line + "\"").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A write that fails is said once, naming the file and the error; the run
+// still does its other duties and ends with status 2. A closed pipe ends
+// the run quietly.
+TEST(RunE2E, WriteFailuresAreSaid) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string err = fx.root() + "/err.txt";
+  const std::string post = fx.root() + "/post.txt";
+  // The listing file on a full device.
+  int status = shell(fx, jex + " 'C:\\\\A.TXT' /FILE/dev/full '/POSTtouch " +
+                             post + "' 2>'" + err + "'");
+  EXPECT_EQ(2, status);
+  std::string console = Fixture::read(err);
+  EXPECT_EQ(1u, count_of(console, "Error writing /dev/full: No space left on "
+                                  "device\r\n"))
+      << console;
+  EXPECT_TRUE(Fixture::exists(post));
+  EXPECT_NE(std::string::npos, console.find("Execution time was")) << console;
+  // Standard output on a full device.
+  status = shell(fx, jex + " 'C:\\\\A.TXT' /TOTALS >/dev/full 2>'" + err + "'");
+  EXPECT_EQ(2, status);
+  console = Fixture::read(err);
+  EXPECT_EQ(1u, count_of(console, "Error writing standard output: No space "
+                                  "left on device\r\n"))
+      << console;
+  EXPECT_NE(std::string::npos, console.find("Total Files Found = 1")) << console;
+  // A reader that stops early: no message, status 0.
+  for (int i = 0; i < 3000; ++i) fx.file("MANY/F" + std::to_string(i), "");
+  status = shell(fx, "set -o pipefail; " + jex +
+                         " 'C:\\\\MANY\\\\' 2>'" + err + "' | head -c 10 >/dev/null");
+  EXPECT_EQ(0, status);
+  console = Fixture::read(err);
+  EXPECT_EQ(std::string::npos, console.find("Error")) << console;
 }
 
 }  // namespace jex_test

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -75,6 +76,7 @@ int run_command(const std::string& command) {
   }
   if (pid == 0) {
     close(fds[0]);
+    signal(SIGPIPE, SIG_DFL);  // commands get the usual signal back
     execvp(argv[0], argv.data());
     int err = errno;
     ssize_t ignored = write(fds[1], &err, sizeof(err));
@@ -167,6 +169,9 @@ std::string working_directory() {
 }
 
 void prepare_process() {
+  // A closed pipe on standard output must come back as an error of the
+  // write, so that the run can end in order instead of being killed.
+  signal(SIGPIPE, SIG_IGN);
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
       limit.rlim_cur < limit.rlim_max) {

@@ -34,7 +34,9 @@ bool path_exists(const std::string& path);
 std::string working_directory();
 
 // Prepares the process for a walk: raises the open-file limit to its hard
-// maximum, so that deep trees can be walked with one descriptor per level.
+// maximum, so that deep trees can be walked with one descriptor per level,
+// and ignores SIGPIPE, so that a closed pipe is an error of the write
+// (commands run later get the signal's default back).
 void prepare_process();
 
 }  // namespace jex

@@ -1,11 +1,13 @@
 #include "run/run_sequence.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -41,7 +43,21 @@ struct Run {
   OutStream std_out{STDOUT_FILENO, false, false};
   std::unique_ptr<OutStream> list_file;
   SearchContext ctx;
+  // A write of the listing or of standard output failed for another
+  // reason than a closed pipe: the exit status is then 2.
+  bool write_failed = false;
 };
+
+// Watches |out| (named |name| in messages): its first failure stops the
+// search; a closed pipe ends the run quietly, any other error is said once.
+void watch_output(Run& run, OutStream& out, const std::string& name) {
+  out.on_failure([&run, name](int err) {
+    run.s.output_failed = 1;
+    if (err == EPIPE) return;
+    run.write_failed = true;
+    console_print("Error writing %s: %s\r\n", name.c_str(), strerror(err));
+  });
+}
 
 void start_up(Run& run, const char* argv0) {
   SearchSettings& s = run.s;
@@ -106,6 +122,7 @@ void wire_streams(Run& run) {
     }
     return open_read_file_at(AT_FDCWD, native.c_str());
   };
+  watch_output(run, run.std_out, "standard output");
   run.ctx.settings = &run.s;
   run.ctx.drives = &run.drives;
   run.ctx.mounts = &run.mounts;
@@ -136,6 +153,7 @@ void start_listing(Run& run) {
   if (s.output_to_file == 1) {
     run.list_file = open_listing_file(run.drives, s.list_file_name);
     if (run.list_file) {
+      watch_output(run, *run.list_file, s.list_file_name);
       s.list_out = run.list_file.get();
       console_print("Listing will go to %s\r\n", s.list_file_name.c_str());
       s.list_file_open = 1;
@@ -322,7 +340,7 @@ int jex_main(int argc, char** argv) {
   }
   run->std_out.flush();
   console_attach_listing(nullptr);
-  return 0;
+  return run->write_failed ? 2 : 0;
 }
 
 }  // namespace jex

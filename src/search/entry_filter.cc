@@ -75,6 +75,7 @@ int32_t full_year(int64_t typed) {
 void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
                    EntryKind kind) {
   SearchSettings& s = *ctx.settings;
+  if (s.output_failed) return;  // nothing more can be listed
   if ((entry.attributes & kAttrDirectory) != 0 && kind != EntryKind::directory)
     return;
   if (entry.name[0] == '.') return;
