@@ -375,20 +375,21 @@ TEST(RunE2E, StatisticsAndScreenModeWaitOnATerminal) {
 }
 
 // The mode asked for by /25 or /50 is undone at the end, after a key: back
-// to the tall mode when the screen had 43 or 50 rows at start-up, else to
-// 25 rows. (A pseudo-terminal ignores the requests, so the rows read again
-// stay those of the start.)
-TEST(RunE2E, ScreenModeReturnsToTheRowsOfTheStart) {
+// to the rows and columns of the start, whatever they were. (A
+// pseudo-terminal ignores the requests, so the size read again stays that
+// of the start.)
+TEST(RunE2E, ScreenModeReturnsToTheSizeOfTheStart) {
   const struct {
-    unsigned short rows;
+    unsigned short rows, cols;
     const char* option;
     const char* set;
     const char* restored;
   } rows[] = {
-      {25, "/50", "\x1b[8;50;80t", "\x1b[8;25;80t"},
-      {50, "/25", "\x1b[8;25;80t", "\x1b[8;50;80t"},
-      {43, "/50", "\x1b[8;50;80t", "\x1b[8;50;80t"},
-      {30, "/25", "\x1b[8;25;80t", "\x1b[8;25;80t"},
+      {25, 80, "/50", "\x1b[8;50;80t", "\x1b[8;25;80t"},
+      {50, 132, "/25", "\x1b[8;25;80t", "\x1b[8;50;132t"},
+      {43, 100, "/50", "\x1b[8;50;80t", "\x1b[8;43;100t"},
+      {30, 80, "/25", "\x1b[8;25;80t", "\x1b[8;30;80t"},
+      {61, 200, "/50", "\x1b[8;50;80t", "\x1b[8;61;200t"},
   };
   Fixture fx;
   fx.file("A.TXT", "a");
@@ -396,6 +397,7 @@ TEST(RunE2E, ScreenModeReturnsToTheRowsOfTheStart) {
     const std::string label = std::to_string(row.rows) + " rows " + row.option;
     PtyOptions options;
     options.rows = row.rows;
+    options.cols = row.cols;
     options.keys = {{"Press any key to continue.\r\n", 'x'}};
     PtyResult r = run_jex_pty(fx, {row.option, "C:\\*.TXT"}, options);
     ASSERT_FALSE(r.timed_out) << label << r.screen;

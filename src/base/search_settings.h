@@ -64,6 +64,7 @@ struct SearchSettings {
   int32_t pattern_matched = 0;
   int64_t elapsed = 0;
   int32_t screen_rows = 0;
+  int32_t screen_cols = 0;  // the terminal's columns at start-up
   uint32_t find_attrs = 0x37;
   int64_t start_time = 0, end_time = 0;
   int32_t today_day_number = 0;

@@ -89,6 +89,7 @@ void start_up(Run& run, const char* argv0) {
   const int rows = console_screen_rows();
   s.console_rows = rows;
   s.screen_rows = rows;
+  s.screen_cols = console_screen_cols();
   s.page_length = rows - 2;
   if (s.debug) {
     console_print("Screen rows = %d\r\n", rows);
@@ -205,8 +206,8 @@ void print_statistics(const SearchSettings& s) {
 void restore_screen_mode(const SearchSettings& s) {
   console_print("Press any key to continue.\r\n");
   console_wait_key();
-  const bool tall = s.screen_rows == 43 || s.screen_rows == 50;
-  console_set_mode(tall ? 50 : 25);
+  // Back to the size of the start, whatever it was.
+  console_set_size(s.screen_rows, s.screen_cols);
 }
 
 void search(Run& run, CommandLine& line) {
