@@ -39,7 +39,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 run_build() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  # Tests on, whatever an earlier configuration of the folder said, so that
+  # no stale test program runs.
+  cmake -S . -B "$dir" -G Ninja -DJEX_TESTS=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
