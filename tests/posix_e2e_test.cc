@@ -176,6 +176,11 @@ TEST(PosixE2E, NativePathTokenAndNulLines) {
   r = run_ok(fx, {"/nul", "C:\\SRC\\*.CLASS"});
   EXPECT_EQ(1u, split_nul(r.out).size()) << r.out;
   EXPECT_EQ(std::string::npos, r.out.find('\n'));
+  // So do the directory lines of /DO.
+  fx.dir("src/deeper");
+  r = run_ok(fx, {"/NUL", "/DO", "C:\\"});
+  EXPECT_EQ(sorted_lines(Lines{"C:\\src\\ ", "C:\\src\\deeper\\ "}),
+            sorted_lines(split_nul(r.out)));
 }
 
 TEST(PosixE2E, SizeSuffixes) {

@@ -155,7 +155,11 @@ bool Walk::handle_entry(Level& level) {
     entry.name.clear();
     process_entry(ctx_, path_.c_str(), entry, EntryKind::directory);
   }
-  if (s_.dirs_only) s_.list_out->printf("%s\\ \n", path_.c_str());
+  if (s_.dirs_only) {
+    s_.list_out->write(path_);
+    // The bare directory line, ended as every listing line is.
+    s_.list_out->write(s_.nul_line_end ? "\\ \0" : "\\ \n", 3);
+  }
   Level& child = push();
   // The name may have been emptied above; the path still holds it.
   return start(child, child.dir.open_child(level.dir, path_.c_str() + name_at));
