@@ -383,7 +383,8 @@ PosixItem translate_posix_item(const DriveTable& drives,
                                const std::string& home) {
   PosixItem result;
   const size_t slash = typed.rfind('/');
-  std::string dir = typed.substr(0, slash);
+  // "/name" lies in the root directory itself.
+  std::string dir = slash == 0 ? "/" : typed.substr(0, slash);
   const std::string pattern = typed.substr(slash + 1);
   if (dir == "~" || dir.compare(0, 2, "~/") == 0) {
     dir = home + dir.substr(1);

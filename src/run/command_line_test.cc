@@ -393,6 +393,26 @@ TEST_F(PosixItemTest, PathsBecomeItemsOfTheDeepestDrive) {
   }
 }
 
+TEST_F(PosixItemTest, PathsInTheRootDirectory) {
+  DriveTable root_drive;
+  ASSERT_TRUE(root_drive.add('C', "/", mounts_));
+  ASSERT_TRUE(root_drive.add('E', dir_, mounts_));
+  const struct {
+    const char* typed;
+    const char* item;
+  } rows[] = {
+      {"/", "C:\\"},
+      {"/*", "C:\\*"},
+      {"/tmp", "C:\\tmp"},
+      {"//tmp/", "C:\\tmp\\"},
+  };
+  for (const auto& row : rows) {
+    const PosixItem p = translate_posix_item(root_drive, row.typed, dir_, dir_);
+    EXPECT_TRUE(p.held) << row.typed;
+    EXPECT_EQ(row.item, p.item) << row.typed;
+  }
+}
+
 TEST_F(PosixItemTest, PathOutsideEveryDriveIsNotHeld) {
   const PosixItem p = translate_posix_item(drives_, "/usr/include/*.h", dir_,
                                            dir_);
