@@ -113,8 +113,8 @@ const char* const kPosixPage[] = {
     "  On POSIX systems:\r\n",
     "  jex [options] [items] [-- items]  Every argument after -- is an "
     "item.\r\n",
-    "  An item holding / is a path: /usr/include/*.h  src/*.c  "
-    "~/notes/*.txt\r\n",
+    "  An item holding / is a path: '/usr/include/*.h'  'src/*.c'  "
+    "'~/notes/*.txt'\r\n",
     "  C:/SRC/*.C is C:\\SRC\\*.C; a drive is a letter bound to a "
     "directory.\r\n",
     "  /SLx, /SGx take K, M, G, T: /SG1M is 1,048,576 bytes.\r\n",
@@ -122,7 +122,7 @@ const char* const kPosixPage[] = {
     "  /OF tokens: $S size $D date $T time $A attrs $P path $F name\r\n",
     "             $N name without extension $X extension "
     "$U native path\r\n",
-    "             E.G.  jex /NUL '/OF$U' -- ~/src/*.c | xargs -0 ls -l\r\n",
+    "             E.G.  jex /NUL '/OF$U' -- '~/src/*.c' | xargs -0 ls -l\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
     "  Exit status: 0 when the run did its work, 2 when it could not.\r\n",
     "  More: man jex\r\n",
