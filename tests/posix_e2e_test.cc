@@ -119,26 +119,18 @@ TEST(PosixE2E, PathThatNoDriveHoldsIsSkippedWithOneLine) {
 
 TEST(PosixE2E, OptionNamingAPathGetsAHint) {
   Fixture fx;
-  fx.file("data/A.TXT", "a");
-  const std::string dir = fx.path("data");
-  ASSERT_EQ('/', dir[0]);
-  // Only an option that matches no row gets the hint; the tree lies under
-  // a temporary directory, whose option letter may be one of ours, so the
-  // hint is checked with a path of its own.
-  RunOptions at_root;
-  at_root.cwd = "/";
-  RunResult r = run_ok(fx, {"/" + dir.substr(1), "C:\\NONE\\"});
-  const bool matches_a_row =
-      std::string("TNCODW+SIGLZ!#=P25").find(static_cast<char>(
-          toupper(static_cast<unsigned char>(dir[1])))) != std::string::npos;
-  if (!matches_a_row) {
-    EXPECT_NE(std::string::npos,
-              r.err.find(dir + " is no option; to search it, write it after "
-                         "--: jex -- " + dir + "\r\n"))
-        << r.err;
+  fx.file("A.TXT", "a");
+  // "/" matches no option and names the root directory.
+  RunResult r = run_ok(fx, {"/", "C:\\*.TXT"});
+  EXPECT_EQ(1u, count_of(r.err, "/ is no option; to search it, write it "
+                                "after --: jex -- /\r\n"))
+      << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("C:\\A.TXT")) << r.out;
+  // No hint for an option that names nothing, nor for one of ours.
+  for (const char* option : {"/QUUX", "/NOLIST", "/TOTALS"}) {
+    r = run_ok(fx, {option, "C:\\*.TXT"});
+    EXPECT_EQ(std::string::npos, r.err.find("is no option")) << r.err;
   }
-  r = run_ok(fx, {"/QUUX", "C:\\NONE\\"});
-  EXPECT_EQ(std::string::npos, r.err.find("is no option")) << r.err;
 }
 
 TEST(PosixE2E, NativePathTokenAndNulLines) {
