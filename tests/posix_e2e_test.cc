@@ -175,6 +175,37 @@ TEST(PosixE2E, NativePathTokenAndNulLines) {
             sorted_lines(split_nul(r.out)));
 }
 
+// The native path follows the walk into subdirectories and archives, with
+// the names as the file system holds them.
+TEST(PosixE2E, NativePathBelowTheStartAndInArchives) {
+  Fixture fx;
+  fx.file("Top/Sub Dir/arc.zip",
+          Fixture::read(std::string(JEX_TESTDATA) + "/archives/comment.zip"));
+  fx.file("Top/Sub Dir/Deep/x.c", "x");
+  fx.file("Top/y.c", "y");
+  RunResult r = run_ok(fx, {"/IC", "/+D", "/OF$U", "C:\\TOP\\"});
+  const std::string archive = fx.path("Top/Sub Dir/arc.zip");
+  size_t members = 0;
+  Lines files;
+  size_t start = 0;
+  for (size_t end; (end = r.out.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string line = r.out.substr(start, end - start);
+    if (line.find("\\\\") != std::string::npos) {
+      EXPECT_EQ(0u, line.find(archive + "\\\\")) << line;
+      ++members;
+    } else {
+      files.push_back(line);
+    }
+  }
+  EXPECT_LT(0u, members) << r.out;
+  EXPECT_EQ(sorted_lines(Lines{fx.path("Top/Sub Dir"),
+                               fx.path("Top/Sub Dir/Deep"),
+                               fx.path("Top/Sub Dir/Deep/x.c"), archive,
+                               fx.path("Top/y.c")}),
+            sorted_lines(files));
+}
+
 TEST(PosixE2E, SizeSuffixes) {
   Fixture fx;
   fx.sized_file("k1.bin", 1024);
