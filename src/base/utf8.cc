@@ -117,9 +117,9 @@ bool equal_fold(std::string_view a, std::string_view b) {
   }
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    if (fold_case(next_code_point(a, &i)) != fold_case(next_code_point(b, &j))) {
-      return false;
-    }
+    const char32_t x = fold_case(next_code_point(a, &i));
+    const char32_t y = fold_case(next_code_point(b, &j));
+    if (x != y) return false;
   }
   return i == a.size() && j == b.size();
 }

@@ -352,7 +352,8 @@ TEST(PrepareFormatTest, ReadsWidthsAndRemovesTheirDigits) {
       // However much layout follows them.
       {"$F12" + std::string(300, '.'), "$F" + std::string(300, '.'), 0, 0, 12,
        0},
-      {"$P7" + std::string(300, '.') + "$N3", "$P" + std::string(300, '.') + "$N",
+      {"$P7" + std::string(300, '.') + "$N3",
+       "$P" + std::string(300, '.') + "$N",
        3, 0, 0, 7},
   };
   for (const auto& c : kCases) {

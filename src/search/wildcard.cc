@@ -117,7 +117,9 @@ struct Decoded {
       out = spill.data();
     }
     size_t pos = 0;
-    while (pos < text.size()) out[size++] = fold_case(next_code_point(text, &pos));
+    while (pos < text.size()) {
+      out[size++] = fold_case(next_code_point(text, &pos));
+    }
     data = out;
   }
 };
