@@ -96,6 +96,9 @@ struct SearchSettings {
 
   // Kept by run control beside the record.
   int32_t show_totals = 0;
+  // /NUL: every listing line ends with a NUL byte instead of the line end,
+  // for xargs -0 and other readers of names that may hold any byte.
+  int32_t nul_line_end = 0;
   // Set when the listing or standard output can no longer be written (a
   // full disk, a closed pipe): the search stops as soon as it sees it.
   int32_t output_failed = 0;

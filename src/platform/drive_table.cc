@@ -5,11 +5,11 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
+#include "base/utf8.h"
 #include "platform/system.h"
 
 namespace jex {
@@ -35,7 +35,8 @@ std::string join(const std::string& dir, const std::string& name) {
 
 // The name under which |component| exists in |dir|: itself when it exists
 // as typed, else the first name in byte order that equals it without regard
-// to case, else the component as typed.
+// to case (accented letters folded too in UTF-8 names), else the component
+// as typed.
 std::string find_component(const std::string& dir,
                            const std::string& component) {
   struct stat st;
@@ -44,7 +45,7 @@ std::string find_component(const std::string& dir,
   if (d == nullptr) return component;
   std::string best;
   while (const dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, component.c_str()) != 0) continue;
+    if (!equal_fold(e->d_name, component)) continue;
     if (best.empty() || strcmp(e->d_name, best.c_str()) < 0) best = e->d_name;
   }
   closedir(d);
@@ -240,6 +241,25 @@ const std::string& DriveTable::resolve_directory(
     begin = end + 1;
   }
   return cache_dirs_.back();
+}
+
+const Drive* DriveTable::drive_holding(const std::string& native,
+                                       std::string* rest) const {
+  const Drive* best = nullptr;
+  for (const Drive& d : drives_) {
+    const bool inside =
+        d.root == "/" ||
+        (native.compare(0, d.root.size(), d.root) == 0 &&
+         (native.size() == d.root.size() || native[d.root.size()] == '/'));
+    if (inside && (best == nullptr || d.root.size() > best->root.size())) {
+      best = &d;
+    }
+  }
+  if (best != nullptr && rest != nullptr) {
+    const size_t skip = best->root == "/" ? 1 : best->root.size() + 1;
+    *rest = native.size() > skip ? native.substr(skip) : "";
+  }
+  return best;
 }
 
 void DriveTable::forget_directories() const {

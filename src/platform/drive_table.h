@@ -67,6 +67,13 @@ class DriveTable {
   // resolved once.
   bool translate(const std::string& dos_path, std::string* native) const;
 
+  // The drive whose root holds the absolute, normalised native path
+  // |native| (the deepest root when roots nest), or nullptr. |rest| gets
+  // the part of the path below that root ("" for the root itself, else
+  // components separated by '/').
+  const Drive* drive_holding(const std::string& native,
+                             std::string* rest) const;
+
  private:
   // The native directory for |dir_key| ("X:" and the directory part of a
   // path), reusing the components it shares with the last one.

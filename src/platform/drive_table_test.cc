@@ -20,7 +20,8 @@ class DriveTableTest : public ::testing::Test {
     // Data/Sub, and two names that differ only in case, of which "Mix"
     // sorts first in byte order.
     for (const char* d :
-         {"Data", "Data/Sub", "mix", "Mix", "deep", "deep/er"}) {
+         {"Data", "Data/Sub", "mix", "Mix", "deep", "deep/er",
+          "Caf\xC3\xA9", "\xC3\x89t\xC3\xA9"}) {
       std::filesystem::create_directory(dir_ + "/" + d);
     }
     std::ofstream(dir_ + "/Data/Sub/File.Txt") << "x";
@@ -56,6 +57,10 @@ TEST_F(DriveTableTest, TranslatesFromTheRoot) {
       {"E:\\nothing\\HERE", "/nothing/HERE"},  // kept as typed
       {"E:\\Data\\\\Sub\\", "/Data/Sub"},
       {"e:\\data", "/Data"},
+      // UTF-8 names fold their accented letters as well.
+      {"E:\\CAF\xC3\x89", "/Caf\xC3\xA9"},
+      {"E:\\\xC3\xA9T\xC3\x89", "/\xC3\x89t\xC3\xA9"},
+      {"E:\\CAFE", "/CAFE"},  // no accent, no match: kept as typed
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dir_ + c.native, translate(c.dos)) << c.dos;
@@ -168,6 +173,35 @@ TEST_F(DriveTableTest, DeepestRootHoldsTheWorkingDirectory) {
   EXPECT_EQ("", table_.find('C')->current);
   EXPECT_EQ("", table_.find('E')->current);
   EXPECT_EQ("Sub", table_.find('F')->current);
+}
+
+TEST_F(DriveTableTest, DeepestRootHoldsANativePath) {
+  ASSERT_TRUE(table_.add('C', "/", mounts_));
+  ASSERT_TRUE(table_.add('F', dir_ + "/Data", mounts_));
+  const struct {
+    std::string native;
+    char letter;
+    const char* rest;
+  } cases[] = {
+      {"/", 'C', ""},
+      {"/usr/include", 'C', "usr/include"},
+      {dir_, 'E', ""},
+      {dir_ + "/mix", 'E', "mix"},
+      {dir_ + "/Data", 'F', ""},
+      {dir_ + "/Data/Sub/x", 'F', "Sub/x"},
+      {dir_ + "/DataX", 'E', "DataX"},  // a longer name is not inside Data
+  };
+  for (const auto& c : cases) {
+    std::string rest = "?";
+    const Drive* d = table_.drive_holding(c.native, &rest);
+    ASSERT_NE(nullptr, d) << c.native;
+    EXPECT_EQ(c.letter, d->letter) << c.native;
+    EXPECT_EQ(c.rest, rest) << c.native;
+  }
+  DriveTable only_e;
+  ASSERT_TRUE(only_e.add('E', dir_, mounts_));
+  EXPECT_EQ(nullptr, only_e.drive_holding("/usr", nullptr));
+  EXPECT_EQ(nullptr, only_e.drive_holding(dir_ + "x", nullptr));
 }
 
 TEST_F(DriveTableTest, BuildsFromTheConfiguredDrives) {

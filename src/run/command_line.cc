@@ -1,5 +1,10 @@
 #include "run/command_line.h"
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "console/console.h"
@@ -66,6 +71,8 @@ bool apply_letter_option(SearchSettings& s, const std::string& arg) {
     console_print("File list will not be produced.\r\n");
   } else if (c2 == 'N' && c3 == 'E') {
     toggle(s.search_network);
+  } else if (c2 == 'N' && c3 == 'U') {
+    s.nul_line_end = 1;
   } else if (c2 == 'C' && c3 == 'D') {
     toggle(s.search_cd);
   } else if (c2 == 'O' && c3 == 'F') {
@@ -116,12 +123,12 @@ bool apply_size_option(SearchSettings& s, const std::string& arg) {
   const std::string value = rest_from(arg, 3);
   if (c3 == 'L') {
     s.size_max_on = 1;
-    s.size_max = read_decimal(value.c_str());
+    s.size_max = read_size(value);
     console_print("Look for files with sizes Less than or Equal to %s.\r\n",
                   value.c_str());
   } else {
     s.size_min_on = 1;
-    s.size_min = read_decimal(value.c_str());
+    s.size_min = read_size(value);
     console_print("Look for files with sizes Greater than or Equal to %s.\r\n",
                   value.c_str());
   }
@@ -154,6 +161,16 @@ bool apply_date_option(SearchSettings& s, const std::string& arg) {
   return true;
 }
 
+// An option that is no option of ours but names an existing file or
+// directory was most likely meant as a path: say how to search it.
+void hint_at_path(const std::string& typed) {
+  struct stat st;
+  if (stat(typed.c_str(), &st) != 0) return;
+  console_print("%s is no option; to search it, write it after --: "
+                "jex -- %s\r\n",
+                typed.c_str(), typed.c_str());
+}
+
 // The options that carry a value, from /W on, in the table's order.
 void apply_value_option(SearchSettings& s, const std::string& arg,
                         const std::string& typed) {
@@ -175,21 +192,94 @@ void apply_value_option(SearchSettings& s, const std::string& arg,
     s.pre_cmd = rest_from(typed, 4);
   } else if (starts_with(arg, "/POST")) {
     s.post_cmd = rest_from(typed, 5);
+  } else {
+    // An option this program does not know: ignored.
+    hint_at_path(typed);
   }
-  // Anything else is an option this program does not know: ignored.
 }
 
 }  // namespace
+
+int64_t read_size(const std::string& value) {
+  const int64_t number = read_decimal(value.c_str());
+  size_t end = 0;
+  while (end < value.size() && (value[end] == ' ' || value[end] == '\t')) ++end;
+  if (end < value.size() && (value[end] == '+' || value[end] == '-')) ++end;
+  while (end < value.size() && value[end] >= '0' && value[end] <= '9') ++end;
+  int shift = 0;
+  switch (end < value.size() ? value[end] : '\0') {
+    case 'K': case 'k': shift = 10; break;
+    case 'M': case 'm': shift = 20; break;
+    case 'G': case 'g': shift = 30; break;
+    case 'T': case 't': shift = 40; break;
+    default: return number;
+  }
+  const int64_t limit = INT64_MAX >> shift;
+  if (number > limit) return INT64_MAX;
+  if (number < -limit) return INT64_MIN;
+  return number * (int64_t{1} << shift);
+}
+
+size_t find_end_of_options(const std::vector<std::string>& typed) {
+  bool format_next = false;
+  for (size_t i = 1; i < typed.size(); ++i) {
+    const std::string& a = typed[i];
+    if (a.empty()) continue;  // changes nothing, takes no format
+    if (format_next) {  // the format of a bare /OF, whatever it says
+      format_next = false;
+      continue;
+    }
+    if (a == "--") return i;
+    format_next = is_bare_format_option(a);
+  }
+  return 0;
+}
+
+bool is_bare_format_option(const std::string& typed) {
+  return typed.size() == 3 && typed[0] == '/' &&
+         (typed[1] == 'O' || typed[1] == 'o') &&
+         (typed[2] == 'F' || typed[2] == 'f');
+}
+
+EarlyRequest early_request(const std::vector<std::string>& typed,
+                           std::string* unknown) {
+  const size_t end = find_end_of_options(typed);
+  bool format_next = false;
+  for (size_t i = 1; i < typed.size() && (end == 0 || i < end); ++i) {
+    const std::string& a = typed[i];
+    if (a.empty()) continue;
+    if (format_next) {
+      format_next = false;
+      continue;
+    }
+    format_next = is_bare_format_option(a);
+    if (a == "--help" || a == "-h" || a == "-?" || a == "/?") {
+      return EarlyRequest::usage;
+    }
+    if (a == "--version" || a == "-V") return EarlyRequest::version;
+    const bool letter = a.size() >= 2 && a[0] == '-' &&
+                        ((a[1] >= 'A' && a[1] <= 'Z') ||
+                         (a[1] >= 'a' && a[1] <= 'z'));
+    const bool long_option = a.size() > 2 && a[0] == '-' && a[1] == '-';
+    if (letter || long_option) {
+      if (unknown != nullptr) *unknown = a;
+      return EarlyRequest::unknown_option;
+    }
+  }
+  return EarlyRequest::search;
+}
 
 CommandLine::CommandLine(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) {
     typed.emplace_back(argv[i] ? argv[i] : "");
   }
   format_consumed.assign(typed.size(), false);
+  end_of_options = find_end_of_options(typed);
 }
 
 void parse_options(SearchSettings& s, CommandLine& line) {
   for (size_t i = 1; i < line.typed.size(); ++i) {
+    if (line.end_of_options != 0 && i >= line.end_of_options) break;
     if (apply_option(s, line.typed[i])) line.format_consumed[i] = true;
   }
 }
@@ -236,6 +326,69 @@ void fill_pattern_list(SearchSettings& s) {
 }
 
 }  // namespace
+
+bool is_drive_item(const std::string& item) {
+  const size_t colon = item.find(':');
+  if (colon == 0 || colon == std::string::npos) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    const char c = item[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// |path| made absolute and free of ".", ".." and repeated slashes, by its
+// text alone (for a directory that does not exist).
+std::string normalize_lexically(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+PosixItem translate_posix_item(const DriveTable& drives,
+                               const std::string& typed,
+                               const std::string& cwd,
+                               const std::string& home) {
+  PosixItem result;
+  const size_t slash = typed.rfind('/');
+  // "/name" lies in the root directory itself.
+  std::string dir = slash == 0 ? "/" : typed.substr(0, slash);
+  const std::string pattern = typed.substr(slash + 1);
+  if (dir == "~" || dir.compare(0, 2, "~/") == 0) {
+    dir = home + dir.substr(1);
+  }
+  if (dir.empty() || dir[0] != '/') dir = cwd + "/" + dir;
+  char resolved[PATH_MAX];
+  result.native_dir = realpath(dir.c_str(), resolved) != nullptr
+                          ? std::string(resolved)
+                          : normalize_lexically(dir);
+  std::string rest;
+  const Drive* drive = drives.drive_holding(result.native_dir, &rest);
+  if (drive == nullptr) return result;
+  result.held = true;
+  result.item = std::string(1, drive->letter) + ":\\";
+  for (char c : rest) result.item += c == '/' ? '\\' : c;
+  if (!rest.empty()) result.item += '\\';
+  result.item += pattern;
+  return result;
+}
 
 bool split_item_path(SearchSettings& s, std::string rest) {
   s.do_pattern = 0;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/search_settings.h"
+#include "platform/drive_table.h"
 
 namespace jex {
 
@@ -16,6 +17,9 @@ namespace jex {
 struct CommandLine {
   std::vector<std::string> typed;
   std::vector<bool> format_consumed;
+  // The index of the "--" that ends the options (every argument after it
+  // is an item, even one that begins with '/'), or 0 when there is none.
+  size_t end_of_options = 0;
 
   CommandLine(int argc, const char* const* argv);
 };
@@ -32,6 +36,47 @@ void parse_options(SearchSettings& s, CommandLine& line);
 // of /TEXT= and /REGEXP= too; every other value is upper-cased. No value is
 // ever cut.
 bool apply_option(SearchSettings& s, const std::string& typed);
+
+// The index of the first "--" among |typed| (argument 0 is the program)
+// that is not the format of a bare /OF, or 0 when there is none.
+size_t find_end_of_options(const std::vector<std::string>& typed);
+
+// True for "/OF" alone (either case): the next argument is its format.
+bool is_bare_format_option(const std::string& typed);
+
+// What the arguments before "--" ask for before any search: the usage
+// screen (--help, -h, -?, /?), the version (--version, -V), or nothing.
+// Any other argument that begins with '-' and a letter, or with "--" and
+// more, is an unknown option: its text goes to |unknown|. The first such
+// argument decides. The format of a bare /OF is not examined.
+enum class EarlyRequest { search, usage, version, unknown_option };
+EarlyRequest early_request(const std::vector<std::string>& typed,
+                           std::string* unknown);
+
+// The number of /SL and /SG: a decimal number, then optionally K, M, G or
+// T (either case) for 1024 to the power 1 to 4. Saturates instead of
+// overflowing.
+int64_t read_size(const std::string& value);
+
+// True when |item| begins with drive letters and a colon ("C:", "cd:").
+bool is_drive_item(const std::string& item);
+
+// An item written as a POSIX path, as typed (not upper-cased): absolute,
+// relative to |cwd|, or "~/..." below |home|. The text after its last '/'
+// is the pattern part. |held| is false when no drive holds its directory;
+// else |item| is the same search written as a drive item (drive letter,
+// the directory below the drive's root, the pattern part; not yet
+// upper-cased), and |native_dir| the directory as the file system names
+// it, where the search starts.
+struct PosixItem {
+  bool held = false;
+  std::string item;
+  std::string native_dir;
+};
+PosixItem translate_posix_item(const DriveTable& drives,
+                               const std::string& typed,
+                               const std::string& cwd,
+                               const std::string& home);
 
 // First step of an item (already upper-cased): sets drive_letters (the
 // letters before the first colon, else the default set) and returns the

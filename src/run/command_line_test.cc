@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -58,6 +63,7 @@ std::string field(const SearchSettings& s, const std::string& name) {
            bound(s.to_set, s.to_month, s.to_day, s.to_year) + " " +
            bound(s.on_set, s.on_month, s.on_day, s.on_year);
   }
+  if (name == "nul") return std::to_string(s.nul_line_end);
   return "unknown field " + name;
 }
 
@@ -120,7 +126,7 @@ const OptionRow kOptionRows[] = {
     {{"/SL10K"},
      false,
      "size_max",
-     "1 10",
+     "1 10240",
      "Look for files with sizes Less than or Equal to 10K.\r\n"},
     {{"/sg2048"},
      false,
@@ -167,8 +173,50 @@ const OptionRow kOptionRows[] = {
     {{"/OF", "", "c:\\x"}, false, "format", "2 C:\\X", ""},
     {{"/OF"}, false, "format", "1 ", ""},
     {{"/OFA", "/OF"}, false, "format", "1 A", ""},
+    {{"/SG1M"},
+     false,
+     "size_min",
+     "1 1048576",
+     "Look for files with sizes Greater than or Equal to 1M.\r\n"},
+    {{"/sg3g"},
+     false,
+     "size_min",
+     "1 3221225472",
+     "Look for files with sizes Greater than or Equal to 3G.\r\n"},
+    {{"/SL2t"},
+     false,
+     "size_max",
+     "1 2199023255552",
+     "Look for files with sizes Less than or Equal to 2T.\r\n"},
+    // Only a suffix right after the digits counts; plain numbers as ever.
+    {{"/SL 5 K"},
+     false,
+     "size_max",
+     "1 5",
+     "Look for files with sizes Less than or Equal to  5 K.\r\n"},
+    {{"/SLK"},
+     false,
+     "size_max",
+     "1 0",
+     "Look for files with sizes Less than or Equal to K.\r\n"},
+    {{"/SL9999999999T"},
+     false,
+     "size_max",
+     "1 9223372036854775807",
+     "Look for files with sizes Less than or Equal to 9999999999T.\r\n"},
+    {{"/NUL"}, false, "nul", "1", ""},
+    {{"/nu"}, false, "nul", "1", ""},
+    {{"/NOLIST"}, false, "nul", "0", "File list will not be produced.\r\n"},
+    {{"/NET"}, false, "nul", "0", ""},
     // Unknown options and items change nothing and print nothing.
-    {{"/QUIET", "/", "C:\\X", ""}, false, "show_totals", "0", ""},
+    {{"/QUIET", "C:\\X", ""}, false, "show_totals", "0", ""},
+    {{"/quux-no-such-path"}, false, "show_totals", "0", ""},
+    // ... unless they name an existing path.
+    {{"/"},
+     false,
+     "show_totals",
+     "0",
+     "/ is no option; to search it, write it after --: jex -- /\r\n"},
 };
 
 std::string describe(const std::vector<const char*>& args) {
@@ -256,6 +304,166 @@ TEST(ParseOptions, MarksOnlyTheArgumentTakenAsFormat) {
   EXPECT_EQ("$N", s.out_format);
   EXPECT_EQ(0, s.no_list);
   EXPECT_EQ("", console);
+}
+
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+  const struct {
+    std::vector<std::string> args;
+    size_t end;
+  } rows[] = {
+      {{"jex", "/TOTALS", "C:"}, 0},
+      {{"jex", "--", "/usr"}, 1},
+      {{"jex", "/NOLIST", "--", "/TOTALS", "--"}, 2},
+      {{"jex", "/OF", "--", "--", "/x"}, 3},  // the first is the format
+      {{"jex", "/of", "", "--", "--"}, 4},    // an empty one is no format
+      {{"jex", "/OF", "/OF", "--"}, 3},       // the format is "/OF" itself
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.end, find_end_of_options(row.args)) << row.args.size();
+  }
+  const char* argv[] = {"jex", "/NOLIST", "--", "/TOTALS", "/OF"};
+  CommandLine line(5, argv);
+  EXPECT_EQ(2u, line.end_of_options);
+  SearchSettings s;
+  std::string console;
+  console_capture(&console);
+  parse_options(s, line);
+  console_capture(nullptr);
+  EXPECT_EQ(1, s.no_list);
+  EXPECT_EQ(0, s.show_totals);
+  EXPECT_EQ(0, s.format_state);
+}
+
+TEST(CommandLine, EarlyRequests) {
+  using R = EarlyRequest;
+  const struct {
+    std::vector<std::string> args;
+    R request;
+    const char* unknown;
+  } rows[] = {
+      {{"jex", "C:"}, R::search, ""},
+      {{"jex", "--help"}, R::usage, ""},
+      {{"jex", "/TOTALS", "-h"}, R::usage, ""},
+      {{"jex", "-?"}, R::usage, ""},
+      {{"jex", "/?"}, R::usage, ""},
+      {{"jex", "--version"}, R::version, ""},
+      {{"jex", "-V"}, R::version, ""},
+      {{"jex", "-x"}, R::unknown_option, "-x"},
+      {{"jex", "-v"}, R::unknown_option, "-v"},
+      {{"jex", "-H"}, R::unknown_option, "-H"},
+      {{"jex", "--verbose"}, R::unknown_option, "--verbose"},
+      {{"jex", "-x", "--help"}, R::unknown_option, "-x"},
+      {{"jex", "--help", "-x"}, R::usage, ""},
+      // Not options: items as before.
+      {{"jex", "-"}, R::search, ""},
+      {{"jex", "-1.txt"}, R::search, ""},
+      {{"jex", "--"}, R::search, ""},
+      // After "--" and as the format of a bare /OF nothing is examined.
+      {{"jex", "--", "--help", "-x"}, R::search, ""},
+      {{"jex", "/OF", "-x"}, R::search, ""},
+      {{"jex", "/OFx", "-x"}, R::unknown_option, "-x"},
+  };
+  for (const auto& row : rows) {
+    std::string unknown;
+    EXPECT_EQ(row.request, early_request(row.args, &unknown))
+        << row.args.back();
+    EXPECT_EQ(row.unknown, unknown) << row.args.back();
+  }
+}
+
+TEST(CommandLine, DriveItems) {
+  for (const char* item : {"C:", "c:/src", "CD:\\X", "abc:x"}) {
+    EXPECT_TRUE(is_drive_item(item)) << item;
+  }
+  for (const char* item : {"*.C", ":x", "src/a:b", "C1:x", "./c:x", ""}) {
+    EXPECT_FALSE(is_drive_item(item)) << item;
+  }
+}
+
+class PosixItemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/jex_items_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    char resolved[PATH_MAX];
+    ASSERT_NE(nullptr, realpath(tmpl, resolved));
+    dir_ = resolved;
+    for (const char* d : {"/src", "/src/Lib", "/data", "/data/x"}) {
+      ASSERT_EQ(0, mkdir((dir_ + d).c_str(), 0755));
+    }
+    ASSERT_TRUE(drives_.add('E', dir_, mounts_));
+    ASSERT_TRUE(drives_.add('F', dir_ + "/data", mounts_));
+  }
+  void TearDown() override {
+    for (const char* d : {"/data/x", "/data", "/src/Lib", "/src", ""}) {
+      rmdir((dir_ + d).c_str());
+    }
+  }
+  std::string dir_;
+  MountTable mounts_;
+  DriveTable drives_;
+};
+
+TEST_F(PosixItemTest, PathsBecomeItemsOfTheDeepestDrive) {
+  const struct {
+    std::string typed;
+    std::string item;
+    std::string native;
+  } rows[] = {
+      {dir_ + "/src/*.c", "E:\\src\\*.c", dir_ + "/src"},
+      {dir_ + "/src/Lib/", "E:\\src\\Lib\\", dir_ + "/src/Lib"},
+      {dir_ + "/*.c", "E:\\*.c", dir_},
+      {dir_ + "//src/./Lib/../*.h", "E:\\src\\*.h", dir_ + "/src"},
+      {dir_ + "/data/x/a?", "F:\\x\\a?", dir_ + "/data/x"},
+      {dir_ + "/data/[*.c,*.h]", "F:\\[*.c,*.h]", dir_ + "/data"},
+      // Relative to the working directory, and below home.
+      {"src/*.c", "E:\\src\\*.c", dir_ + "/src"},
+      {"./Lib/x", "E:\\src\\Lib\\x", dir_ + "/src/Lib"},
+      {"../data/", "F:\\", dir_ + "/data"},
+      {"~/src/*.c", "E:\\src\\*.c", dir_ + "/src"},
+      {"~/*", "E:\\*", dir_},
+      // A directory that does not exist still belongs to its drive.
+      {dir_ + "/none/../src/new/*.c", "E:\\src\\new\\*.c",
+       dir_ + "/src/new"},
+  };
+  const std::string cwd_for[] = {dir_, dir_, dir_, dir_, dir_, dir_,
+                                 dir_, dir_ + "/src", dir_ + "/src",
+                                 "/", "/", dir_};
+  size_t i = 0;
+  for (const auto& row : rows) {
+    const PosixItem p =
+        translate_posix_item(drives_, row.typed, cwd_for[i++], dir_);
+    EXPECT_TRUE(p.held) << row.typed;
+    EXPECT_EQ(row.item, p.item) << row.typed;
+    EXPECT_EQ(row.native, p.native_dir) << row.typed;
+  }
+}
+
+TEST_F(PosixItemTest, PathsInTheRootDirectory) {
+  DriveTable root_drive;
+  ASSERT_TRUE(root_drive.add('C', "/", mounts_));
+  ASSERT_TRUE(root_drive.add('E', dir_, mounts_));
+  const struct {
+    const char* typed;
+    const char* item;
+  } rows[] = {
+      {"/", "C:\\"},
+      {"/*", "C:\\*"},
+      {"/tmp", "C:\\tmp"},
+      {"//tmp/", "C:\\tmp\\"},
+  };
+  for (const auto& row : rows) {
+    const PosixItem p = translate_posix_item(root_drive, row.typed, dir_, dir_);
+    EXPECT_TRUE(p.held) << row.typed;
+    EXPECT_EQ(row.item, p.item) << row.typed;
+  }
+}
+
+TEST_F(PosixItemTest, PathOutsideEveryDriveIsNotHeld) {
+  const PosixItem p = translate_posix_item(drives_, "/usr/include/*.h", dir_,
+                                           dir_);
+  EXPECT_FALSE(p.held);
+  EXPECT_EQ("/usr/include", p.native_dir);
 }
 
 TEST(CommandLine, KeepsArgumentsWhole) {

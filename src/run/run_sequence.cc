@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "config/config_keys.h"
@@ -296,15 +297,69 @@ int64_t items_per_second(int64_t items, int64_t elapsed) {
   return items / elapsed * 100;
 }
 
+namespace {
+
+// The item of argument |typed| as the drive search reads it: a drive item
+// with '/' between its parts gets '\\' there; a POSIX path becomes the
+// drive item of the drive that holds it, and |native_dir| its directory.
+// Returns false, after a console line, for a path that no drive holds.
+bool item_of(const SearchContext& ctx, const std::string& typed,
+             std::string* item, std::string* native_dir) {
+  native_dir->clear();
+  if (is_drive_item(typed)) {
+    *item = typed;
+    const size_t colon = item->find(':');
+    for (size_t i = colon + 1; i < item->size(); ++i) {
+      if ((*item)[i] == '/') (*item)[i] = '\\';
+    }
+  } else if (typed.find('/') != std::string::npos) {
+    const char* home = getenv("HOME");
+    PosixItem posix = translate_posix_item(*ctx.drives, typed,
+                                           working_directory(),
+                                           home != nullptr ? home : "");
+    if (!posix.held) {
+      console_print("No drive holds %s: it is not searched.\r\n",
+                    posix.native_dir.c_str());
+      return false;
+    }
+    *item = posix.item;
+    *native_dir = posix.native_dir;
+  } else {
+    *item = typed;
+  }
+  upper_ascii(*item);
+  return true;
+}
+
+// Sets the walk's start directory for the time of one item's search.
+class StartOverride {
+ public:
+  StartOverride(SearchContext& ctx, const std::string& native_dir)
+      : ctx_(ctx) {
+    if (!native_dir.empty()) ctx_.start_native = &native_dir;
+  }
+  ~StartOverride() { ctx_.start_native = nullptr; }
+  StartOverride(const StartOverride&) = delete;
+  StartOverride& operator=(const StartOverride&) = delete;
+
+ private:
+  SearchContext& ctx_;
+};
+
+}  // namespace
+
 void run_items(SearchContext& ctx, const CommandLine& line) {
   SearchSettings& s = *ctx.settings;
+  const size_t end = line.end_of_options;
   for (size_t i = 1; i < line.typed.size(); ++i) {
     s.do_pattern = 0;
     s.start_point.clear();
     const std::string& typed = line.typed[i];
-    if (typed.empty() || typed[0] == '/' || line.format_consumed[i]) continue;
-    std::string item = typed;
-    upper_ascii(item);
+    const bool after_end = end != 0 && i > end;
+    if (typed.empty() || line.format_consumed[i] || i == end) continue;
+    if (typed[0] == '/' && !after_end) continue;
+    std::string item, native_dir;
+    if (!item_of(ctx, typed, &item, &native_dir)) continue;
     std::string rest = select_item_drives(s, item);
     remove_repeated_letters(s.drive_letters);
     console_print("Drives %s will be searched.\r\n", s.drive_letters.c_str());
@@ -315,6 +370,7 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
       console_print("do_pattern-=%d=\r\n", s.do_pattern);
       console_wait_key();
     }
+    StartOverride start(ctx, native_dir);
     if (s.start_point.size() >= 2 && s.start_point[1] == ':') {
       do_dir(ctx, s.start_point);
       continue;
@@ -327,7 +383,40 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
   }
 }
 
+namespace {
+
+// Answers --help, --version and unknown dash options before any search.
+// Returns -1 when the run goes on to search, else its exit status.
+int answer_early_request(int argc, char** argv) {
+  std::vector<std::string> typed(argv, argv + argc);
+  std::string unknown;
+  switch (early_request(typed, &unknown)) {
+    case EarlyRequest::search:
+      return -1;
+    case EarlyRequest::usage:
+      show_usage();
+      show_posix_usage();
+      return 0;
+    case EarlyRequest::version:
+      if (printf("JEX %s\n", JEX_VERSION) < 0 || fflush(stdout) != 0) return 2;
+      return 0;
+    case EarlyRequest::unknown_option:
+      console_print("Unknown option %s (JEX options begin with /; "
+                    "jex --help lists them)\r\n",
+                    unknown.c_str());
+      return 2;
+  }
+  return -1;
+}
+
+}  // namespace
+
 int jex_main(int argc, char** argv) {
+  if (argc >= 2) {
+    if (const int status = answer_early_request(argc, argv); status >= 0) {
+      return status;
+    }
+  }
   // Large (the two stream buffers): kept off the stack.
   auto run = std::make_unique<Run>();
   start_up(*run, argc > 0 ? argv[0] : "");

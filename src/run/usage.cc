@@ -109,6 +109,26 @@ const char* const kExamplesPage[] = {
     nullptr,
 };
 
+const char* const kPosixPage[] = {
+    "  On POSIX systems:\r\n",
+    "  jex [options] [items] [-- items]  Every argument after -- is an "
+    "item.\r\n",
+    "  An item holding / is a path: '/usr/include/*.h'  'src/*.c'  "
+    "'~/notes/*.txt'\r\n",
+    "  C:/SRC/*.C is C:\\SRC\\*.C; a drive is a letter bound to a "
+    "directory.\r\n",
+    "  /SLx, /SGx take K, M, G, T: /SG1M is 1,048,576 bytes.\r\n",
+    "  /NUL      End every listing line with a NUL byte (for xargs -0).\r\n",
+    "  /OF tokens: $S size $D date $T time $A attrs $P path $F name\r\n",
+    "             $N name without extension $X extension "
+    "$U native path\r\n",
+    "             E.G.  jex /NUL '/OF$U' -- '~/src/*.c' | xargs -0 ls -l\r\n",
+    "  --help, -h, -?  this screen    --version, -V  the version\r\n",
+    "  Exit status: 0 when the run did its work, 2 when it could not.\r\n",
+    "  More: man jex\r\n",
+    nullptr,
+};
+
 void print_page(const char* const* lines) {
   for (; *lines != nullptr; ++lines) console_print("%s", *lines);
 }
@@ -120,6 +140,8 @@ void show_banner() {
     console_print("%s\r\n", *line);
   }
 }
+
+void show_posix_usage() { print_page(kPosixPage); }
 
 void show_usage() {
   show_banner();

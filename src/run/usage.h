@@ -9,6 +9,11 @@ namespace jex {
 // not after the last page. Searches nothing and changes no state.
 void show_usage();
 
+// The page that --help adds after the usage screen: how items, options and
+// output work on POSIX (paths after --, the native path token, /NUL, size
+// suffixes, the exit status). No key wait.
+void show_posix_usage();
+
 // Prints the banner: a title line with the program's name and version, then
 // an eight-line logo, each line ended by "\r\n".
 void show_banner();

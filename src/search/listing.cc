@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/utf8.h"
 #include "console/console.h"
+#include "platform/drive_table.h"
 #include "platform/out_stream.h"
 #include "text/text_search.h"
 
@@ -91,8 +93,9 @@ size_t name_length(const FileEntry& e) {
 
 // Writes "%8.1ld %8.8s %8.8s %s %s%s%s\n" without printf: this runs once
 // per listed entry. One write when the line fits the stack buffer.
+// |line_end| is '\n', or NUL under /NUL.
 void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
-                        const char* sep, const FileEntry& e) {
+                        const char* sep, const FileEntry& e, char line_end) {
   char line[kLineBufferSize];
   char* p = line;
   std::memcpy(p, t.size, t.size_length);
@@ -120,7 +123,7 @@ void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
     out.write(path, path_length);
     out.write(sep, sep_length);
     out.write(e.name.data(), name_len);
-    out.write("\n", 1);
+    out.write(&line_end, 1);
     return;
   }
   std::memcpy(p, path, path_length);
@@ -129,30 +132,33 @@ void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
   p += sep_length;
   std::memcpy(p, e.name.data(), name_len);
   p += name_len;
-  *p++ = '\n';
+  *p++ = line_end;
   out.write(line, static_cast<size_t>(p - line));
 }
 
 // Fills |out| with |text| as "%-*.*s" with |width| as width and precision
-// would; a width of 0 leaves the text as it is. |limit| bounds the width.
+// would, counting characters where the text is UTF-8 (a character is
+// never cut in half); a width of 0 leaves the text as it is. |limit| bounds
+// the width.
 void fit_text(std::string* out, const char* text, size_t length, int width,
               int limit) {
   out->assign(text, length);
   if (width == 0) return;
-  if (width > 0) {
-    const size_t w = static_cast<size_t>(width < limit ? width : limit);
-    out->resize(w, ' ');  // cuts or pads
+  const int magnitude = width < 0 ? -width : width;
+  const size_t w = static_cast<size_t>(magnitude < limit ? magnitude : limit);
+  const size_t characters = count_characters(*out);
+  // A negative width pads to its size and cuts nothing, as printf does.
+  if (width > 0 && characters > w) {
+    out->resize(prefix_bytes(*out, w));
     return;
   }
-  // A negative width pads to its size and cuts nothing, as printf does.
-  const size_t w = static_cast<size_t>(-width < limit ? -width : limit);
-  if (out->size() < w) out->resize(w, ' ');
+  if (characters < w) out->append(w - characters, ' ');
 }
 
 // Reused for every entry so that listing allocates nothing once warm.
 struct Scratch {
   std::string line;
-  std::string path_text, name_text, base_text, ext_text;
+  std::string path_text, name_text, base_text, ext_text, native_text;
   std::string full_name;
 };
 
@@ -161,11 +167,42 @@ Scratch& scratch() {
   return s;
 }
 
-// The composed line is not cut to the 999 characters a layout may hold:
-// widths and long paths can make it longer, and it is written whole.
-void compose_user_line(const SearchSettings& s, const FieldTexts& t,
+// The entry as the file system names it: the native directory and the
+// name, or for an archive member the archive's native path, two
+// backslashes and the member's name; a directory entry is the directory.
+void build_native_text(const SearchContext& ctx, const char* path,
+                       const FileEntry& e, EntryKind kind, std::string* out) {
+  if (ctx.native_path != nullptr) {
+    out->assign(*ctx.native_path);
+  } else if (ctx.drives == nullptr || !ctx.drives->translate(path, out)) {
+    out->assign(path);
+  }
+  if (kind == EntryKind::archive_member) {
+    out->append("\\\\");
+  } else if (!e.name.empty() && (out->empty() || out->back() != '/')) {
+    out->push_back('/');
+  }
+  out->append(e.name);
+}
+
+// Which token a letter after '$' names, as an index into the texts of
+// compose_user_line; -1 for a letter that names none.
+int token_index(char letter) {
+  static const char kLetters[] = "SDTAPFNXU";
+  const char* at = std::strchr(kLetters, letter);
+  return letter != '\0' && at != nullptr ? static_cast<int>(at - kLetters)
+                                         : -1;
+}
+
+// The line is composed in one pass over the layout: the first occurrence
+// of each token is replaced, later ones stay as written, and text put in
+// for a token is never searched for tokens again (a name holding "$N"
+// stays as it is). The line is not cut: widths and long paths can make it
+// as long as they need.
+void compose_user_line(const SearchContext& ctx, const FieldTexts& t,
                        const char* path, const char* sep, const FileEntry& e,
-                       Scratch* w) {
+                       EntryKind kind, Scratch* w) {
+  const SearchSettings& s = *ctx.settings;
   const size_t name_len = name_length(e);
   const char* dot = nullptr;
   for (size_t i = name_len; i > 0; --i) {
@@ -194,16 +231,33 @@ void compose_user_line(const SearchSettings& s, const FieldTexts& t,
     w->ext_text.clear();
   }
 
-  w->line.assign(s.out_format);
-  replace_token(w->line, "$S", t.size);
-  replace_token(w->line, "$D", t.date);
-  replace_token(w->line, "$T", t.time);
-  replace_token(w->line, "$A", t.attrs);
-  replace_token(w->line, "$P", w->path_text.c_str());
-  replace_token(w->line, "$F", w->name_text.c_str());
-  replace_token(w->line, "$N", w->base_text.c_str());
-  replace_token(w->line, "$X", w->ext_text.c_str());
-  w->line.push_back('\n');
+  const std::string& f = s.out_format;
+  bool used[9] = {};
+  w->line.clear();
+  for (size_t i = 0; i < f.size(); ++i) {
+    const int k = f[i] == '$' && i + 1 < f.size() ? token_index(f[i + 1]) : -1;
+    if (k < 0 || used[k]) {
+      w->line.push_back(f[i]);
+      continue;
+    }
+    used[k] = true;
+    ++i;
+    switch (k) {
+      case 0: w->line.append(t.size); break;
+      case 1: w->line.append(t.date); break;
+      case 2: w->line.append(t.time); break;
+      case 3: w->line.append(t.attrs); break;
+      case 4: w->line.append(w->path_text); break;
+      case 5: w->line.append(w->name_text); break;
+      case 6: w->line.append(w->base_text); break;
+      case 7: w->line.append(w->ext_text); break;
+      default:
+        build_native_text(ctx, path, e, kind, &w->native_text);
+        w->line.append(w->native_text);
+        break;
+    }
+  }
+  w->line.push_back(s.nul_line_end ? '\0' : '\n');
 }
 
 void pause_if_screen_full(SearchSettings& s) {
@@ -227,10 +281,11 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   if (!s.no_list && s.list_out != nullptr) {
     pause_if_screen_full(s);
     if (s.format_state == 0) {
-      write_default_line(*s.list_out, texts, path, sep, entry);
+      write_default_line(*s.list_out, texts, path, sep, entry,
+                         s.nul_line_end ? '\0' : '\n');
     } else {
       Scratch& w = scratch();
-      compose_user_line(s, texts, path, sep, entry, &w);
+      compose_user_line(ctx, texts, path, sep, entry, kind, &w);
       s.list_out->write(w.line);
     }
     ++s.screen_line;
@@ -251,25 +306,13 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
       static_cast<int64_t>(static_cast<uint64_t>(s.total_size) + entry.size);
 }
 
-int replace_token(std::string& line, const char* token, const char* text) {
-  const size_t at = line.find(token);
-  if (at == std::string::npos) return 1;
-  const size_t token_length = std::strlen(token);
-  if (line.size() - (at + token_length) >= 256) return 1;
-  line.replace(at, token_length, text);
-  return 0;
-}
-
 void strip_width(SearchSettings& s, size_t pos) {
   std::string& f = s.out_format;
   const size_t digits_at = pos + 2;
-  if (digits_at >= f.size() || f[digits_at] < '0' || f[digits_at] > '9') return;
   size_t end = digits_at;
-  while (end < f.size() && f[end] >= '0' && f[end] <= '9') ++end;
   // The whole run of digits goes, however long: its value is the width.
-  const std::string with_digits = f.substr(pos, end - pos);
-  const std::string token = f.substr(pos, 2);
-  replace_token(f, with_digits.c_str(), token.c_str());
+  while (end < f.size() && f[end] >= '0' && f[end] <= '9') ++end;
+  f.erase(digits_at, end - digits_at);
 }
 
 namespace {

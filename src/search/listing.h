@@ -18,12 +18,8 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
 // digits, and sets base_name_width, ext_width, name_ext_width, path_width.
 void prepare_format(SearchSettings& s);
 
-// Replaces the first |token| in |line| by |text|. Returns 0 when it did, 1
-// when the token is missing or 256 or more characters follow it (then the
-// line is unchanged).
-int replace_token(std::string& line, const char* token, const char* text);
-
-// Removes the digits that directly follow the token at |pos| of out_format.
+// Removes the digits that directly follow the token at |pos| of out_format,
+// whatever follows them.
 void strip_width(SearchSettings& s, size_t pos);
 
 }  // namespace jex

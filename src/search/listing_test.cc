@@ -175,10 +175,6 @@ TEST_F(ListingTest, UserLayout) {
        "C:\\DIR\\SUB\\|||"},
       {"$P|$X3|", "", "C:\\DIR\\SUB", EntryKind::directory, 1994,
        "C:\\DIR\\SUB\\|   |"},
-      // Replacements search the line as left by the earlier ones: the $X
-      // inside the path is the first one.
-      {"$P$F.$X", "A.B", "C:\\$X", EntryKind::plain_file, 1994,
-       "C:\\B\\A.B.$X"},
       {"no tokens", "A.B", "C:", EntryKind::plain_file, 1994, "no tokens"},
   };
   for (const auto& c : kCases) {
@@ -192,6 +188,125 @@ TEST_F(ListingTest, UserLayout) {
     EXPECT_EQ(std::string(c.line) + "\n", list(e, c.path, c.kind))
         << c.format << " with " << c.path << " " << c.name;
   }
+}
+
+// Text put in for a token is never read as layout again, and every first
+// occurrence is replaced however long the line grows.
+TEST_F(ListingTest, SubstitutionIsExact) {
+  const std::string long_dir = "C:\\" + std::string(300, 'D');
+  static const struct {
+    std::string format;
+    std::string name;
+    std::string path;
+    std::string line;
+  } kCases[] = {
+      // Names and directories holding every token stay as they are.
+      {"$P$F", "Outer$Node.class", "C:", "C:\\Outer$Node.class"},
+      {"$F|$N|$X", "A$N$X$F.$S$D", "C:", "A$N$X$F.$S$D|A$N$X$F|$S$D"},
+      {"$P|$F|$N|$X|$S", "X.Y", "C:\\$N$X$F$S$D$T$A$P$U",
+       "C:\\$N$X$F$S$D$T$A$P$U\\|X.Y|X|Y|    1234"},
+      {"$N$X$F$P", "$P.$F", "C:\\$N", "$P$F$P.$FC:\\$N\\"},
+      {"$S$D$T$A$F", "$S$D$T$A", "C:",
+       "    123406/15/9413:45:30R--A$S$D$T$A"},
+      // A second occurrence stays as written, whatever came before it.
+      {"$F $F $N", "$F", "C:", "$F $F $F"},
+      {"$$F$", "A", "C:", "$A$"},
+      // Long paths: the tokens after them are replaced all the same.
+      {"$P$F $S", "A.B", long_dir, long_dir + "\\A.B     1234"},
+      {"$P" + std::string(300, '-') + "$F", "A", "C:",
+       "C:\\" + std::string(300, '-') + "A"},
+      {"$S" + std::string(300, '-') + "$N8|$X", "A.B", "C:",
+       "    1234" + std::string(300, '-') + "A       |B"},
+      // Widths with names that hold tokens.
+      {"[$F6][$N3]", "$X$N.$F", "C:", "[$X$N.$][$X$]"},
+  };
+  for (const auto& c : kCases) {
+    SearchSettings fresh;
+    fresh.list_out = &stream_;
+    s_ = fresh;
+    use_format(c.format.c_str());
+    FileEntry e = readme();
+    e.name = c.name;
+    EXPECT_EQ(c.line + "\n", list(e, c.path.c_str()))
+        << c.format.substr(0, 40) << " with " << c.path.substr(0, 40) << " "
+        << c.name;
+  }
+}
+
+// Widths count characters in UTF-8 names and never cut one in half; other
+// names count bytes.
+TEST_F(ListingTest, WidthsCountCharacters) {
+  const std::string cafe = "caf\xC3\xA9";             // café
+  const std::string kanji = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本
+  static const struct {
+    const char* format;
+    std::string name;
+    std::string path;
+    std::string line;
+  } kCases[] = {
+      {"[$F6]", cafe + ".c", "C:", "[" + cafe + ".c]"},
+      {"[$F8]", cafe + ".c", "C:", "[" + cafe + ".c  ]"},
+      {"[$F4]", cafe + ".c", "C:", "[" + cafe + "]"},
+      {"[$F3]", cafe + ".c", "C:", "[caf]"},
+      {"[$N5]", cafe + ".c", "C:", "[" + cafe + " ]"},
+      {"[$X2]", "a." + cafe, "C:", "[ca]"},
+      {"[$X5]", "a." + kanji, "C:", "[" + kanji + "   ]"},
+      {"[$N1]", kanji + ".txt", "C:", "[\xE6\x97\xA5]"},
+      {"[$F-4]", kanji, "C:", "[" + kanji + "  -4]"},
+      {"[$P6]", "x", "C:\\" + kanji, "[C:\\" + kanji + "\\]"},
+      {"[$P5]", "x", "C:\\" + kanji, "[C:\\" + kanji + "]"},
+      // Not UTF-8: bytes.
+      {"[$F3]", "caf\xE9", "C:", "[caf]"},
+      {"[$F5]", "caf\xE9", "C:", "[caf\xE9 ]"},
+  };
+  for (const auto& c : kCases) {
+    SearchSettings fresh;
+    fresh.list_out = &stream_;
+    s_ = fresh;
+    use_format(c.format);
+    FileEntry e = readme();
+    e.name = c.name;
+    EXPECT_EQ(c.line + "\n", list(e, c.path.c_str()))
+        << c.format << " with " << c.name;
+  }
+}
+
+TEST_F(ListingTest, NativePathToken) {
+  // Outside a walk the display path is translated; inside one the walk's
+  // native path is used as it stands.
+  const std::string native_dir = "/srv/My Files";
+  ctx_.native_path = &native_dir;
+  static const struct {
+    EntryKind kind;
+    const char* name;
+    const char* line;
+  } kCases[] = {
+      {EntryKind::plain_file, "stdio.h", "/srv/My Files/stdio.h|stdio.h"},
+      {EntryKind::archive_member, "DOC/README.TXT",
+       "/srv/My Files\\\\DOC/README.TXT|DOC/README.TXT"},
+      {EntryKind::directory, "", "/srv/My Files|"},
+  };
+  for (const auto& c : kCases) {
+    use_format("$U|$F");
+    FileEntry e = readme();
+    e.name = c.name;
+    EXPECT_EQ(std::string(c.line) + "\n", list(e, "C:\\SRV\\MY FILES", c.kind));
+  }
+  const std::string root = "/";
+  ctx_.native_path = &root;
+  use_format("$U $U");
+  EXPECT_EQ("/README.TXT $U\n", list(readme(), "C:"));
+}
+
+TEST_F(ListingTest, NulEndsEveryLineInBothLayouts) {
+  s_.nul_line_end = 1;
+  EXPECT_EQ(std::string("    1234 06/15/94 13:45:30 R--A C:\\OS2\\README.TXT") +
+                '\0',
+            list(readme(), "C:\\OS2"));
+  const std::string long_path = "C:" + std::string(5000, 'D');
+  EXPECT_EQ('\0', list(readme(), long_path.c_str()).back());
+  use_format("$F");
+  EXPECT_EQ(std::string("README.TXT") + '\0', list(readme(), "C:"));
 }
 
 // A bare /OF at the end of the command line leaves state 1: the layout
@@ -220,31 +335,6 @@ TEST_F(ListingTest, LongUserLinesAreNotCut) {
   EXPECT_EQ(path + "\\\n", list(readme(), path.c_str()));
 }
 
-TEST(ReplaceTokenTest, Cases) {
-  static const struct {
-    std::string line;
-    const char* token;
-    const char* text;
-    int result;
-    std::string after;
-  } kCases[] = {
-      {"a$Fb", "$F", "NAME", 0, "aNAMEb"},
-      {"$F$F", "$F", "X", 0, "X$F"},
-      {"abc", "$F", "X", 1, "abc"},
-      {"", "$F", "X", 1, ""},
-      {"$F" + std::string(255, '.'), "$F", "X", 0, "X" + std::string(255, '.')},
-      {"$F" + std::string(256, '.'), "$F", "X", 1,
-       "$F" + std::string(256, '.')},
-      {"ab$F", "$F", "", 0, "ab"},
-  };
-  for (const auto& c : kCases) {
-    std::string line = c.line;
-    EXPECT_EQ(c.result, replace_token(line, c.token, c.text))
-        << c.line.substr(0, 20) << " (" << c.line.size() << ")";
-    EXPECT_EQ(c.after, line) << c.line.substr(0, 20);
-  }
-}
-
 TEST(PrepareFormatTest, ReadsWidthsAndRemovesTheirDigits) {
   static const struct {
     std::string format;
@@ -259,9 +349,12 @@ TEST(PrepareFormatTest, ReadsWidthsAndRemovesTheirDigits) {
       {"$S12$D3", "$S12$D3", 0, 0, 0, 0},
       // The whole run of digits goes, however long it is.
       {"$F000000000000000000012x", "$Fx", 0, 0, 12, 0},
-      // With 256 characters after them the digits cannot be removed.
-      {"$F12" + std::string(256, '.'), "$F12" + std::string(256, '.'), 0, 0, 12,
+      // However much layout follows them.
+      {"$F12" + std::string(300, '.'), "$F" + std::string(300, '.'), 0, 0, 12,
        0},
+      {"$P7" + std::string(300, '.') + "$N3",
+       "$P" + std::string(300, '.') + "$N",
+       3, 0, 0, 7},
   };
   for (const auto& c : kCases) {
     SearchSettings s;

@@ -35,6 +35,16 @@ struct SearchContext {
   const DirectorySearch* open_dir = nullptr;
   const std::string* open_dir_path = nullptr;
   const char* open_entry_name = nullptr;
+
+  // While the walk hands on an entry: the native path of the display path
+  // it hands on with it (the directory of a file, the directory itself for
+  // a directory entry, the archive for a member), built from the names the
+  // walk found. Null outside a walk.
+  const std::string* native_path = nullptr;
+  // When set, the walk starts at this native directory instead of
+  // translating its display path (an item written as a POSIX path, whose
+  // directory is known exactly as typed).
+  const std::string* start_native = nullptr;
 };
 
 // True when |path| is the display path of the entry that the walk is

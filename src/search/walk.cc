@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "archive/lzh_reader.h"
@@ -28,6 +29,7 @@ struct Level {
   FileEntry entry;         // the entry last delivered by |dir|
   bool pending = false;    // |entry| still has to be handled
   size_t path_length = 0;  // length of this directory's display path
+  size_t native_length = 0;  // length of its native path
 };
 
 class Walk {
@@ -53,6 +55,7 @@ class Walk {
   SearchSettings& s_;
   MemberSink sink_;
   std::string path_;  // display path of the entry or directory at hand
+  std::string native_;  // the same path as the file system names it
   // Levels are kept once made, so that a walk allocates per depth reached,
   // not per directory.
   std::vector<std::unique_ptr<Level>> levels_;
@@ -65,6 +68,7 @@ Level& Walk::push() {
   Level& level = *levels_[depth_++];
   level.pending = false;
   level.path_length = path_.size();
+  level.native_length = native_.size();
   if (s_.debug) {
     console_print("In do_dir Search-path=%s\r\n", path_.c_str());
   }
@@ -87,17 +91,30 @@ bool Walk::start(Level& level, int open_rc) {
 
 void Walk::finish_level() {
   levels_[--depth_]->dir.close();
-  if (depth_ > 0) path_.resize(levels_[depth_ - 1]->path_length);
+  if (depth_ > 0) {
+    path_.resize(levels_[depth_ - 1]->path_length);
+    native_.resize(levels_[depth_ - 1]->native_length);
+  }
+}
+
+void append_native(std::string* native, std::string_view name) {
+  if (native->empty() || native->back() != '/') native->push_back('/');
+  native->append(name);
 }
 
 void Walk::run(const std::string& search_path) {
   path_ = search_path;
-  Level& root = push();
-  std::string native;
+  native_.clear();
   int rc = 2;  // the drive or a directory of the path does not exist
-  if (ctx_.drives->translate(search_path, &native)) {
-    rc = root.dir.open_path(native, *ctx_.mounts);
+  if (ctx_.start_native != nullptr) {
+    native_ = *ctx_.start_native;
+    rc = 0;
+  } else if (ctx_.drives->translate(search_path, &native_)) {
+    rc = 0;
   }
+  ctx_.native_path = &native_;
+  Level& root = push();
+  if (rc == 0) rc = root.dir.open_path(native_, *ctx_.mounts);
   if (!start(root, rc)) return;
 
   while (depth_ > 0) {
@@ -121,6 +138,7 @@ void Walk::run(const std::string& search_path) {
 bool Walk::handle_entry(Level& level) {
   FileEntry& entry = level.entry;
   path_.resize(level.path_length);
+  native_.resize(level.native_length);
   if (!s_.dirs_only) visit_entry(level);
   if ((entry.attributes & kAttrDirectory) == 0 || entry.name[0] == '.') {
     return false;
@@ -129,13 +147,19 @@ bool Walk::handle_entry(Level& level) {
   path_ += '\\';
   const size_t name_at = path_.size();
   path_ += entry.name;
+  native_.resize(level.native_length);
+  append_native(&native_, std::string_view(path_).substr(name_at));
   ++s_.dirs_processed;
   if (s_.include_dirs) {
     entry.ensure_facts();  // the loader finds the entry by its name
     entry.name.clear();
     process_entry(ctx_, path_.c_str(), entry, EntryKind::directory);
   }
-  if (s_.dirs_only) s_.list_out->printf("%s\\ \n", path_.c_str());
+  if (s_.dirs_only) {
+    s_.list_out->write(path_);
+    // The bare directory line, ended as every listing line is.
+    s_.list_out->write(s_.nul_line_end ? "\\ \0" : "\\ \n", 3);
+  }
   Level& child = push();
   // The name may have been emptied above; the path still holds it.
   return start(child, child.dir.open_child(level.dir, path_.c_str() + name_at));
@@ -153,8 +177,10 @@ void Walk::visit_entry(Level& level) {
   if (!s_.compressed_search) return;
   path_ += '\\';
   path_ += entry.name;
+  append_native(&native_, entry.name);
   list_archives(level, entry.name.c_str());
   path_.resize(level.path_length);
+  native_.resize(level.native_length);
 }
 
 // Lists the members of |name| when it is named like a ZIP or LZH archive;
@@ -189,6 +215,7 @@ bool is_open_entry(const SearchContext& ctx, const char* path) {
 void do_dir(SearchContext& ctx, const std::string& search_path) {
   Walk walk(ctx);
   walk.run(search_path);
+  ctx.native_path = nullptr;
 }
 
 }  // namespace jex
