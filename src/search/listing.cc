@@ -12,11 +12,11 @@
 namespace jex {
 namespace {
 
-// Largest widths of the layout tokens; wider texts are padded or cut to
-// these. They keep one entry's line from growing without bound when a
-// layout asks for an absurd width.
-constexpr int kNameWidthMax = 259;  // $F, $N, $X
-constexpr int kPathWidthMax = 515;  // $P
+// Largest widths of the layout tokens, far beyond any name or path; wider
+// widths are read as this one. They keep one entry's line from growing
+// without bound when a layout asks for an absurd width.
+constexpr int kNameWidthMax = 32767;  // $F, $N, $X
+constexpr int kPathWidthMax = 32767;  // $P
 
 // Stack buffer of a default-layout line: the fixed fields take at most 45
 // bytes, the rest is path and name. Longer lines are written in pieces.

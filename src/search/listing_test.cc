@@ -319,14 +319,18 @@ TEST_F(ListingTest, FormatState1IsAUserLayout) {
   EXPECT_EQ("\n", list(readme(), "C:"));
 }
 
+// Widths of any real use are taken as typed; an absurd one stops at 32,767.
 TEST_F(ListingTest, HugeWidthsAreClamped) {
   use_format("$P999999999999|$F999999999999");
-  EXPECT_EQ(259, s_.name_ext_width);
-  EXPECT_EQ(515, s_.path_width);
+  EXPECT_EQ(32767, s_.name_ext_width);
+  EXPECT_EQ(32767, s_.path_width);
   std::string line = list(readme(), "C:");
-  EXPECT_EQ(515u + 1 + 259 + 1, line.size());
+  EXPECT_EQ(32767u + 1 + 32767 + 1, line.size());
   EXPECT_EQ("C:\\ ", line.substr(0, 4));
-  EXPECT_EQ("|README.TXT ", line.substr(515, 12));
+  EXPECT_EQ("|README.TXT ", line.substr(32767, 12));
+  use_format("$F1000|");
+  EXPECT_EQ(1000, s_.name_ext_width);
+  EXPECT_EQ(1001u + 1, list(readme(), "C:").size());
 }
 
 TEST_F(ListingTest, LongUserLinesAreNotCut) {
