@@ -1,6 +1,7 @@
 #include "run/run_sequence.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -75,6 +76,15 @@ void start_up(Run& run, const char* argv0) {
   }
 }
 
+// The text search must never read what this run writes: a listing file
+// inside the searched tree would grow while it is read.
+void add_own_output(TextSearchState& text, int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  text.own_outputs.emplace_back(static_cast<uint64_t>(st.st_dev),
+                                static_cast<uint64_t>(st.st_ino));
+}
+
 void wire_streams(Run& run) {
   // On a terminal the listing and the console share the screen: write the
   // listing through at once so both appear in the order they were written.
@@ -84,6 +94,10 @@ void wire_streams(Run& run) {
   }
   const DriveTable* drives = &run.drives;
   run.text.std_out = &run.std_out;
+  // The trace waits for keys in the middle of the walk: it gets the plain
+  // one-file-at-a-time search.
+  run.text.threads = run.s.debug ? 1 : run.s.threads;
+  add_own_output(run.text, STDOUT_FILENO);
   // Paths of archive members and of directories name no regular file, so
   // they simply fail to open. A symbolic link is an entry of its own, as in
   // the walk: its target, which may lie outside the tree, is not read.
@@ -133,6 +147,7 @@ void start_listing(Run& run) {
       s.list_out = run.list_file.get();
       console_print("Listing will go to %s\r\n", s.list_file_name.c_str());
       s.list_file_open = 1;
+      add_own_output(run.text, run.list_file->fd());
       s.pause = 0;
     } else {
       console_print("Error opening %s\r\n", s.list_file_name.c_str());
@@ -206,6 +221,7 @@ void search(Run& run, CommandLine& line) {
 
 void finish(Run& run) {
   SearchSettings& s = run.s;
+  drain_text_search(run.text);
   if (s.show_totals) print_totals(s);
   if (s.list_file_open == 1) {
     if (s.text_search == 1) write_summary(run);
@@ -268,6 +284,7 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
     s.start_point.clear();
     const std::string& typed = line.typed[i];
     if (typed.empty() || typed[0] == '/' || line.format_consumed[i]) continue;
+    if (ctx.text != nullptr) drain_text_search(*ctx.text);
     std::string item = typed;
     upper_ascii(item);
     std::string rest = select_item_drives(s, item);
@@ -286,6 +303,7 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
     }
     for (char letter : std::string(s.drive_letters)) {
       std::string drive_path = std::string(1, letter) + ":";
+      if (ctx.text != nullptr) drain_text_search(*ctx.text);
       console_print("Searching drive %s\r\n", drive_path.c_str());
       do_dir(ctx, drive_path + s.start_point);
     }

@@ -62,57 +62,57 @@ struct CandidateScan {
 
 }  // namespace
 
-void split_phrases(const char* text, char* phrase_1, char* phrase_2,
-                   int* and_mode, int* or_mode) {
+void split_phrases(const std::string& text, std::string* phrase_1,
+                   std::string* phrase_2, int* and_mode, int* or_mode) {
   *and_mode = 0;
   *or_mode = 0;
-  phrase_1[0] = '\0';
-  phrase_2[0] = '\0';
+  phrase_1->clear();
+  phrase_2->clear();
   char separator;
-  if (count_fields(text, '|') > 1) {
+  if (count_fields(text.c_str(), '|') > 1) {
     *or_mode = 1;
     separator = '|';
-  } else if (count_fields(text, '&') > 1) {
+  } else if (count_fields(text.c_str(), '&') > 1) {
     *and_mode = 1;
     separator = '&';
   } else {
-    strncpy(phrase_1, text, kPhraseSize - 1);
-    phrase_1[kPhraseSize - 1] = '\0';
+    *phrase_1 = text.substr(0, text.find('\0'));
     return;
   }
-  if (get_field(text, 1, phrase_1, separator, kSplitPhraseMax) == nullptr) {
-    phrase_1[0] = '\0';
-  }
-  if (get_field(text, 2, phrase_2, separator, kSplitPhraseMax) == nullptr) {
-    phrase_2[0] = '\0';
-  }
+  // Fields are the stretches between separators; only the first two count.
+  const size_t first_end = text.find(separator);
+  *phrase_1 = text.substr(0, first_end);
+  const size_t second_end = text.find(separator, first_end + 1);
+  *phrase_2 = text.substr(first_end + 1, second_end == std::string::npos
+                                             ? std::string::npos
+                                             : second_end - first_end - 1);
 }
 
-void decode_phrase(char* phrase) {
-  if (phrase[0] == '\0') return;
-  char copy[kPhraseSize];
-  strncpy(copy, phrase, kPhraseSize - 1);
-  copy[kPhraseSize - 1] = '\0';
-  char* out = phrase;
+void decode_phrase(std::string* phrase) {
+  if (phrase->empty()) return;
+  const std::string copy = *phrase;
+  std::string& out = *phrase;
+  out.clear();
   int digits_read = -1;  // -1: not in a byte; else digits of the byte so far
   int high = 0;
-  for (const char* p = copy; *p != '\0'; ++p) {
+  for (const char* p = copy.c_str(); *p != '\0'; ++p) {
     if (*p == '$') {
       digits_read = 0;  // starts a byte, or starts the current one again
     } else if (digits_read == 0) {
       high = digit_value(*p);
       digits_read = 1;
     } else if (digits_read == 1) {
-      *out++ = static_cast<char>(((high << 4) | digit_value(*p)) & 0xff);
+      const char byte = static_cast<char>(((high << 4) | digit_value(*p)) & 0xff);
+      if (byte == '\0') break;  // a decoded zero byte ends the phrase
+      out.push_back(byte);
       digits_read = -1;
     } else if (p[0] == '\\' && p[1] == '$') {
-      *out++ = '$';
+      out.push_back('$');
       ++p;
     } else {
-      *out++ = *p;
+      out.push_back(*p);
     }
   }
-  *out = '\0';
 }
 
 int find_phrase_exact(const char* line, int length, const char* phrase) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/out_stream.h"
 
@@ -211,8 +212,9 @@ namespace {
 constexpr int kMemoRows = 5002;
 constexpr int kMemoWords = kCompiledPatternSize / 64;
 
-// Working memory of the matcher, with static lifetime so that matching a
-// line allocates nothing; one line is matched at a time.
+// Working memory of the matcher, one per thread and kept for the thread's
+// lifetime, so that matching a line allocates nothing; a thread matches one
+// line at a time.
 struct MatchScratch {
   // Bit (pos, place) set: matching the pattern from |place| to its end at
   // |pos| is known to fail on the current line. Such a failure depends only
@@ -240,7 +242,11 @@ struct MatchScratch {
   }
 };
 
-MatchScratch scratch;
+MatchScratch& thread_scratch() {
+  thread_local std::unique_ptr<MatchScratch> scratch;
+  if (!scratch) scratch = std::make_unique<MatchScratch>();
+  return *scratch;
+}
 
 bool is_letter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -461,7 +467,7 @@ int match_line(const CompiledPattern& pattern, const char* line,
   if (!pattern.valid || line[0] == '\0') return 0;
   const int length = static_cast<int>(std::strlen(line));
   Matcher matcher(pattern.code, reinterpret_cast<const uint8_t*>(line),
-                  scratch);
+                  thread_scratch());
   // A pattern that opens with a plain byte can only start where that byte
   // stands.
   const bool leading_literal = pattern.code[0] == OP_LITERAL;
