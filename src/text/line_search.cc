@@ -82,10 +82,9 @@ bool FileSearcher::decide_line(int length, int* shown_from) {
     return match_line(p.pattern, match_copy_, shown_from) != 0;
   }
   const int hit_1 = find_phrase(case_sensitive_, line_, length, p.phrase_1);
-  const int hit_2 = p.phrase_2.empty()
-                        ? -1
-                        : find_phrase(case_sensitive_, line_, length,
-                                      p.phrase_2);
+  const int hit_2 = p.phrase_2.empty() ? -1
+                                       : find_phrase(case_sensitive_, line_,
+                                                     length, p.phrase_2);
   bool hit;
   if (p.and_mode) {
     hit = hit_1 >= 0 && hit_2 >= 0;

@@ -102,7 +102,8 @@ void decode_phrase(std::string* phrase) {
       high = digit_value(*p);
       digits_read = 1;
     } else if (digits_read == 1) {
-      const char byte = static_cast<char>(((high << 4) | digit_value(*p)) & 0xff);
+      const char byte =
+          static_cast<char>(((high << 4) | digit_value(*p)) & 0xff);
       if (byte == '\0') break;  // a decoded zero byte ends the phrase
       out.push_back(byte);
       digits_read = -1;

@@ -206,7 +206,9 @@ class DirectSink : public LineSink {
  public:
   DirectSink(Impl& s, OutStream& out, int line_numbers)
       : s_(s), out_(out), line_numbers_(line_numbers) {}
-  bool wants_misses() const override { return !s_.hits_only && s_.name_pending; }
+  bool wants_misses() const override {
+    return !s_.hits_only && s_.name_pending;
+  }
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override {
     if (hit) count_hit(s_);
@@ -302,8 +304,8 @@ void search_ahead(TextSearchState& state, OutStream& out, std::string path,
   s.pending.push_back(std::move(f));
   if (job->opened) {
     if (!s.pool) {
-      s.pool = std::make_unique<WorkerPool>(
-          WorkerPool::threads_for(state.threads));
+      s.pool =
+          std::make_unique<WorkerPool>(WorkerPool::threads_for(state.threads));
     }
     Impl* impl = &s;
     s.pool->submit([impl, job] { search_on_worker(*impl, *job); });
@@ -334,9 +336,8 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
                      const char* path) {
   Impl& s = *state.impl;
   // What is still pending was handed in with the earlier arguments.
-  const bool same_arguments =
-      s.page_length == page_length && s.hits_only == hits_only &&
-      s.pause == pause;
+  const bool same_arguments = s.page_length == page_length &&
+                              s.hits_only == hits_only && s.pause == pause;
   if (!same_arguments || path == nullptr) drain_text_search(state);
   s.page_length = page_length;
   s.hits_only = hits_only;
