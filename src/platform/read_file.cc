@@ -46,6 +46,8 @@ class PosixReadFile : public ReadFile {
 
   int64_t tell() const override { return position_; }
 
+  int64_t size() const override { return size_; }
+
   bool identity(uint64_t* device, uint64_t* inode) const override {
     *device = device_;
     *inode = inode_;
@@ -95,6 +97,8 @@ class MemoryReadFile : public ReadFile {
   }
 
   int64_t tell() const override { return position_; }
+
+  int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
 
  private:
   std::vector<char> bytes_;

@@ -23,6 +23,8 @@ class ReadFile {
   virtual bool seek(int64_t offset, int whence) = 0;
   // The current position.
   virtual int64_t tell() const = 0;
+  // The size of the file when it was opened; -1 when not known.
+  virtual int64_t size() const { return -1; }
   // Device and inode of the open file, taken when it was opened; false for
   // a file that has none.
   virtual bool identity(uint64_t* device, uint64_t* inode) const {

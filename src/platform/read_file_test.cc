@@ -58,6 +58,7 @@ TEST_F(ReadFileTest, ReadsToTheSizeAtOpenAndKnowsItsIdentity) {
   fputs("def", more);
   fclose(more);
   char buf[16];
+  EXPECT_EQ(3, f->size());
   EXPECT_EQ(3, f->read(buf, sizeof(buf)));
   EXPECT_EQ(0, f->read(buf, sizeof(buf)));
   struct stat st;

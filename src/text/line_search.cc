@@ -21,13 +21,12 @@ int find_phrase(int case_sensitive, const char* text, int length,
 }
 
 // The same leftmost occurrence as the line search gives, found faster for
-// a whole block: memmem skips ahead where a first-byte scan stops often.
+// a whole block: a scan for the phrase's rarest byte stops less often than
+// one for its first.
 int find_in_block(int case_sensitive, const char* data, int length,
                   const char* phrase) {
-  if (!case_sensitive) return find_phrase_nocase_block(data, length, phrase);
-  const void* at =
-      memmem(data, static_cast<size_t>(length), phrase, strlen(phrase));
-  return at ? static_cast<int>(static_cast<const char*>(at) - data) : -1;
+  return case_sensitive ? find_phrase_exact_block(data, length, phrase)
+                        : find_phrase_nocase_block(data, length, phrase);
 }
 
 }  // namespace
@@ -35,7 +34,8 @@ int find_in_block(int case_sensitive, const char* data, int length,
 FileSearcher::FileSearcher() = default;
 
 void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
-                          int case_sensitive, LineSink& sink) {
+                          int case_sensitive, int line_numbers,
+                          LineSink& sink) {
   plan_ = &plan;
   case_sensitive_ = case_sensitive;
   block_hits_[0] = block_hits_[1] = BlockHit{};
@@ -52,7 +52,9 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   int64_t line_number = 0;
   for (;;) {
     if (selective && !sink.wants_misses()) {
-      reader_.skip_lines_before(finder, &line_number);
+      // Counting the line feeds passed over is the larger part of a skip;
+      // it is done only when the numbers are shown.
+      reader_.skip_lines_before(finder, line_numbers ? &line_number : nullptr);
     }
     const int length =
         reader_.read_text_line(line_, kLineCapacity, &line_number);

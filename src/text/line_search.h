@@ -48,9 +48,10 @@ class FileSearcher {
   // Reads |file| from where it stands to its end (or until the sink says
   // stop) and hands its lines to |sink|: every hit, and the others while
   // the sink wants them. Lines that cannot be hits may be passed over
-  // unread while the sink wants no misses. Leaves the reader reset.
+  // unread while the sink wants no misses. The line numbers handed on are
+  // right only when |line_numbers| is set. Leaves the reader reset.
   void search(ReadFile* file, const SearchPlan& plan, int case_sensitive,
-              LineSink& sink);
+              int line_numbers, LineSink& sink);
 
  private:
   // Where the block scans last found phrase_1 (or the expression's

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "base/fields.h"
 
 namespace jex {
@@ -169,29 +173,83 @@ int byte_rarity(unsigned char c) {
   return 40;  // punctuation
 }
 
-int find_phrase_nocase_block(const char* data, int length, const char* phrase) {
-  const size_t m = strlen(phrase);
-  if (m == 0 || m > static_cast<size_t>(length)) return -1;
-  const auto* want = reinterpret_cast<const unsigned char*>(phrase);
-  size_t k = 0;  // offset of the rarest byte in the phrase
+namespace {
+
+// Offsets of the two rarest bytes of the |m| bytes of |want| (the same
+// offset twice for a single byte).
+void rarest_offsets(const unsigned char* want, size_t m, size_t* k1,
+                    size_t* k2) {
+  *k1 = 0;
   for (size_t i = 1; i < m; ++i) {
-    if (byte_rarity(want[i]) > byte_rarity(want[k])) k = i;
+    if (byte_rarity(want[i]) > byte_rarity(want[*k1])) *k1 = i;
   }
-  // Every occurrence starting at s has its rare byte at s + k, so walking
-  // the rare byte's positions in order walks the starts in order.
-  const char* end = data + (length - m) + k + 1;
-  CandidateScan a{want[k], data + k, end};
-  CandidateScan b{other_case(want[k]), data + k, end};
-  for (;;) {
-    const char* p = a.at;
-    if (b.value != a.value && (p == nullptr || (b.at && b.at < p))) p = b.at;
-    if (p == nullptr) return -1;
-    if (equal_nocase(reinterpret_cast<const unsigned char*>(p - k), want, m)) {
-      return static_cast<int>(p - k - data);
+  *k2 = *k1;
+  for (size_t i = 0; i < m; ++i) {
+    if (i == *k1) continue;
+    if (*k2 == *k1 || byte_rarity(want[i]) > byte_rarity(want[*k2])) *k2 = i;
+  }
+}
+
+// The leftmost start s in [0, n - m] where |want| matches, with or without
+// case. Candidates are the starts whose two rarest bytes match; sixteen
+// starts are tested at once where the machine can.
+int find_block(const unsigned char* data, size_t n, const unsigned char* want,
+               size_t m, bool nocase) {
+  if (m == 0 || m > n) return -1;
+  size_t k1, k2;
+  rarest_offsets(want, m, &k1, &k2);
+  const unsigned char a1 = want[k1], b1 = want[k2];
+  const unsigned char a2 = nocase ? other_case(a1) : a1;
+  const unsigned char b2 = nocase ? other_case(b1) : b1;
+  auto matches = [&](size_t s) {
+    return nocase ? equal_nocase(data + s, want, m)
+                  : memcmp(data + s, want, m) == 0;
+  };
+  const size_t starts = n - m + 1;
+  size_t s = 0;
+#ifdef __SSE2__
+  const __m128i va1 = _mm_set1_epi8(static_cast<char>(a1));
+  const __m128i va2 = _mm_set1_epi8(static_cast<char>(a2));
+  const __m128i vb1 = _mm_set1_epi8(static_cast<char>(b1));
+  const __m128i vb2 = _mm_set1_epi8(static_cast<char>(b2));
+  for (; s + 16 <= starts; s += 16) {
+    // Bytes s + k .. s + k + 15 lie inside the data: s + 15 is a start.
+    const __m128i x =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + k1));
+    const __m128i y =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + k2));
+    const __m128i hit = _mm_and_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, va1), _mm_cmpeq_epi8(x, va2)),
+        _mm_or_si128(_mm_cmpeq_epi8(y, vb1), _mm_cmpeq_epi8(y, vb2)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    while (mask != 0) {
+      const size_t at = s + static_cast<size_t>(__builtin_ctz(mask));
+      if (matches(at)) return static_cast<int>(at);
+      mask &= mask - 1;
     }
-    a.advance_past(p);
-    if (b.value != a.value) b.advance_past(p);
   }
+#endif
+  for (; s < starts; ++s) {
+    const unsigned char x = data[s + k1], y = data[s + k2];
+    if ((x == a1 || x == a2) && (y == b1 || y == b2) && matches(s)) {
+      return static_cast<int>(s);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int find_phrase_exact_block(const char* data, int length, const char* phrase) {
+  return find_block(
+      reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length),
+      reinterpret_cast<const unsigned char*>(phrase), strlen(phrase), false);
+}
+
+int find_phrase_nocase_block(const char* data, int length, const char* phrase) {
+  return find_block(
+      reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length),
+      reinterpret_cast<const unsigned char*>(phrase), strlen(phrase), true);
 }
 
 }  // namespace jex

@@ -39,6 +39,9 @@ int byte_rarity(unsigned char c);
 // for the phrase's rarest byte rather than its first, which is faster over
 // large blocks. |phrase| must not be empty.
 int find_phrase_nocase_block(const char* data, int length, const char* phrase);
+// The same with case: the leftmost occurrence, as find_phrase_exact gives
+// it, found by scanning for the phrase's rarest byte.
+int find_phrase_exact_block(const char* data, int length, const char* phrase);
 
 }  // namespace jex
 

@@ -137,7 +137,7 @@ namespace {
 
 // The block finder must give exactly the leftmost occurrence that the line
 // finder gives, whichever byte of the phrase it scans for.
-TEST(FindPhraseNocaseBlock, AgreesWithTheLineFinder) {
+TEST(FindPhraseBlock, AgreesWithTheLineFinder) {
   std::string text;
   unsigned seed = 7;
   auto next = [&seed](unsigned n) {
@@ -155,10 +155,16 @@ TEST(FindPhraseNocaseBlock, AgreesWithTheLineFinder) {
       EXPECT_EQ(find_phrase_nocase_block(data, length, phrase),
                 find_phrase_nocase(data, length, phrase))
           << phrase << " from " << start;
+      EXPECT_EQ(find_phrase_exact_block(data, length, phrase),
+                find_phrase_exact(data, length, phrase))
+          << phrase << " exact from " << start;
     }
   }
   EXPECT_EQ(find_phrase_nocase_block("abc", 3, "abcd"), -1);
   EXPECT_EQ(find_phrase_nocase_block("xxABc", 5, "abC"), 2);
+  EXPECT_EQ(find_phrase_exact_block("abc", 3, "abcd"), -1);
+  EXPECT_EQ(find_phrase_exact_block("abcab", 5, "ab"), 0);
+  EXPECT_EQ(find_phrase_exact_block("xxABcabc", 8, "abc"), 5);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "text/text_search.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <condition_variable>
 #include <cstring>
@@ -19,10 +20,15 @@ namespace jex {
 namespace {
 // Files handed to the workers and not yet written out. Each holds an open
 // descriptor until its search ends.
-constexpr size_t kWindowFiles = 32;
+constexpr size_t kWindowFiles = 64;
 // Output a worker keeps for one file; a file that gives more is searched
 // again on the main thread when its turn comes, so memory stays bounded.
 constexpr size_t kFileOutputMax = 64 * 1024;
+// Small files go to the workers in groups, so that waking a thread does
+// not cost more than searching a file; a group is sent once it holds this
+// many files or bytes.
+constexpr size_t kGroupFiles = 16;
+constexpr int64_t kGroupBytes = 256 * 1024;
 
 // A file searched ahead of the output.
 struct PendingFile {
@@ -36,7 +42,10 @@ struct PendingFile {
   std::string lines;
   std::vector<size_t> line_ends;
   bool overflow = false;  // gave more than kFileOutputMax: search again
-  bool done = false;      // guarded by Impl::mutex
+  // Guarded by Impl::mutex: a thread has taken the file to search it; the
+  // search is over.
+  bool claimed = false;
+  bool done = false;
 };
 
 // Collects the hit lines of a file on a worker.
@@ -95,10 +104,16 @@ struct TextSearchState::Impl {
 
   // Files searched ahead, in the order they were handed in, and where
   // their output goes.
-  std::deque<std::unique_ptr<PendingFile>> pending;
+  std::deque<std::shared_ptr<PendingFile>> pending;
   OutStream* pending_out = nullptr;
+  // Files of the window not yet sent to the workers, and their bytes. A
+  // group holds its files, which may be written out and dropped from the
+  // window before a worker comes to them.
+  std::vector<std::shared_ptr<PendingFile>> group;
+  int64_t group_bytes = 0;
   std::mutex mutex;
   std::condition_variable file_done;
+  bool main_waiting = false;  // guarded by mutex
   // Last, so that its threads stop before anything they use goes.
   std::unique_ptr<WorkerPool> pool;
 };
@@ -245,7 +260,8 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
   }
   if (f.overflow && f.file != nullptr && f.file->seek(0, SEEK_SET)) {
     DirectSink sink(s, out, f.line_numbers);
-    s.searcher.search(f.file.get(), s.plan, f.case_sensitive, sink);
+    s.searcher.search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
+                      sink);
     return;
   }
   size_t begin = 0;
@@ -258,33 +274,71 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
   }
 }
 
-// Writes out the files at the front of the window: all of them when
-// |wait| is set, else as many as are done, and with |keep| files at most
-// left waiting.
-void commit_pending(Impl& s, bool wait_all, size_t keep) {
-  while (!s.pending.empty()) {
-    PendingFile& front = *s.pending.front();
-    {
-      std::unique_lock<std::mutex> lock(s.mutex);
-      if (!front.done) {
-        if (!wait_all && s.pending.size() <= keep) return;
-        s.file_done.wait(lock, [&front] { return front.done; });
-      }
-    }
-    commit(s, front, *s.pending_out);
-    s.pending.pop_front();
-  }
-}
-
 void search_on_worker(Impl& s, PendingFile& f) {
   thread_local std::unique_ptr<FileSearcher> searcher;
   if (!searcher) searcher = std::make_unique<FileSearcher>();
   PendingSink sink(f);
-  searcher->search(f.file.get(), s.plan, f.case_sensitive, sink);
+  searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
+                   sink);
   if (!f.overflow) f.file.reset();  // closed here, off the main thread
   std::lock_guard<std::mutex> lock(s.mutex);
   f.done = true;
-  s.file_done.notify_all();
+  if (s.main_waiting) s.file_done.notify_all();
+}
+
+// Takes |f| for the calling thread; false when another thread has it.
+bool claim(Impl& s, PendingFile& f) {
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (f.claimed) return false;
+  f.claimed = true;
+  return true;
+}
+
+// Sends the files gathered so far to the workers, as one job.
+void send_group(Impl& s) {
+  if (s.group.empty()) return;
+  Impl* impl = &s;
+  s.pool->submit([impl, files = std::move(s.group)] {
+    for (const std::shared_ptr<PendingFile>& f : files) {
+      if (claim(*impl, *f)) search_on_worker(*impl, *f);
+    }
+  });
+  s.group.clear();
+  s.group_bytes = 0;
+}
+
+// Makes sure the front file of the window is done: searches it here when
+// no worker has taken it yet, else waits for it.
+void finish_front(Impl& s, PendingFile& front) {
+  if (claim(s, front)) {
+    search_on_worker(s, front);
+    return;
+  }
+  send_group(s);  // the files behind it must not wait for this thread
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.main_waiting = true;
+  s.file_done.wait(lock, [&front] { return front.done; });
+  s.main_waiting = false;
+}
+
+// Writes out the files at the front of the window: all of them when
+// |wait_all| is set, else as many as are done, and with |keep| files at
+// most left waiting.
+void commit_pending(Impl& s, bool wait_all, size_t keep) {
+  while (!s.pending.empty()) {
+    PendingFile& front = *s.pending.front();
+    bool done;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      done = front.done;
+    }
+    if (!done) {
+      if (!wait_all && s.pending.size() <= keep) return;
+      finish_front(s, front);
+    }
+    commit(s, front, *s.pending_out);
+    s.pending.pop_front();
+  }
 }
 
 // Hands an opened file (or one that did not open) to the window.
@@ -293,22 +347,25 @@ void search_ahead(TextSearchState& state, OutStream& out, std::string path,
   Impl& s = *state.impl;
   if (s.pending_out != &out) drain_text_search(state);
   s.pending_out = &out;
-  auto f = std::make_unique<PendingFile>();
+  auto f = std::make_shared<PendingFile>();
   f->path = std::move(path);
   f->opened = file != nullptr;
   f->file = std::move(file);
   f->case_sensitive = s.case_sensitive;
   f->line_numbers = s.line_numbers;
   PendingFile* job = f.get();
-  if (!job->opened) job->done = true;
-  s.pending.push_back(std::move(f));
+  if (!job->opened) job->claimed = job->done = true;
+  s.pending.push_back(f);
   if (job->opened) {
     if (!s.pool) {
       s.pool =
           std::make_unique<WorkerPool>(WorkerPool::threads_for(state.threads));
     }
-    Impl* impl = &s;
-    s.pool->submit([impl, job] { search_on_worker(*impl, *job); });
+    s.group.push_back(std::move(f));
+    s.group_bytes += std::max<int64_t>(job->file->size(), 0);
+    if (s.group.size() >= kGroupFiles || s.group_bytes >= kGroupBytes) {
+      send_group(s);
+    }
   }
   commit_pending(s, false, kWindowFiles);
 }
@@ -377,7 +434,7 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
     return 1;
   }
   DirectSink sink(s, out, line_numbers);
-  s.searcher.search(file.get(), s.plan, case_sensitive, sink);
+  s.searcher.search(file.get(), s.plan, case_sensitive, line_numbers, sink);
   return 0;
 }
 

@@ -541,12 +541,12 @@ TEST_F(TextSearchTest, AnExpressionTooLongForTheProgramIsTooComplex) {
 // An empty phrase is in every line but marks no place in it: a wide line
 // is shown from its start, or from the hit of the other phrase.
 TEST_F(TextSearchTest, AnEmptyPhraseShowsAWideLineFromItsStart) {
-  const std::string wide = "start" + std::string(80, '.') + "mine" +
-                           std::string(20, '-');
+  const std::string wide =
+      "start" + std::string(80, '.') + "mine" + std::string(20, '-');
   files_["W"] = wide + "\n";
   search("W", "");
-  EXPECT_EQ(output(), "Searching for [] \n***FILE-NAME: W\n" +
-                          wide.substr(0, 78) + "\n");
+  EXPECT_EQ(output(),
+            "Searching for [] \n***FILE-NAME: W\n" + wide.substr(0, 78) + "\n");
   TextSearchState both;
   both.open_file = state_.open_file;
   std::string got;
