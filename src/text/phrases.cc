@@ -5,6 +5,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "base/fields.h"
 
@@ -190,48 +193,101 @@ void rarest_offsets(const unsigned char* want, size_t m, size_t* k1,
   }
 }
 
+// What a block scan looks for: the phrase, and the two bytes (each in one
+// or two forms) at the offsets k1 and k2 that pick the candidates.
+struct Probe {
+  const unsigned char* want;
+  size_t m;
+  bool nocase;
+  size_t k1, k2;
+  unsigned char a1, a2, b1, b2;
+
+  bool matches(const unsigned char* at) const {
+    return nocase ? equal_nocase(at, want, m) : memcmp(at, want, m) == 0;
+  }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two starts at once, on machines that have AVX2. Moves |*s| on
+// while fewer than |starts| and returns the first match, or -1.
+__attribute__((target("avx2"))) int scan_avx2(const unsigned char* data,
+                                              size_t starts, const Probe& p,
+                                              size_t* s) {
+  const __m256i va1 = _mm256_set1_epi8(static_cast<char>(p.a1));
+  const __m256i va2 = _mm256_set1_epi8(static_cast<char>(p.a2));
+  const __m256i vb1 = _mm256_set1_epi8(static_cast<char>(p.b1));
+  const __m256i vb2 = _mm256_set1_epi8(static_cast<char>(p.b2));
+  for (; *s + 32 <= starts; *s += 32) {
+    const __m256i x =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + *s + p.k1));
+    const __m256i y =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + *s + p.k2));
+    const __m256i hit = _mm256_and_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, va1), _mm256_cmpeq_epi8(x, va2)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(y, vb1), _mm256_cmpeq_epi8(y, vb2)));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    while (mask != 0) {
+      const size_t at = *s + static_cast<size_t>(__builtin_ctz(mask));
+      if (p.matches(data + at)) return static_cast<int>(at);
+      mask &= mask - 1;
+    }
+  }
+  return -1;
+}
+
+bool have_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
 // The leftmost start s in [0, n - m] where |want| matches, with or without
-// case. Candidates are the starts whose two rarest bytes match; sixteen
+// case. Candidates are the starts whose two rarest bytes match; many
 // starts are tested at once where the machine can.
 int find_block(const unsigned char* data, size_t n, const unsigned char* want,
                size_t m, bool nocase) {
   if (m == 0 || m > n) return -1;
-  size_t k1, k2;
-  rarest_offsets(want, m, &k1, &k2);
-  const unsigned char a1 = want[k1], b1 = want[k2];
-  const unsigned char a2 = nocase ? other_case(a1) : a1;
-  const unsigned char b2 = nocase ? other_case(b1) : b1;
-  auto matches = [&](size_t s) {
-    return nocase ? equal_nocase(data + s, want, m)
-                  : memcmp(data + s, want, m) == 0;
-  };
+  Probe p{want, m, nocase, 0, 0, 0, 0, 0, 0};
+  rarest_offsets(want, m, &p.k1, &p.k2);
+  p.a1 = want[p.k1];
+  p.b1 = want[p.k2];
+  p.a2 = nocase ? other_case(p.a1) : p.a1;
+  p.b2 = nocase ? other_case(p.b1) : p.b1;
+  // Bytes s + k .. s + k + 15 (or 31) lie inside the data while s + 15 (or
+  // 31) is a start.
   const size_t starts = n - m + 1;
   size_t s = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (have_avx2()) {
+    const int found = scan_avx2(data, starts, p, &s);
+    if (found >= 0) return found;
+  }
+#endif
 #ifdef __SSE2__
-  const __m128i va1 = _mm_set1_epi8(static_cast<char>(a1));
-  const __m128i va2 = _mm_set1_epi8(static_cast<char>(a2));
-  const __m128i vb1 = _mm_set1_epi8(static_cast<char>(b1));
-  const __m128i vb2 = _mm_set1_epi8(static_cast<char>(b2));
+  const __m128i va1 = _mm_set1_epi8(static_cast<char>(p.a1));
+  const __m128i va2 = _mm_set1_epi8(static_cast<char>(p.a2));
+  const __m128i vb1 = _mm_set1_epi8(static_cast<char>(p.b1));
+  const __m128i vb2 = _mm_set1_epi8(static_cast<char>(p.b2));
   for (; s + 16 <= starts; s += 16) {
-    // Bytes s + k .. s + k + 15 lie inside the data: s + 15 is a start.
     const __m128i x =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + k1));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + p.k1));
     const __m128i y =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + k2));
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + p.k2));
     const __m128i hit = _mm_and_si128(
         _mm_or_si128(_mm_cmpeq_epi8(x, va1), _mm_cmpeq_epi8(x, va2)),
         _mm_or_si128(_mm_cmpeq_epi8(y, vb1), _mm_cmpeq_epi8(y, vb2)));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     while (mask != 0) {
       const size_t at = s + static_cast<size_t>(__builtin_ctz(mask));
-      if (matches(at)) return static_cast<int>(at);
+      if (p.matches(data + at)) return static_cast<int>(at);
       mask &= mask - 1;
     }
   }
 #endif
   for (; s < starts; ++s) {
-    const unsigned char x = data[s + k1], y = data[s + k2];
-    if ((x == a1 || x == a2) && (y == b1 || y == b2) && matches(s)) {
+    const unsigned char x = data[s + p.k1], y = data[s + p.k2];
+    if ((x == p.a1 || x == p.a2) && (y == p.b1 || y == p.b2) &&
+        p.matches(data + s)) {
       return static_cast<int>(s);
     }
   }
