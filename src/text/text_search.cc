@@ -113,7 +113,8 @@ struct TextSearchState::Impl {
   int64_t group_bytes = 0;
   std::mutex mutex;
   std::condition_variable file_done;
-  bool main_waiting = false;  // guarded by mutex
+  // The file the main thread waits for; guarded by mutex.
+  const PendingFile* awaited = nullptr;
   // Last, so that its threads stop before anything they use goes.
   std::unique_ptr<WorkerPool> pool;
 };
@@ -283,7 +284,7 @@ void search_on_worker(Impl& s, PendingFile& f) {
   if (!f.overflow) f.file.reset();  // closed here, off the main thread
   std::lock_guard<std::mutex> lock(s.mutex);
   f.done = true;
-  if (s.main_waiting) s.file_done.notify_all();
+  if (s.awaited == &f) s.file_done.notify_all();
 }
 
 // Takes |f| for the calling thread; false when another thread has it.
@@ -316,9 +317,9 @@ void finish_front(Impl& s, PendingFile& front) {
   }
   send_group(s);  // the files behind it must not wait for this thread
   std::unique_lock<std::mutex> lock(s.mutex);
-  s.main_waiting = true;
+  s.awaited = &front;
   s.file_done.wait(lock, [&front] { return front.done; });
-  s.main_waiting = false;
+  s.awaited = nullptr;
 }
 
 // Writes out the files at the front of the window: all of them when
