@@ -51,3 +51,25 @@ for r in res:
     print("%-60.60s %10.3f %8.2f" % (r["command"], r["mean"], base / r["mean"]))
 PY
 }
+
+# need_text_tools: the searchers the text benchmark compares with.
+need_text_tools() {
+  command -v ugrep >/dev/null && command -v rg >/dev/null && return 0
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -qq && apt-get install -y -qq ugrep ripgrep >/dev/null
+  else
+    echo "missing: ugrep or ripgrep" >&2
+    exit 1
+  fi
+}
+
+# make_stress_lines DIR: twenty lines of 5,000 letters and blanks, with an
+# a in every ninth place and no z, for the matcher's stress test.
+make_stress_lines() {
+  mkdir -p "$1"
+  python3 - "$1/lines.txt" <<'PY'
+import sys
+line = "".join("abcdefgh "[(i * 7) % 9] for i in range(5000))
+open(sys.argv[1], "w").write((line + "\n") * 20)
+PY
+}

@@ -1,37 +1,85 @@
 #!/usr/bin/env bash
-# Times jex's text search against grep and ripgrep on one generated corpus of
-# 300+ MB of text in many files: a plain phrase with and without case, and a
-# simple regular expression. Prints the ratios.
-# usage: bench/text.sh [MEGABYTES]
+# Times jex's text search against ripgrep, grep and ugrep on two shapes of
+# generated text:
+#   small: 100,000 files of about 4 KB in 2,000 directories
+#   large: 40 files of 8 MB
+# a plain phrase with and without case on both, a simple expression on the
+# large files, and a matcher stress test (an expression of 41 repetitions on
+# twenty lines of 5,000 bytes). Prints each command's mean time, the ratio
+# jex/other (below 1: jex is faster), and the peak memory of each program.
+# usage: bench/text.sh [SMALL_FILES] [LARGE_FILES]
 source "$(dirname "$0")/common.sh"
 need_tools
-corpus="$work/corpus"
-mb="${1:-320}"
-if [ ! -f "$work/corpus.done" ]; then
-  rm -rf "$corpus"
-  python3 "$bench_dir/make_corpus.py" "$corpus" "$mb"
-  touch "$work/corpus.done"
+need_text_tools
+small="$work/small"
+large="$work/large"
+if [ ! -f "$work/small.done" ]; then
+  rm -rf "$small"
+  python3 "$bench_dir/make_corpus.py" "$small" small "${1:-100000}" 2000
+  touch "$work/small.done"
 fi
-build_jex "$corpus"
+if [ ! -f "$work/large.done" ]; then
+  rm -rf "$large"
+  python3 "$bench_dir/make_corpus.py" "$large" large "${2:-40}" 8
+  touch "$work/large.done"
+fi
+make_stress_lines "$work/stress"
+build_jex "$small"
+# Drive C is the small files, D the large ones, E the stress lines.
+printf '[drives]\r\nC=%s\r\nD=%s\r\nE=%s\r\n' "$small" "$large" \
+  "$work/stress" > "$work/bin/jex.ini"
 runs="${JEX_BENCH_RUNS:-5}"
+# Every program writes its hits to a file: grep and ugrep stop at the first
+# hit when their output is /dev/null.
+hits="$work/hits.out"
 
-echo "== phrase, case sensitive"
-hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/t1.json" \
-  "$JEX 'C:\\' /TEXT=needle /CASE > $work/jex.hits 2>/dev/null" \
-  "grep -rF needle $corpus > $work/other.hits" \
-  "rg -uuu -F needle $corpus > $work/other.hits" >/dev/null
-ratios "$work/t1.json"
+# compare NAME JEX_ARGS... -- OTHER_COMMAND...: one hyperfine table.
+compare() {
+  local name="$1"; shift
+  local jex_args=()
+  while [ "$1" != "--" ]; do jex_args+=("$1"); shift; done
+  shift
+  echo "== $name"
+  hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/$name.json" \
+    "$JEX ${jex_args[*]} > $hits 2>/dev/null" \
+    "JEX_THREADS=1 $JEX ${jex_args[*]} > $hits 2>/dev/null" \
+    "$@" >/dev/null
+  ratios "$work/$name.json"
+}
 
-echo "== phrase, case ignored"
-hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/t2.json" \
-  "$JEX 'C:\\' /TEXT=needle > $work/jex.hits 2>/dev/null" \
-  "grep -rFi needle $corpus > $work/other.hits" \
-  "rg -uuu -i -F needle $corpus > $work/other.hits" >/dev/null
-ratios "$work/t2.json"
+compare small-case "'C:\\'" /TEXT=needle /CASE -- \
+  "rg -uuu -F needle $small > $hits" \
+  "grep -rF needle $small > $hits" \
+  "ugrep -rF needle $small > $hits"
+compare small-nocase "'C:\\'" /TEXT=NeEdLe -- \
+  "rg -uuu -Fi NeEdLe $small > $hits" \
+  "grep -rFi NeEdLe $small > $hits" \
+  "ugrep -rFi NeEdLe $small > $hits"
+compare large-case "'D:\\'" /TEXT=needle /CASE -- \
+  "rg -uuu -F needle $large > $hits" \
+  "grep -rF needle $large > $hits" \
+  "ugrep -rF needle $large > $hits"
+compare large-nocase "'D:\\'" /TEXT=NeEdLe -- \
+  "rg -uuu -Fi NeEdLe $large > $hits" \
+  "grep -rFi NeEdLe $large > $hits" \
+  "ugrep -rFi NeEdLe $large > $hits"
+compare large-regexp "'D:\\'" "'/REGEXP=Needle[0-9]'" /CASE -- \
+  "rg -uuu 'Needle[0-9]' $large > $hits" \
+  "grep -rE 'Needle[0-9]' $large > $hits" \
+  "ugrep -rE 'Needle[0-9]' $large > $hits"
 
-echo "== regular expression"
-hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/t3.json" \
-  "$JEX 'C:\\' '/REGEXP=Needle[0-9]' /CASE > $work/jex.hits 2>/dev/null" \
-  "grep -rE 'Needle[0-9]' $corpus > $work/other.hits" \
-  "rg -uuu 'Needle[0-9]' $corpus > $work/other.hits" >/dev/null
-ratios "$work/t3.json"
+stress="$(python3 -c "print('.*a' * 40 + '.*z')")"
+echo "== matcher stress: $stress on 20 lines of 5,000 bytes"
+hyperfine --warmup 1 --runs "$runs" \
+  "$JEX 'E:\\' '/REGEXP=$stress' /CASE >/dev/null 2>&1" | grep -E "Time|Range"
+
+echo "== peak memory (KiB)"
+for shape in "C small" "D large"; do
+  set -- $shape
+  echo "jex $2:           $(peak_kb "$JEX '$1:\\' /TEXT=needle /CASE")"
+  echo "jex $2, 1 thread: $(peak_kb "JEX_THREADS=1 $JEX '$1:\\' /TEXT=needle /CASE")"
+  dir="$small"; [ "$2" = large ] && dir="$large"
+  echo "rg $2:            $(peak_kb "rg -uuu -F needle $dir")"
+  echo "grep $2:          $(peak_kb "grep -rF needle $dir")"
+  echo "ugrep $2:         $(peak_kb "ugrep -rF needle $dir")"
+done

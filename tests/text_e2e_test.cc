@@ -5,7 +5,10 @@
 // terminal; and the hits of a generated set of files checked against a
 // line scan of our own.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -341,6 +344,201 @@ TEST(TextE2E, GeneratedFilesGiveExactlyTheLinesThatHoldThePhrase) {
   for (const std::string& hit : found) {
     EXPECT_EQ(1u, expected.count(hit)) << "extra: " << hit;
   }
+}
+
+// A tree of mixed files: hits and misses, very long lines, files with many
+// hits, line ends of every kind, symbolic links and directories (which do
+// not open) and a ZIP archive (whose members do not open).
+void build_random_tree(Fixture& fx, unsigned seed) {
+  std::mt19937 random(seed);
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  const char* const words[] = {"hit ", "miss ", "HIT", "\t",
+                               "x ",   "h",     "it",  "yours "};
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  fx.file("ARC/dirs.zip",
+          Fixture::read(std::string(JEX_TESTDATA) + "/archives/dirs.zip"));
+  for (int f = 0; f < 120; ++f) {
+    const std::string dir =
+        "D" + std::to_string(pick(6)) + "/S" + std::to_string(pick(3)) + "/";
+    const std::string name = dir + "f" + std::to_string(f) + ".txt";
+    std::string text;
+    const unsigned kind = pick(12);
+    if (kind == 0) {
+      for (int i = 0; i < 9000; ++i) text += "hit " + std::to_string(i) + "\n";
+    } else if (kind == 1) {
+      text =
+          std::string(pick(15000), 'a') + "hit" + std::string(pick(200), 'b');
+    } else if (kind == 2) {
+      fx.symlink(name, "f" + std::to_string(f - 1) + ".txt");
+      continue;
+    } else {
+      for (unsigned l = pick(60); l > 0; --l) {
+        for (unsigned w = pick(10); w > 0; --w) text += words[pick(8)];
+        text += ends[pick(3)];
+      }
+    }
+    fx.file(name, text);
+  }
+}
+
+// The console lines that tell the run's time.
+std::string without_timing(const std::string& err) {
+  std::istringstream in(err);
+  std::string line, kept;
+  while (std::getline(in, line)) {
+    if (line.find("Execution time") == std::string::npos &&
+        line.find("per second") == std::string::npos) {
+      kept += line + "\n";
+    }
+  }
+  return kept;
+}
+
+// Files searched ahead on several threads give the bytes of the run that
+// searches one file at a time: the same lines in the same order, the same
+// console, the same listing file.
+TEST(TextE2E, ParallelRunWritesWhatTheOneThreadRunWrites) {
+  const Args argument_sets[] = {
+      {"/TEXT=hit", "/LINE#", "/IC", "C:\\"},
+      {"/TEXT=hit|yours", "/+D", "C:\\"},
+      {"/TEXT=HIT&x", "/CASE", "C:\\D1\\"},
+      {"/REGEXP=h.t", "/LINE#", "C:\\"},
+      {"/TEXT=hit", "/FILEhits.lst", "C:\\"},
+  };
+  for (unsigned seed : {11u, 12u}) {
+    Fixture fx;
+    build_random_tree(fx, seed);
+    for (const Args& args : argument_sets) {
+      RunResult results[3];
+      std::string listings[3];
+      const char* const threads[] = {"JEX_THREADS=1", "JEX_THREADS=4",
+                                     "JEX_THREADS"};
+      for (int i = 0; i < 3; ++i) {
+        RunOptions options;
+        options.cwd = fx.root();
+        options.env = {threads[i]};
+        results[i] = run_ok(fx, args, options);
+        listings[i] = Fixture::read(fx.root() + "/hits.lst");
+      }
+      EXPECT_GT(results[0].out.size() + listings[0].size(), 1000u)
+          << label_of(args);
+      for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(results[0].out, results[i].out)
+            << label_of(args) << " " << threads[i];
+        EXPECT_EQ(without_timing(results[0].err),
+                  without_timing(results[i].err))
+            << label_of(args) << " " << threads[i];
+        EXPECT_EQ(listings[0], listings[i]) << label_of(args);
+      }
+    }
+  }
+}
+
+// The page pauses fall after the same lines, across files, on every
+// number of threads.
+TEST(TextE2E, ParallelRunPausesWhereTheOneThreadRunPauses) {
+  Fixture fx;
+  for (int f = 0; f < 4; ++f) {
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "hit " + std::to_string(i) + "\n";
+    fx.file("P/F" + std::to_string(f) + ".TXT", text);
+  }
+  std::string screens[2];
+  for (int i = 0; i < 2; ++i) {
+    PtyOptions options;
+    options.env = {i == 0 ? "JEX_THREADS=1" : "JEX_THREADS=3"};
+    options.timeout_ms = 20000;
+    for (int k = 0; k < 3; ++k) {
+      options.keys.push_back({"Press any key to continue..", ' '});
+    }
+    PtyResult r = run_jex_pty(fx, {"/PAUSE", "/TEXT=hit", "C:\\P\\"}, options);
+    ASSERT_FALSE(r.timed_out) << r.screen;
+    EXPECT_EQ(3u, r.pressed_at.size());
+    screens[i] = r.screen;
+  }
+  EXPECT_EQ(screens[0], screens[1]);
+}
+
+// Runs jex in the tree with standard output sent to |out_path|; gives the
+// console.
+std::string run_into_file(const Fixture& fx, const Args& args,
+                          const std::string& out_path,
+                          const std::string& threads) {
+  const std::string err_path = fx.root() + "/err.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || chdir(fx.tree().c_str()) != 0)
+      _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    const std::string program = fx.bin_dir() + "/jex";
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + fx.root(),
+                                    "TZ=UTC", threads};
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return Fixture::read(err_path);
+}
+
+// A listing file or a redirected standard output inside the searched tree
+// would grow while it is read: it is passed over with a console line.
+TEST(TextE2E, TheRunNeverSearchesItsOwnOutput) {
+  for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=2"}) {
+    Fixture fx;
+    fx.file("A.TXT", "mine\n");
+    fx.file("Z.TXT", "more mine\n");
+    RunOptions options;
+    options.env = {threads};
+    RunResult r = run_ok(fx, {"/TEXT=mine", "/FILEout.lst", "C:\\"}, options);
+    const std::string listing = Fixture::read(fx.path("out.lst"));
+    EXPECT_EQ(std::string::npos, listing.find("OUT.LST")) << listing;
+    EXPECT_NE(std::string::npos, listing.find("2 hits found in 2 files."))
+        << listing;
+    EXPECT_NE(std::string::npos,
+              r.err.find("Skipping C:\\OUT.LST: it is this run's output\r\n"))
+        << r.err;
+
+    unlink(fx.path("out.lst").c_str());  // it holds hits of its own
+    const std::string err =
+        run_into_file(fx, {"/TEXT=mine", "C:\\"}, fx.path("out.txt"), threads);
+    const std::string out = Fixture::read(fx.path("out.txt"));
+    EXPECT_EQ(std::string::npos, out.find("OUT.TXT")) << out;
+    EXPECT_NE(std::string::npos, out.find("\n2 hits found in 2 files.\n"))
+        << out;
+    EXPECT_NE(std::string::npos,
+              err.find("Skipping C:\\OUT.TXT: it is this run's output\r\n"))
+        << err;
+  }
+}
+
+// Paths of several thousand characters reach the output whole.
+TEST(TextE2E, LongPathsAreShownWhole) {
+  Fixture fx;
+  std::string relative, shown = "C:";
+  for (int i = 0; i < 14; ++i) {
+    const std::string name = std::string(200, static_cast<char>('a' + i));
+    relative += name + "/";
+    shown += "\\" + std::string(200, static_cast<char>('A' + i));
+  }
+  fx.file(relative + "deep.txt", "mine\n");
+  RunResult r = run_ok(fx, {"/TEXT=mine", "C:\\"});
+  EXPECT_NE(std::string::npos,
+            r.out.find("***FILE-NAME: " + shown + "\\DEEP.TXT\nmine\n"))
+      << r.out.substr(0, 300);
 }
 
 }  // namespace

@@ -15,10 +15,18 @@ namespace {
 // A regular file on a descriptor that this object owns.
 class PosixReadFile : public ReadFile {
  public:
-  explicit PosixReadFile(int fd) : fd_(fd) {}
+  PosixReadFile(int fd, const struct stat& st)
+      : fd_(fd), size_(st.st_size), device_(st.st_dev), inode_(st.st_ino) {}
   ~PosixReadFile() override { ::close(fd_); }
 
   int64_t read(void* buffer, size_t n) override {
+    // The read that would only report the end is saved.
+    if (size_ > 0) {
+      if (position_ >= size_) return 0;
+      if (static_cast<uint64_t>(size_ - position_) < n) {
+        n = static_cast<size_t>(size_ - position_);
+      }
+    }
     for (;;) {
       ssize_t got = ::read(fd_, buffer, n);
       if (got >= 0) {
@@ -38,8 +46,19 @@ class PosixReadFile : public ReadFile {
 
   int64_t tell() const override { return position_; }
 
+  int64_t size() const override { return size_; }
+
+  bool identity(uint64_t* device, uint64_t* inode) const override {
+    *device = device_;
+    *inode = inode_;
+    return true;
+  }
+
  private:
   int fd_;
+  int64_t size_;  // when opened
+  uint64_t device_;
+  uint64_t inode_;
   int64_t position_ = 0;
 };
 
@@ -79,13 +98,16 @@ class MemoryReadFile : public ReadFile {
 
   int64_t tell() const override { return position_; }
 
+  int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
+
  private:
   std::vector<char> bytes_;
   int64_t position_ = 0;
 };
 
 // Takes a descriptor opened with O_NONBLOCK: keeps it only when it is a
-// regular file, and then makes its reads blocking again.
+// regular file. O_NONBLOCK changes nothing for the reads of a regular file,
+// so it is left set.
 std::unique_ptr<ReadFile> adopt_regular(int fd) {
   if (fd < 0) return nullptr;
   struct stat st;
@@ -93,9 +115,7 @@ std::unique_ptr<ReadFile> adopt_regular(int fd) {
     ::close(fd);
     return nullptr;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return std::make_unique<PosixReadFile>(fd);
+  return std::make_unique<PosixReadFile>(fd, st);
 }
 
 }  // namespace

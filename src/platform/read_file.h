@@ -23,6 +23,15 @@ class ReadFile {
   virtual bool seek(int64_t offset, int whence) = 0;
   // The current position.
   virtual int64_t tell() const = 0;
+  // The size of the file when it was opened; -1 when not known.
+  virtual int64_t size() const { return -1; }
+  // Device and inode of the open file, taken when it was opened; false for
+  // a file that has none.
+  virtual bool identity(uint64_t* device, uint64_t* inode) const {
+    (void)device;
+    (void)inode;
+    return false;
+  }
 };
 
 // Reads from |file| until |n| bytes are in |buffer| or the file ends (or a
@@ -32,6 +41,9 @@ size_t read_fully(ReadFile* file, void* buffer, size_t n);
 // Opens |native_path| for reading. Only regular files open: a directory, a
 // device, a FIFO or a socket gives nullptr, and opening never blocks.
 // Symbolic links are followed here (the file is named by the user's path).
+// The file is read up to the size it had when it opened: once the position
+// reaches that size, read gives 0 without asking the system again (a file
+// that showed size 0 is read until the system reports its end).
 std::unique_ptr<ReadFile> open_read_file(const std::string& native_path);
 
 // Opens |name| relative to the directory descriptor |dir_fd|, with the same

@@ -48,6 +48,31 @@ TEST_F(ReadFileTest, ReadsAndSeeksARegularFile) {
   EXPECT_EQ(0, f->read(buf, sizeof(buf)));
 }
 
+// The file is read to the size it had when it opened, and its identity is
+// that of the path.
+TEST_F(ReadFileTest, ReadsToTheSizeAtOpenAndKnowsItsIdentity) {
+  const std::string path = write("grow.txt", "abc");
+  auto f = open_read_file(path);
+  ASSERT_NE(nullptr, f);
+  FILE* more = fopen(path.c_str(), "ab");
+  fputs("def", more);
+  fclose(more);
+  char buf[16];
+  EXPECT_EQ(3, f->size());
+  EXPECT_EQ(3, f->read(buf, sizeof(buf)));
+  EXPECT_EQ(0, f->read(buf, sizeof(buf)));
+  struct stat st;
+  ASSERT_EQ(0, stat(path.c_str(), &st));
+  uint64_t device = 0, inode = 0;
+  ASSERT_TRUE(f->identity(&device, &inode));
+  EXPECT_EQ(device, static_cast<uint64_t>(st.st_dev));
+  EXPECT_EQ(inode, static_cast<uint64_t>(st.st_ino));
+  // An empty file is read until the system reports the end.
+  auto empty = open_read_file(write("empty.txt", ""));
+  ASSERT_NE(nullptr, empty);
+  EXPECT_EQ(0, empty->read(buf, sizeof(buf)));
+}
+
 TEST_F(ReadFileTest, OnlyRegularFilesOpen) {
   std::string fifo = dir_ + "/pipe";
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -99,6 +100,15 @@ void start_up(Run& run, const char* argv0) {
   }
 }
 
+// The text search must never read what this run writes: a listing file
+// inside the searched tree would grow while it is read.
+void add_own_output(TextSearchState& text, int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  text.own_outputs.emplace_back(static_cast<uint64_t>(st.st_dev),
+                                static_cast<uint64_t>(st.st_ino));
+}
+
 void wire_streams(Run& run) {
   // On a terminal the listing and the console share the screen: write the
   // listing through at once so both appear in the order they were written.
@@ -108,6 +118,10 @@ void wire_streams(Run& run) {
   }
   const DriveTable* drives = &run.drives;
   run.text.std_out = &run.std_out;
+  // The trace waits for keys in the middle of the walk: it gets the plain
+  // one-file-at-a-time search.
+  run.text.threads = run.s.debug ? 1 : run.s.threads;
+  add_own_output(run.text, STDOUT_FILENO);
   // Paths of archive members and of directories name no regular file, so
   // they simply fail to open. A symbolic link is an entry of its own, as in
   // the walk: its target, which may lie outside the tree, is not read.
@@ -159,6 +173,7 @@ void start_listing(Run& run) {
       s.list_out = run.list_file.get();
       console_print("Listing will go to %s\r\n", s.list_file_name.c_str());
       s.list_file_open = 1;
+      add_own_output(run.text, run.list_file->fd());
       s.pause = 0;
     } else {
       console_print("Error opening %s\r\n", s.list_file_name.c_str());
@@ -242,6 +257,7 @@ void search(Run& run, CommandLine& line) {
 
 void finish(Run& run) {
   SearchSettings& s = run.s;
+  drain_text_search(run.text);
   if (s.show_totals) print_totals(s);
   if (s.list_file_open == 1) {
     if (s.text_search == 1) write_summary(run);
@@ -358,6 +374,8 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
     const bool after_end = end != 0 && i > end;
     if (typed.empty() || line.format_consumed[i] || i == end) continue;
     if (typed[0] == '/' && !after_end) continue;
+    // Console lines follow: what the text search holds goes out first.
+    if (ctx.text != nullptr) drain_text_search(*ctx.text);
     std::string item, native_dir;
     if (!item_of(ctx, typed, &item, &native_dir)) continue;
     std::string rest = select_item_drives(s, item);
@@ -377,6 +395,7 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
     }
     for (char letter : std::string(s.drive_letters)) {
       std::string drive_path = std::string(1, letter) + ":";
+      if (ctx.text != nullptr) drain_text_search(*ctx.text);
       console_print("Searching drive %s\r\n", drive_path.c_str());
       do_dir(ctx, drive_path + s.start_point);
     }

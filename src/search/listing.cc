@@ -279,6 +279,8 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   build_texts(entry, &texts);
 
   if (!s.no_list && s.list_out != nullptr) {
+    // Files still being searched write before this line.
+    if (ctx.text != nullptr) drain_text_search(*ctx.text);
     pause_if_screen_full(s);
     if (s.format_state == 0) {
       write_default_line(*s.list_out, texts, path, sep, entry,

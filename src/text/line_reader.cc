@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace jex {
 
 namespace {
@@ -224,23 +228,43 @@ int LineReader::read_text_line(char* buffer, int capacity,
   }
 }
 
+int64_t count_line_feeds(const char* data, size_t length) {
+  int64_t count = 0;
+  size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time: each line feed subtracts -1 from its byte of
+  // |sums|, which is added up before any byte can overflow.
+  const __m128i line_feeds = _mm_set1_epi8('\n');
+  while (i + 16 <= length) {
+    __m128i sums = _mm_setzero_si128();
+    for (int rounds = 0; rounds < 255 && i + 16 <= length; ++rounds, i += 16) {
+      const __m128i x =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(x, line_feeds));
+    }
+    const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+    count +=
+        _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_srli_si128(total, 8));
+  }
+#endif
+  for (; i < length; ++i) count += data[i] == '\n';
+  return count;
+}
+
 void LineReader::skip_through_last_line_feed(size_t cutoff,
                                              int64_t* line_number) {
   const char* start = block_.get() + pos_;
   const void* last = memrchr(start, '\n', std::min(cutoff, end_ - pos_));
   if (last == nullptr) return;
   const char* stop = static_cast<const char*>(last) + 1;
-  int count = 0;
-  for (const char* p = start; p < stop; ++p) {
-    p = static_cast<const char*>(
-        memchr(p, '\n', static_cast<size_t>(stop - p)));
-    ++count;
+  if (line_number != nullptr) {
+    int64_t count = count_line_feeds(start, static_cast<size_t>(stop - start));
+    // The first line feed skipped ends the current line, which may have
+    // been counted already for its earlier pieces.
+    if (line_feed_counted_) --count;
+    *line_number += count;
   }
-  // The first line feed skipped ends the current line, which may have
-  // been counted already for its earlier pieces.
-  if (line_feed_counted_) --count;
   forget_line_end();
-  *line_number += count;
   pos_ = static_cast<size_t>(stop - block_.get());
 }
 

@@ -14,6 +14,9 @@ constexpr int kLineCapacity = 5001;
 
 class LineEndScanner;  // finds where a long line ends (line_reader.cc)
 
+// The number of line feeds in |length| bytes at |data|.
+int64_t count_line_feeds(const char* data, size_t length);
+
 // Cuts a byte stream into lines. A line ends at a line feed, a carriage
 // return or a carriage return + line feed; carriage returns and zero bytes
 // that follow a carriage return are skipped, and empty lines are never
@@ -67,7 +70,8 @@ class LineReader {
   // that offset is skipped, and its line feeds are counted, exactly as if
   // the lines had been read. Returns without effect at the end of the
   // stream. A line feed already counted for the pieces of a long line is
-  // not counted again.
+  // not counted again. With |line_number| null the line feeds are not
+  // counted.
   template <typename Finder>
   void skip_lines_before(Finder first_candidate, int64_t* line_number) {
     if (at_end_ || !ensure_data()) return;

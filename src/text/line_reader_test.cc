@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -439,6 +440,31 @@ TEST(LineReaderTest, ResetForgetsALineFeedCountedAhead) {
   reader.attach(second.get());
   EXPECT_EQ(reader.read_text_line(buffer, kLineCapacity, &number), 1);
   EXPECT_EQ(number, 1);
+}
+
+}  // namespace
+}  // namespace jex
+
+namespace jex {
+namespace {
+
+// Every byte value next to line feeds, at every alignment.
+TEST(CountLineFeedsTest, AgreesWithAByteCount) {
+  std::string data;
+  for (int i = 0; i < 256; ++i) {
+    data += static_cast<char>(i);
+    if (i % 3 == 0) data += '\n';
+    if (i % 7 == 0) data += "\n\n";
+  }
+  data += std::string(20, '\n');
+  for (size_t from = 0; from < 9; ++from) {
+    for (size_t length = 0; from + length <= data.size(); length += 5) {
+      const int64_t expected =
+          std::count(data.begin() + from, data.begin() + from + length, '\n');
+      EXPECT_EQ(count_line_feeds(data.data() + from, length), expected)
+          << from << " " << length;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "base/fields.h"
 
 namespace jex {
@@ -62,57 +69,58 @@ struct CandidateScan {
 
 }  // namespace
 
-void split_phrases(const char* text, char* phrase_1, char* phrase_2,
-                   int* and_mode, int* or_mode) {
+void split_phrases(const std::string& text, std::string* phrase_1,
+                   std::string* phrase_2, int* and_mode, int* or_mode) {
   *and_mode = 0;
   *or_mode = 0;
-  phrase_1[0] = '\0';
-  phrase_2[0] = '\0';
+  phrase_1->clear();
+  phrase_2->clear();
   char separator;
-  if (count_fields(text, '|') > 1) {
+  if (count_fields(text.c_str(), '|') > 1) {
     *or_mode = 1;
     separator = '|';
-  } else if (count_fields(text, '&') > 1) {
+  } else if (count_fields(text.c_str(), '&') > 1) {
     *and_mode = 1;
     separator = '&';
   } else {
-    strncpy(phrase_1, text, kPhraseSize - 1);
-    phrase_1[kPhraseSize - 1] = '\0';
+    *phrase_1 = text.substr(0, text.find('\0'));
     return;
   }
-  if (get_field(text, 1, phrase_1, separator, kSplitPhraseMax) == nullptr) {
-    phrase_1[0] = '\0';
-  }
-  if (get_field(text, 2, phrase_2, separator, kSplitPhraseMax) == nullptr) {
-    phrase_2[0] = '\0';
-  }
+  // Fields are the stretches between separators; only the first two count.
+  const size_t first_end = text.find(separator);
+  *phrase_1 = text.substr(0, first_end);
+  const size_t second_end = text.find(separator, first_end + 1);
+  *phrase_2 = text.substr(first_end + 1, second_end == std::string::npos
+                                             ? std::string::npos
+                                             : second_end - first_end - 1);
 }
 
-void decode_phrase(char* phrase) {
-  if (phrase[0] == '\0') return;
-  char copy[kPhraseSize];
-  strncpy(copy, phrase, kPhraseSize - 1);
-  copy[kPhraseSize - 1] = '\0';
-  char* out = phrase;
+void decode_phrase(std::string* phrase) {
+  if (phrase->empty()) return;
+  const std::string copy = *phrase;
+  std::string& out = *phrase;
+  out.clear();
   int digits_read = -1;  // -1: not in a byte; else digits of the byte so far
   int high = 0;
-  for (const char* p = copy; *p != '\0'; ++p) {
+  for (const char* p = copy.c_str(); *p != '\0'; ++p) {
     if (*p == '$') {
       digits_read = 0;  // starts a byte, or starts the current one again
     } else if (digits_read == 0) {
       high = digit_value(*p);
       digits_read = 1;
     } else if (digits_read == 1) {
-      *out++ = static_cast<char>(((high << 4) | digit_value(*p)) & 0xff);
+      const char byte =
+          static_cast<char>(((high << 4) | digit_value(*p)) & 0xff);
+      if (byte == '\0') break;  // a decoded zero byte ends the phrase
+      out.push_back(byte);
       digits_read = -1;
     } else if (p[0] == '\\' && p[1] == '$') {
-      *out++ = '$';
+      out.push_back('$');
       ++p;
     } else {
-      *out++ = *p;
+      out.push_back(*p);
     }
   }
-  *out = '\0';
 }
 
 int find_phrase_exact(const char* line, int length, const char* phrase) {
@@ -168,29 +176,136 @@ int byte_rarity(unsigned char c) {
   return 40;  // punctuation
 }
 
-int find_phrase_nocase_block(const char* data, int length, const char* phrase) {
-  const size_t m = strlen(phrase);
-  if (m == 0 || m > static_cast<size_t>(length)) return -1;
-  const auto* want = reinterpret_cast<const unsigned char*>(phrase);
-  size_t k = 0;  // offset of the rarest byte in the phrase
+namespace {
+
+// Offsets of the two rarest bytes of the |m| bytes of |want| (the same
+// offset twice for a single byte).
+void rarest_offsets(const unsigned char* want, size_t m, size_t* k1,
+                    size_t* k2) {
+  *k1 = 0;
   for (size_t i = 1; i < m; ++i) {
-    if (byte_rarity(want[i]) > byte_rarity(want[k])) k = i;
+    if (byte_rarity(want[i]) > byte_rarity(want[*k1])) *k1 = i;
   }
-  // Every occurrence starting at s has its rare byte at s + k, so walking
-  // the rare byte's positions in order walks the starts in order.
-  const char* end = data + (length - m) + k + 1;
-  CandidateScan a{want[k], data + k, end};
-  CandidateScan b{other_case(want[k]), data + k, end};
-  for (;;) {
-    const char* p = a.at;
-    if (b.value != a.value && (p == nullptr || (b.at && b.at < p))) p = b.at;
-    if (p == nullptr) return -1;
-    if (equal_nocase(reinterpret_cast<const unsigned char*>(p - k), want, m)) {
-      return static_cast<int>(p - k - data);
+  *k2 = *k1;
+  for (size_t i = 0; i < m; ++i) {
+    if (i == *k1) continue;
+    if (*k2 == *k1 || byte_rarity(want[i]) > byte_rarity(want[*k2])) *k2 = i;
+  }
+}
+
+// What a block scan looks for: the phrase, and the two bytes (each in one
+// or two forms) at the offsets k1 and k2 that pick the candidates.
+struct Probe {
+  const unsigned char* want;
+  size_t m;
+  bool nocase;
+  size_t k1, k2;
+  unsigned char a1, a2, b1, b2;
+
+  bool matches(const unsigned char* at) const {
+    return nocase ? equal_nocase(at, want, m) : memcmp(at, want, m) == 0;
+  }
+};
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two starts at once, on machines that have AVX2. Moves |*s| on
+// while fewer than |starts| and returns the first match, or -1.
+__attribute__((target("avx2"))) int scan_avx2(const unsigned char* data,
+                                              size_t starts, const Probe& p,
+                                              size_t* s) {
+  const __m256i va1 = _mm256_set1_epi8(static_cast<char>(p.a1));
+  const __m256i va2 = _mm256_set1_epi8(static_cast<char>(p.a2));
+  const __m256i vb1 = _mm256_set1_epi8(static_cast<char>(p.b1));
+  const __m256i vb2 = _mm256_set1_epi8(static_cast<char>(p.b2));
+  for (; *s + 32 <= starts; *s += 32) {
+    const __m256i x =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + *s + p.k1));
+    const __m256i y =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + *s + p.k2));
+    const __m256i hit = _mm256_and_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, va1), _mm256_cmpeq_epi8(x, va2)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(y, vb1), _mm256_cmpeq_epi8(y, vb2)));
+    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    while (mask != 0) {
+      const size_t at = *s + static_cast<size_t>(__builtin_ctz(mask));
+      if (p.matches(data + at)) return static_cast<int>(at);
+      mask &= mask - 1;
     }
-    a.advance_past(p);
-    if (b.value != a.value) b.advance_past(p);
   }
+  return -1;
+}
+
+bool have_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+#endif
+
+// The leftmost start s in [0, n - m] where |want| matches, with or without
+// case. Candidates are the starts whose two rarest bytes match; many
+// starts are tested at once where the machine can.
+int find_block(const unsigned char* data, size_t n, const unsigned char* want,
+               size_t m, bool nocase) {
+  if (m == 0 || m > n) return -1;
+  Probe p{want, m, nocase, 0, 0, 0, 0, 0, 0};
+  rarest_offsets(want, m, &p.k1, &p.k2);
+  p.a1 = want[p.k1];
+  p.b1 = want[p.k2];
+  p.a2 = nocase ? other_case(p.a1) : p.a1;
+  p.b2 = nocase ? other_case(p.b1) : p.b1;
+  // Bytes s + k .. s + k + 15 (or 31) lie inside the data while s + 15 (or
+  // 31) is a start.
+  const size_t starts = n - m + 1;
+  size_t s = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (have_avx2()) {
+    const int found = scan_avx2(data, starts, p, &s);
+    if (found >= 0) return found;
+  }
+#endif
+#ifdef __SSE2__
+  const __m128i va1 = _mm_set1_epi8(static_cast<char>(p.a1));
+  const __m128i va2 = _mm_set1_epi8(static_cast<char>(p.a2));
+  const __m128i vb1 = _mm_set1_epi8(static_cast<char>(p.b1));
+  const __m128i vb2 = _mm_set1_epi8(static_cast<char>(p.b2));
+  for (; s + 16 <= starts; s += 16) {
+    const __m128i x =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + p.k1));
+    const __m128i y =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + p.k2));
+    const __m128i hit = _mm_and_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, va1), _mm_cmpeq_epi8(x, va2)),
+        _mm_or_si128(_mm_cmpeq_epi8(y, vb1), _mm_cmpeq_epi8(y, vb2)));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    while (mask != 0) {
+      const size_t at = s + static_cast<size_t>(__builtin_ctz(mask));
+      if (p.matches(data + at)) return static_cast<int>(at);
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; s < starts; ++s) {
+    const unsigned char x = data[s + p.k1], y = data[s + p.k2];
+    if ((x == p.a1 || x == p.a2) && (y == p.b1 || y == p.b2) &&
+        p.matches(data + s)) {
+      return static_cast<int>(s);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int find_phrase_exact_block(const char* data, int length, const char* phrase) {
+  return find_block(
+      reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length),
+      reinterpret_cast<const unsigned char*>(phrase), strlen(phrase), false);
+}
+
+int find_phrase_nocase_block(const char* data, int length, const char* phrase) {
+  return find_block(
+      reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length),
+      reinterpret_cast<const unsigned char*>(phrase), strlen(phrase), true);
 }
 
 }  // namespace jex

@@ -2,29 +2,25 @@
 #define JEX_TEXT_PHRASES_H_
 
 #include <cstddef>
+#include <string>
 
 namespace jex {
 
-// Room for one phrase: up to 131 characters and the terminating zero.
-constexpr int kPhraseSize = 132;
-// Longest phrase taken from a text of two phrases.
-constexpr int kSplitPhraseMax = 127;
-
-// Splits the plain search |text| into |phrase_1| and |phrase_2| (each of
-// kPhraseSize bytes). A '|' between two fields gives "either" (*or_mode
-// 1), else a '&' gives "both" (*and_mode 1); fields past the second are
-// ignored, a separator at the very end belongs to the single phrase, and
-// without a separator |phrase_1| is the whole text (cut to 131 characters)
-// and |phrase_2| is empty. The flags start at 0 on every call.
-void split_phrases(const char* text, char* phrase_1, char* phrase_2,
-                   int* and_mode, int* or_mode);
+// Splits the plain search |text| into |phrase_1| and |phrase_2|. A '|'
+// between two fields gives "either" (*or_mode 1), else a '&' gives "both"
+// (*and_mode 1); fields past the second are ignored, a separator at the
+// very end belongs to the single phrase, and without a separator
+// |phrase_1| is the whole text and |phrase_2| is empty. Phrases are held
+// whole, however long. The flags start at 0 on every call.
+void split_phrases(const std::string& text, std::string* phrase_1,
+                   std::string* phrase_2, int* and_mode, int* or_mode);
 
 // Decodes the escapes of |phrase| in place: "\$" is a '$', "$hh" is the
 // byte with the hexadecimal digits hh (a non-digit counts its upper-cased
 // code minus 55; a '$' among the digits starts the byte again; a byte
 // missing its second digit at the end is dropped). A decoded zero byte
 // ends the phrase. Never lengthens the phrase.
-void decode_phrase(char* phrase);
+void decode_phrase(std::string* phrase);
 
 // Position of the leftmost occurrence of |phrase| (NUL-terminated) in the
 // first |length| bytes of |line|, or -1. The line may hold zero bytes;
@@ -43,6 +39,9 @@ int byte_rarity(unsigned char c);
 // for the phrase's rarest byte rather than its first, which is faster over
 // large blocks. |phrase| must not be empty.
 int find_phrase_nocase_block(const char* data, int length, const char* phrase);
+// The same with case: the leftmost occurrence, as find_phrase_exact gives
+// it, found by scanning for the phrase's rarest byte.
+int find_phrase_exact_block(const char* data, int length, const char* phrase);
 
 }  // namespace jex
 

@@ -28,26 +28,31 @@ TEST(SplitPhrasesTest, SeparatorsAndFields) {
       {"", "", "", 0, 0},
   };
   for (const Case& c : cases) {
-    char p1[kPhraseSize] = "junk";
-    char p2[kPhraseSize] = "junk";
+    std::string p1 = "junk", p2 = "junk";
     int and_mode = 7, or_mode = 7;
-    split_phrases(c.text, p1, p2, &and_mode, &or_mode);
-    EXPECT_STREQ(p1, c.phrase_1) << c.text;
-    EXPECT_STREQ(p2, c.phrase_2) << c.text;
+    split_phrases(c.text, &p1, &p2, &and_mode, &or_mode);
+    EXPECT_EQ(p1, c.phrase_1) << c.text;
+    EXPECT_EQ(p2, c.phrase_2) << c.text;
     EXPECT_EQ(and_mode, c.and_mode) << c.text;
     EXPECT_EQ(or_mode, c.or_mode) << c.text;
   }
 }
 
-TEST(SplitPhrasesTest, FieldsAreCutTo127AndAWholeTextTo131) {
-  std::string longer(140, 'x');
-  char p1[kPhraseSize], p2[kPhraseSize];
+TEST(SplitPhrasesTest, LongPhrasesAreHeldWhole) {
+  const std::string a(5000, 'a'), b(3000, 'b');
+  std::string p1, p2;
   int and_mode, or_mode;
-  split_phrases((longer + "|" + longer).c_str(), p1, p2, &and_mode, &or_mode);
-  EXPECT_EQ(strlen(p1), 127u);
-  EXPECT_EQ(strlen(p2), 127u);
-  split_phrases(longer.c_str(), p1, p2, &and_mode, &or_mode);
-  EXPECT_EQ(strlen(p1), 131u);
+  split_phrases(a + "|" + b, &p1, &p2, &and_mode, &or_mode);
+  EXPECT_EQ(p1, a);
+  EXPECT_EQ(p2, b);
+  split_phrases(a + "&" + b, &p1, &p2, &and_mode, &or_mode);
+  EXPECT_EQ(p1, a);
+  EXPECT_EQ(p2, b);
+  split_phrases(a, &p1, &p2, &and_mode, &or_mode);
+  EXPECT_EQ(p1, a);
+  std::string decoded = a + "$41" + b;
+  decode_phrase(&decoded);
+  EXPECT_EQ(decoded, a + "A" + b);
 }
 
 TEST(DecodePhraseTest, Escapes) {
@@ -75,10 +80,9 @@ TEST(DecodePhraseTest, Escapes) {
       {"$FF", "\xff"},
   };
   for (const Case& c : cases) {
-    char phrase[kPhraseSize];
-    strcpy(phrase, c.input);
-    decode_phrase(phrase);
-    EXPECT_EQ(std::string(phrase), c.expected) << c.input;
+    std::string phrase = c.input;
+    decode_phrase(&phrase);
+    EXPECT_EQ(phrase, c.expected) << c.input;
   }
 }
 
@@ -133,7 +137,7 @@ namespace {
 
 // The block finder must give exactly the leftmost occurrence that the line
 // finder gives, whichever byte of the phrase it scans for.
-TEST(FindPhraseNocaseBlock, AgreesWithTheLineFinder) {
+TEST(FindPhraseBlock, AgreesWithTheLineFinder) {
   std::string text;
   unsigned seed = 7;
   auto next = [&seed](unsigned n) {
@@ -151,10 +155,16 @@ TEST(FindPhraseNocaseBlock, AgreesWithTheLineFinder) {
       EXPECT_EQ(find_phrase_nocase_block(data, length, phrase),
                 find_phrase_nocase(data, length, phrase))
           << phrase << " from " << start;
+      EXPECT_EQ(find_phrase_exact_block(data, length, phrase),
+                find_phrase_exact(data, length, phrase))
+          << phrase << " exact from " << start;
     }
   }
   EXPECT_EQ(find_phrase_nocase_block("abc", 3, "abcd"), -1);
   EXPECT_EQ(find_phrase_nocase_block("xxABc", 5, "abC"), 2);
+  EXPECT_EQ(find_phrase_exact_block("abc", 3, "abcd"), -1);
+  EXPECT_EQ(find_phrase_exact_block("abcab", 5, "ab"), 0);
+  EXPECT_EQ(find_phrase_exact_block("xxABcabc", 8, "abc"), 5);
 }
 
 }  // namespace

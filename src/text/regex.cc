@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform/out_stream.h"
 
@@ -211,8 +212,9 @@ namespace {
 constexpr int kMemoRows = 5002;
 constexpr int kMemoWords = kCompiledPatternSize / 64;
 
-// Working memory of the matcher, with static lifetime so that matching a
-// line allocates nothing; one line is matched at a time.
+// Working memory of the matcher, one per thread and kept for the thread's
+// lifetime, so that matching a line allocates nothing; a thread matches one
+// line at a time.
 struct MatchScratch {
   // Bit (pos, place) set: matching the pattern from |place| to its end at
   // |pos| is known to fail on the current line. Such a failure depends only
@@ -222,11 +224,13 @@ struct MatchScratch {
   int dirty_rows = 0;  // rows that may still hold bits of an earlier line
   // Per repetition, the last run of element matches measured on the line
   // |line_id|: the element matches at every position in [from, end) and not
-  // at end.
+  // at end; and the rest of the pattern behind the repetition is known to
+  // fail at every position in [rest_failed_from, end].
   struct Run {
     uint32_t line_id;
     int from;
     int end;
+    int rest_failed_from;
   } runs[kCompiledPatternSize];
   uint32_t line_id = 0;
 
@@ -240,7 +244,11 @@ struct MatchScratch {
   }
 };
 
-MatchScratch scratch;
+MatchScratch& thread_scratch() {
+  thread_local std::unique_ptr<MatchScratch> scratch;
+  if (!scratch) scratch = std::make_unique<MatchScratch>();
+  return *scratch;
+}
 
 bool is_letter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -334,15 +342,24 @@ class Matcher {
       low = pos + 1;
     }
     const int end = greedy_end(low, place);
-    int q = end;
-    // A known failure one byte further on belongs to the same run: the rest
-    // has already failed everywhere above |low|.
-    if (end > low && known_failed(pos + 1, place)) q = low;
+    MatchScratch::Run& run = s_.runs[place];
+    // The positions of the run where the rest is known to fail are not
+    // tried again: each position of a run is tried once per repetition,
+    // however many starts lead into the run.
+    int q = end < run.rest_failed_from ? end : run.rest_failed_from - 1;
     const int rest = rest_of(place);
+    // A rest that opens with a plain byte can only match where that byte
+    // stands: the other positions are passed over without a call.
+    const bool literal_rest = at(rest) == OP_LITERAL;
+    const uint8_t first = at(rest + 1);
     for (; q >= low; --q) {
+      if (literal_rest && line_[q] != first) continue;
       const int result = match_at(q, rest);
       if (result >= 0) return result;
     }
+    // The rest has failed from |low| to |end|; the run is still this
+    // repetition's (the rest lies behind it and measures runs of its own).
+    if (low < run.rest_failed_from) run.rest_failed_from = low;
     mark_run_failed(pos, end, place);
     return -1;
   }
@@ -357,11 +374,13 @@ class Matcher {
     while (element_matches(q, place + 1)) {
       ++q;
       if (current && q == run.from) {
-        q = run.end;
-        break;
+        // The known run is extended to the front: what is known of its
+        // end stays true.
+        run.from = pos;
+        return run.end;
       }
     }
-    run = {s_.line_id, pos, q};
+    run = {s_.line_id, pos, q, q + 1};
     return q;
   }
 
@@ -461,7 +480,7 @@ int match_line(const CompiledPattern& pattern, const char* line,
   if (!pattern.valid || line[0] == '\0') return 0;
   const int length = static_cast<int>(std::strlen(line));
   Matcher matcher(pattern.code, reinterpret_cast<const uint8_t*>(line),
-                  scratch);
+                  thread_scratch());
   // A pattern that opens with a plain byte can only start where that byte
   // stands.
   const bool leading_literal = pattern.code[0] == OP_LITERAL;

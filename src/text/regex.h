@@ -45,11 +45,11 @@ int compile_pattern(const char* text, CompiledPattern& pattern,
                     OutStream& std_out);
 
 // 1 when |pattern| matches somewhere in the NUL-terminated |line|, else 0.
-// The same verdicts as plain backtracking, in at most about (line length x
-// pattern length) steps per start position (for lines of up to 5001 bytes;
-// longer lines get the same verdicts, without that bound past their 5001st
-// byte). When |match_start| is given and the line matches, it receives the
-// start position of the first match.
+// The same verdicts as plain backtracking, in about (line length x pattern
+// length) steps for the whole line, over all start positions (for lines of
+// up to 5001 bytes; longer lines get the same verdicts, without that bound
+// past their 5001st byte). When |match_start| is given and the line
+// matches, it receives the start position of the first match.
 int match_line(const CompiledPattern& pattern, const char* line,
                int* match_start = nullptr);
 

@@ -488,7 +488,23 @@ TEST(MatchLine, AgreesWithPlainBacktracking) {
   EXPECT_LT(matches, 20000);
 }
 
+// Letters spread over a line of 5000 bytes, a in every ninth place.
+std::string mixed_line() {
+  std::string line;
+  for (int i = 0; i < 5000; ++i) line += "abcdefgh "[(i * 7) % 9];
+  return line;
+}
+
+std::string repeated(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 TEST(MatchLine, NestedRepetitionsOnLongLinesFinish) {
+  static const std::string many_a = repeated(".*a", 40);
+  static const std::string many_a_then_z = many_a + ".*z";
+  static const std::string many_a_then_b = many_a + ".*b";
   static const struct {
     const char* pattern;
     std::string line;
@@ -502,6 +518,11 @@ TEST(MatchLine, NestedRepetitionsOnLongLinesFinish) {
       {"a-a-a-a-a*a*a*a*a*b", std::string(5000, 'a'), 0, "b"},
       {":a*[a-z]*.*:n*:a+b", std::string(4999, 'a') + "b", 1, "ab"},
       {"ba*a*a*a*a*a*a*c", "b" + std::string(5000, 'a'), 0, "bc"},
+      // Many starts lead into each run of every repetition.
+      {many_a_then_z.c_str(), mixed_line(), 0,
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaz"},
+      {many_a_then_b.c_str(), mixed_line(), 1,
+       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab"},
   };
   for (const auto& c : cases) {
     CompiledPattern pattern;

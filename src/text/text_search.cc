@@ -2,23 +2,74 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "console/console.h"
 #include "platform/out_stream.h"
-#include "text/line_reader.h"
+#include "platform/worker_pool.h"
+#include "text/line_search.h"
 #include "text/phrases.h"
 #include "text/regex.h"
 
 namespace jex {
 
 namespace {
-constexpr size_t kCurrentPathMax = 999;
-// Hit lines this long or longer are shown as kShownWidth characters from
-// the hit, so that they stay on one screen line.
-constexpr int kWideLine = 80;
-constexpr int kShownWidth = 78;
+// Files handed to the workers and not yet written out. Each holds an open
+// descriptor until its search ends.
+constexpr size_t kWindowFiles = 64;
+// Output a worker keeps for one file; a file that gives more is searched
+// again on the main thread when its turn comes, so memory stays bounded.
+constexpr size_t kFileOutputMax = 64 * 1024;
+// Small files go to the workers in groups, so that waking a thread does
+// not cost more than searching a file; a group is sent once it holds this
+// many files or bytes.
+constexpr size_t kGroupFiles = 16;
+constexpr int64_t kGroupBytes = 256 * 1024;
+
+// A file searched ahead of the output.
+struct PendingFile {
+  std::string path;  // upper-cased, as the output shows it
+  bool opened = false;
+  std::unique_ptr<ReadFile> file;  // kept only while needed
+  int case_sensitive = 0;
+  int line_numbers = 0;
+  // The written text of the hit lines, one after the other, and where each
+  // ends.
+  std::string lines;
+  std::vector<size_t> line_ends;
+  bool overflow = false;  // gave more than kFileOutputMax: search again
+  // Guarded by Impl::mutex: a thread has taken the file to search it; the
+  // search is over.
+  bool claimed = false;
+  bool done = false;
+};
+
+// Collects the hit lines of a file on a worker.
+class PendingSink : public LineSink {
+ public:
+  explicit PendingSink(PendingFile& file) : file_(file) {}
+  bool wants_misses() const override { return false; }
+  bool on_line(bool hit, char* line, int length, int64_t line_number,
+               int shown_from) override {
+    if (!hit) return true;
+    format_hit_line(line, length, shown_from, file_.line_numbers, line_number,
+                    &file_.lines);
+    file_.line_ends.push_back(file_.lines.size());
+    if (file_.lines.size() <= kFileOutputMax) return true;
+    file_.overflow = true;
+    file_.lines.clear();
+    file_.line_ends.clear();
+    return false;
+  }
+
+ private:
+  PendingFile& file_;
+};
+
 }  // namespace
 
 struct TextSearchState::Impl {
@@ -34,24 +85,11 @@ struct TextSearchState::Impl {
   // The expression did not compile: nothing is searched for the rest of
   // the run, so no line is ever matched against a partial pattern.
   bool pattern_failed = false;
-  char phrase_1[kPhraseSize] = {};
-  char phrase_2[kPhraseSize] = {};
-  int and_mode = 0;
-  int or_mode = 0;
-  CompiledPattern pattern;
-  std::string required;  // text every match holds; empty when none
+  SearchPlan plan;
 
   // Per file.
   std::string current_path;
   bool name_pending = false;
-  int64_t line_number = 0;
-
-  // Per line.
-  char line[kLineCapacity + 1];
-  int line_length = 0;
-  int hit_1 = -1;  // -1: not found
-  int hit_2 = -1;
-  char match_copy[kLineCapacity + 1];
 
   // Run-wide.
   // 64 bits: a long run cannot overflow them.
@@ -60,14 +98,25 @@ struct TextSearchState::Impl {
   int64_t file_count = 0;
   std::string last_hit_path;
 
-  LineReader reader;
-  // Where the block scans last found phrase_1 (or the expression's
-  // required text) and phrase_2 in the reader's current block.
-  struct BlockHit {
-    uint64_t block = 0;
-    bool known = false;
-    const char* at = nullptr;  // nullptr: not in the rest of the block
-  } block_hits[2];
+  // The main thread's searcher and the text of one hit line.
+  FileSearcher searcher;
+  std::string shown;
+
+  // Files searched ahead, in the order they were handed in, and where
+  // their output goes.
+  std::deque<std::shared_ptr<PendingFile>> pending;
+  OutStream* pending_out = nullptr;
+  // Files of the window not yet sent to the workers, and their bytes. A
+  // group holds its files, which may be written out and dropped from the
+  // window before a worker comes to them.
+  std::vector<std::shared_ptr<PendingFile>> group;
+  int64_t group_bytes = 0;
+  std::mutex mutex;
+  std::condition_variable file_done;
+  // The file the main thread waits for; guarded by mutex.
+  const PendingFile* awaited = nullptr;
+  // Last, so that its threads stop before anything they use goes.
+  std::unique_ptr<WorkerPool> pool;
 };
 
 TextSearchState::TextSearchState() : impl(std::make_unique<Impl>()) {}
@@ -77,9 +126,9 @@ namespace {
 
 using Impl = TextSearchState::Impl;
 
-void upper_ascii_in_place(char* text) {
-  for (; *text != '\0'; ++text) {
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 32);
+void upper_ascii_in_place(std::string& text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
 }
 
@@ -93,10 +142,17 @@ void write_summary(const Impl& s, OutStream& out) {
 }
 
 void announce(const Impl& s, OutStream& out) {
-  out.printf("Searching for [%s] ", s.phrase_1);
-  if (s.and_mode) out.printf("AND ");
-  if (s.or_mode) out.printf("OR ");
-  if (s.phrase_2[0] != '\0') out.printf("[%s]", s.phrase_2);
+  // Written as "%s" would: a phrase is text without zero bytes.
+  out.printf("Searching for [");
+  out.write(s.plan.phrase_1.data(), s.plan.phrase_1.size());
+  out.printf("] ");
+  if (s.plan.and_mode) out.printf("AND ");
+  if (s.plan.or_mode) out.printf("OR ");
+  if (!s.plan.phrase_2.empty()) {
+    out.put('[');
+    out.write(s.plan.phrase_2.data(), s.plan.phrase_2.size());
+    out.put(']');
+  }
   out.printf("\n");
   if (s.regexp) out.printf("Regular Expresion search active.\n");
 }
@@ -106,24 +162,26 @@ void announce(const Impl& s, OutStream& out) {
 bool prepare_search(TextSearchState& state, OutStream& out,
                     const char* search_text) {
   Impl& s = *state.impl;
+  SearchPlan& p = s.plan;
   s.prepared = true;
-  s.phrase_1[0] = '\0';
-  s.phrase_2[0] = '\0';
+  p.regexp = s.regexp;
+  p.phrase_1.clear();
+  p.phrase_2.clear();
   if (s.regexp) {
-    strncpy(s.phrase_1, search_text, kPhraseSize - 1);
-    s.phrase_1[kPhraseSize - 1] = '\0';
-    if (!s.case_sensitive) upper_ascii_in_place(s.phrase_1);
+    p.phrase_1 = search_text;
+    if (!s.case_sensitive) upper_ascii_in_place(p.phrase_1);
     OutStream& echo = state.std_out ? *state.std_out : out;
-    if (compile_pattern(s.phrase_1, s.pattern, echo) != 0) {
+    if (compile_pattern(p.phrase_1.c_str(), p.pattern, echo) != 0) {
       s.pattern_failed = true;
       out.printf("Error compiling pattern.\n");
       return false;
     }
-    s.required = required_text(s.pattern);
+    p.required = required_text(p.pattern);
   } else {
-    split_phrases(search_text, s.phrase_1, s.phrase_2, &s.and_mode, &s.or_mode);
-    decode_phrase(s.phrase_1);
-    decode_phrase(s.phrase_2);
+    split_phrases(search_text, &p.phrase_1, &p.phrase_2, &p.and_mode,
+                  &p.or_mode);
+    decode_phrase(&p.phrase_1);
+    decode_phrase(&p.phrase_2);
   }
   announce(s, out);
   return true;
@@ -145,151 +203,200 @@ void count_page_line(Impl& s, OutStream& out) {
 void write_file_name_line(Impl& s, OutStream& out) {
   if (!s.name_pending) return;
   s.name_pending = false;
-  out.printf("***FILE-NAME: %s\n", s.current_path.c_str());
-  count_page_line(s, out);
-}
-
-// Where the shown part of a wide hit line starts: the earlier hit.
-int hit_position(const Impl& s) {
-  if (s.hit_1 < 0) return std::max(s.hit_2, 0);
-  if (s.hit_2 < 0) return s.hit_1;
-  return std::min(s.hit_1, s.hit_2);
-}
-
-void write_hit_line(Impl& s, OutStream& out) {
-  // Control bytes would move the cursor; the last byte is left as it is.
-  for (int i = 0; i + 1 < s.line_length; ++i) {
-    if (static_cast<unsigned char>(s.line[i]) < 32) s.line[i] = '.';
-  }
-  if (s.line_numbers) out.printf("%6.6" PRId64 ": ", s.line_number);
-  if (s.line_length < kWideLine) {
-    // Like "%s": the text stops at a zero byte.
-    out.write(s.line, strlen(s.line));
-  } else {
-    const char* from = s.line + hit_position(s);
-    size_t shown = strnlen(from, kShownWidth);
-    out.write(from, shown);
-    for (size_t i = shown; i < static_cast<size_t>(kShownWidth); ++i) {
-      out.put(' ');
-    }
-  }
+  out.printf("***FILE-NAME: ");
+  out.write(s.current_path.data(), s.current_path.size());
   out.put('\n');
   count_page_line(s, out);
 }
 
-int find_phrase(const Impl& s, const char* text, int length,
-                const char* phrase) {
-  return s.case_sensitive ? find_phrase_exact(text, length, phrase)
-                          : find_phrase_nocase(text, length, phrase);
+void count_hit(Impl& s) {
+  ++s.hit_count;
+  if (s.current_path != s.last_hit_path) {
+    s.last_hit_path = s.current_path;
+    ++s.file_count;
+  }
 }
 
-bool decide_line(Impl& s) {
-  s.hit_1 = -1;
-  s.hit_2 = -1;
-  if (s.regexp) {
-    memcpy(s.match_copy, s.line, static_cast<size_t>(s.line_length) + 1);
-    if (!s.case_sensitive) {
-      for (int i = 0; i < s.line_length; ++i) {
-        char c = s.match_copy[i];
-        if (c >= 'a' && c <= 'z') s.match_copy[i] = static_cast<char>(c - 32);
-      }
+// Writes the lines of a file as they are found.
+class DirectSink : public LineSink {
+ public:
+  DirectSink(Impl& s, OutStream& out, int line_numbers)
+      : s_(s), out_(out), line_numbers_(line_numbers) {}
+  bool wants_misses() const override {
+    return !s_.hits_only && s_.name_pending;
+  }
+  bool on_line(bool hit, char* line, int length, int64_t line_number,
+               int shown_from) override {
+    if (hit) count_hit(s_);
+    if (!s_.hits_only || hit) write_file_name_line(s_, out_);
+    if (hit) {
+      s_.shown.clear();
+      format_hit_line(line, length, shown_from, line_numbers_, line_number,
+                      &s_.shown);
+      out_.write(s_.shown.data(), s_.shown.size());
+      count_page_line(s_, out_);
     }
-    return match_line(s.pattern, s.match_copy, &s.hit_1) != 0;
+    return true;
   }
-  s.hit_1 = find_phrase(s, s.line, s.line_length, s.phrase_1);
-  if (s.phrase_2[0] != '\0') {
-    s.hit_2 = find_phrase(s, s.line, s.line_length, s.phrase_2);
-  }
-  if (s.and_mode) return s.hit_1 >= 0 && s.hit_2 >= 0;
-  if (s.or_mode) return s.hit_1 >= 0 || s.hit_2 >= 0;
-  return s.hit_1 >= 0;
+
+ private:
+  Impl& s_;
+  OutStream& out_;
+  int line_numbers_;
+};
+
+void write_open_failure(const Impl& s, OutStream& out) {
+  out.printf("Unable to open ");
+  out.write(s.current_path.data(), s.current_path.size());
+  out.printf(" - KESTO bypassing\n");
 }
 
-void examine_line(Impl& s, OutStream& out) {
-  bool hit = decide_line(s);
-  if (hit) {
-    ++s.hit_count;
-    if (s.current_path != s.last_hit_path) {
-      s.last_hit_path = s.current_path;
-      ++s.file_count;
+// Writes out a file searched ahead, as if it were searched now.
+void commit(Impl& s, PendingFile& f, OutStream& out) {
+  s.current_path = f.path;
+  s.name_pending = true;
+  if (!f.opened) {
+    write_open_failure(s, out);
+    return;
+  }
+  if (f.overflow && f.file != nullptr && f.file->seek(0, SEEK_SET)) {
+    DirectSink sink(s, out, f.line_numbers);
+    s.searcher.search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
+                      sink);
+    return;
+  }
+  size_t begin = 0;
+  for (size_t end : f.line_ends) {
+    count_hit(s);
+    write_file_name_line(s, out);
+    out.write(f.lines.data() + begin, end - begin);
+    count_page_line(s, out);
+    begin = end;
+  }
+}
+
+void search_on_worker(Impl& s, PendingFile& f) {
+  thread_local std::unique_ptr<FileSearcher> searcher;
+  if (!searcher) searcher = std::make_unique<FileSearcher>();
+  PendingSink sink(f);
+  searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
+                   sink);
+  if (!f.overflow) f.file.reset();  // closed here, off the main thread
+  std::lock_guard<std::mutex> lock(s.mutex);
+  f.done = true;
+  if (s.awaited == &f) s.file_done.notify_all();
+}
+
+// Takes |f| for the calling thread; false when another thread has it.
+bool claim(Impl& s, PendingFile& f) {
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (f.claimed) return false;
+  f.claimed = true;
+  return true;
+}
+
+// Sends the files gathered so far to the workers, as one job.
+void send_group(Impl& s) {
+  if (s.group.empty()) return;
+  Impl* impl = &s;
+  s.pool->submit([impl, files = std::move(s.group)] {
+    for (const std::shared_ptr<PendingFile>& f : files) {
+      if (claim(*impl, *f)) search_on_worker(*impl, *f);
+    }
+  });
+  s.group.clear();
+  s.group_bytes = 0;
+}
+
+// Makes sure the front file of the window is done: searches it here when
+// no worker has taken it yet, else waits for it.
+void finish_front(Impl& s, PendingFile& front) {
+  if (claim(s, front)) {
+    search_on_worker(s, front);
+    return;
+  }
+  send_group(s);  // the files behind it must not wait for this thread
+  std::unique_lock<std::mutex> lock(s.mutex);
+  s.awaited = &front;
+  s.file_done.wait(lock, [&front] { return front.done; });
+  s.awaited = nullptr;
+}
+
+// Writes out the files at the front of the window: all of them when
+// |wait_all| is set, else as many as are done, and with |keep| files at
+// most left waiting.
+void commit_pending(Impl& s, bool wait_all, size_t keep) {
+  while (!s.pending.empty()) {
+    PendingFile& front = *s.pending.front();
+    bool done;
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      done = front.done;
+    }
+    if (!done) {
+      if (!wait_all && s.pending.size() <= keep) return;
+      finish_front(s, front);
+    }
+    commit(s, front, *s.pending_out);
+    s.pending.pop_front();
+  }
+}
+
+// Hands an opened file (or one that did not open) to the window.
+void search_ahead(TextSearchState& state, OutStream& out, std::string path,
+                  std::unique_ptr<ReadFile> file) {
+  Impl& s = *state.impl;
+  if (s.pending_out != &out) drain_text_search(state);
+  s.pending_out = &out;
+  auto f = std::make_shared<PendingFile>();
+  f->path = std::move(path);
+  f->opened = file != nullptr;
+  f->file = std::move(file);
+  f->case_sensitive = s.case_sensitive;
+  f->line_numbers = s.line_numbers;
+  PendingFile* job = f.get();
+  if (!job->opened) job->claimed = job->done = true;
+  s.pending.push_back(f);
+  if (job->opened) {
+    if (!s.pool) {
+      s.pool =
+          std::make_unique<WorkerPool>(WorkerPool::threads_for(state.threads));
+    }
+    s.group.push_back(std::move(f));
+    s.group_bytes += std::max<int64_t>(job->file->size(), 0);
+    if (s.group.size() >= kGroupFiles || s.group_bytes >= kGroupBytes) {
+      send_group(s);
     }
   }
-  if (!s.hits_only || hit) write_file_name_line(s, out);
-  if (hit) write_hit_line(s, out);
+  commit_pending(s, false, kWindowFiles);
 }
 
-// Offset in |data| of the first place where a hit may start, |length|
-// when no line there can be a hit. A line is a run of bytes of the file, so
-// a phrase that is nowhere in the data is in none of its lines.
-// The same leftmost occurrence as the line search gives, found faster for
-// a whole block: memmem skips ahead where a first-byte scan stops often.
-int find_in_block(const Impl& s, const char* data, int length,
-                  const char* phrase) {
-  if (!s.case_sensitive) return find_phrase_nocase_block(data, length, phrase);
-  const void* at =
-      memmem(data, static_cast<size_t>(length), phrase, strlen(phrase));
-  return at ? static_cast<int>(static_cast<const char*>(at) - data) : -1;
-}
-
-// find_in_block through the remembered result for |slot|. The skips of one
-// block look at ever shorter tails of it, and the leftmost occurrence in
-// a tail that still holds it stays the leftmost; so each byte of a block is
-// scanned for a phrase once, and a phrase that never occurs does not cost
-// a scan of the rest of the block for every line the other phrase picks.
-int find_in_block_once(Impl& s, int slot, const char* data, int length,
-                       const char* phrase) {
-  Impl::BlockHit& hit = s.block_hits[slot];
-  const uint64_t block = s.reader.block_serial();
-  if (!hit.known || hit.block != block ||
-      (hit.at != nullptr && hit.at < data)) {
-    const int found = find_in_block(s, data, length, phrase);
-    hit = {block, true, found < 0 ? nullptr : data + found};
+bool is_own_output(const TextSearchState& state, const ReadFile& file) {
+  if (state.own_outputs.empty()) return false;
+  uint64_t device = 0, inode = 0;
+  if (!file.identity(&device, &inode)) return false;
+  for (const auto& own : state.own_outputs) {
+    if (own.first == device && own.second == inode) return true;
   }
-  return hit.at == nullptr ? -1 : static_cast<int>(hit.at - data);
-}
-
-size_t first_candidate(Impl& s, const char* data, size_t length) {
-  int n = static_cast<int>(length);
-  // An expression is matched against an upper-cased copy when case does
-  // not matter, so its required text is looked for in either case.
-  int found = find_in_block_once(s, 0, data, n,
-                                 s.regexp ? s.required.c_str() : s.phrase_1);
-  if (!s.regexp && s.or_mode && s.phrase_2[0] != '\0') {
-    int other = find_in_block_once(s, 1, data, n, s.phrase_2);
-    if (found < 0 || (other >= 0 && other < found)) found = other;
-  }
-  return found < 0 ? length : static_cast<size_t>(found);
-}
-
-// Lines without any hit may be passed over unread when they would write
-// nothing: in plain mode with a non-empty first phrase (an empty one is in
-// every line), in expression mode when every match needs a certain text,
-// and only once no file-name line can be due for a line without a hit.
-bool may_skip_lines(const Impl& s) {
-  const bool selective = s.regexp ? !s.required.empty() : s.phrase_1[0] != '\0';
-  return selective && (s.hits_only || !s.name_pending);
-}
-
-void search_lines(Impl& s, OutStream& out) {
-  auto finder = [&s](const char* data, size_t length) {
-    return first_candidate(s, data, length);
-  };
-  for (;;) {
-    if (may_skip_lines(s)) s.reader.skip_lines_before(finder, &s.line_number);
-    s.line_length =
-        s.reader.read_text_line(s.line, kLineCapacity, &s.line_number);
-    if (s.line_length < 0) break;
-    examine_line(s, out);
-  }
+  return false;
 }
 
 }  // namespace
+
+void drain_text_search(TextSearchState& state) {
+  Impl& s = *state.impl;
+  if (!s.pending.empty()) commit_pending(s, true, 0);
+}
 
 int search_file_text(TextSearchState& state, int page_length, int hits_only,
                      int line_numbers, int case_sensitive, int pause,
                      int regexp, OutStream& out, const char* search_text,
                      const char* path) {
   Impl& s = *state.impl;
+  // What is still pending was handed in with the earlier arguments.
+  const bool same_arguments = s.page_length == page_length &&
+                              s.hits_only == hits_only && s.pause == pause;
+  if (!same_arguments || path == nullptr) drain_text_search(state);
   s.page_length = page_length;
   s.hits_only = hits_only;
   s.line_numbers = line_numbers;
@@ -303,21 +410,32 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   if (s.pattern_failed) return 1;
   if (!s.prepared && !prepare_search(state, out, search_text)) return 1;
 
-  s.current_path.assign(path, strnlen(path, kCurrentPathMax));
-  upper_ascii_in_place(s.current_path.data());
-  s.name_pending = true;
-  s.line_number = 0;
+  std::string upper = path;
+  upper_ascii_in_place(upper);
   std::unique_ptr<ReadFile> file;
   if (state.open_file) file = state.open_file(path);
-  if (file == nullptr) {
-    out.printf("Unable to open %s - KESTO bypassing\n", s.current_path.c_str());
+  if (file != nullptr && is_own_output(state, *file)) {
+    drain_text_search(state);
+    console_print("Skipping %s: it is this run's output\r\n", upper.c_str());
     return 1;
   }
-  s.reader.attach(file.get());
-  search_lines(s, out);
-  s.reader.attach(nullptr);  // closing the file drops what was buffered
-  file.reset();
-  s.reader.read_text_line(s.line, 0, &s.line_number);
+  // Lines without hits may write a file-name line: such a search is not
+  // done ahead.
+  const bool ahead = state.threads != 1 && hits_only;
+  if (ahead) {
+    const bool opened = file != nullptr;
+    search_ahead(state, out, std::move(upper), std::move(file));
+    return opened ? 0 : 1;
+  }
+  drain_text_search(state);
+  s.current_path = std::move(upper);
+  s.name_pending = true;
+  if (file == nullptr) {
+    write_open_failure(s, out);
+    return 1;
+  }
+  DirectSink sink(s, out, line_numbers);
+  s.searcher.search(file.get(), s.plan, case_sensitive, line_numbers, sink);
   return 0;
 }
 

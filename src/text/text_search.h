@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/read_file.h"
 
@@ -26,6 +28,13 @@ struct TextSearchState {
   // Standard output, where the regular-expression compiler echoes the
   // pattern. Set by the run; not owned.
   OutStream* std_out = nullptr;
+  // Threads that search files ahead of the output: 1 searches each file
+  // when it is handed in; 0 or less takes one per CPU. Set by the run
+  // before the first search.
+  int threads = 1;
+  // Device and inode of the run's own output files (the listing file,
+  // standard output when it is a file): never searched. Set by the run.
+  std::vector<std::pair<uint64_t, uint64_t>> own_outputs;
 
   struct Impl;
   std::unique_ptr<Impl> impl;
@@ -34,11 +43,22 @@ struct TextSearchState {
 // Searches the file |path| for the search text and writes the hits to
 // |out|; with |path| null writes the run summary instead. Returns 0 when
 // the file was searched or the summary written, 1 when the pattern did not
-// compile or the file did not open.
+// compile, the file did not open or is one of the run's own outputs (then
+// a console line says it is skipped).
+//
+// With more than one thread a file that opens may be searched later, on a
+// worker, while the next files are handed in; what it writes (and the page
+// pauses) still comes out in the order the files were handed in, before
+// the output of any later call. Anything else that writes to |out| or the
+// console while a text search runs must call drain_text_search first.
 int search_file_text(TextSearchState& state, int page_length, int hits_only,
                      int line_numbers, int case_sensitive, int pause,
                      int regexp, OutStream& out, const char* search_text,
                      const char* path);
+
+// Writes out, in order, what the files handed in so far give, waiting for
+// those still being searched. Cheap when nothing is pending.
+void drain_text_search(TextSearchState& state);
 
 }  // namespace jex
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -501,6 +502,111 @@ TEST_F(TextSearchTest, LargeFileAgreesWithTheByteModel) {
     body = rx_got.find("***FILE-NAME: BIG\n");
     rx_got = body == std::string::npos ? "" : rx_got.substr(body + 18);
     EXPECT_EQ(rx_got, expected) << "expression " << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace jex
+
+namespace jex {
+namespace {
+
+TEST_F(TextSearchTest, LongPhrasesAndPathsAreHeldWhole) {
+  const std::string phrase = "<" + std::string(3000, 'p') + ">";
+  const std::string other = "{" + std::string(2000, 'q') + "}";
+  const std::string dir(2500, 'd');
+  const std::string path = "c:\\" + dir + "\\" + dir + "\\f.txt";
+  std::string upper_dir(2500, 'D');
+  files_[path] = "short\nxx" + phrase + "yy\n" + other + "\n";
+  search(path.c_str(), (phrase + "|" + other).c_str());
+  EXPECT_EQ(output(), "Searching for [" + phrase + "] OR [" + other + "]\n" +
+                          "***FILE-NAME: C:\\" + upper_dir + "\\" + upper_dir +
+                          "\\F.TXT\n" + phrase.substr(0, 78) + "\n" +
+                          other.substr(0, 78) + "\n");
+  output_.clear();
+  summary();
+  EXPECT_EQ(output(), "2 hits found in 1 files.\n");
+}
+
+TEST_F(TextSearchTest, AnExpressionTooLongForTheProgramIsTooComplex) {
+  files_["F"] = std::string(200, 'a') + "\n";
+  Options o;
+  o.regexp = 1;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(search("F", std::string(200, 'a').c_str(), o), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Pattern too complex\n");
+  EXPECT_EQ(output(), "Error compiling pattern.\n");
+}
+
+// An empty phrase is in every line but marks no place in it: a wide line
+// is shown from its start, or from the hit of the other phrase.
+TEST_F(TextSearchTest, AnEmptyPhraseShowsAWideLineFromItsStart) {
+  const std::string wide =
+      "start" + std::string(80, '.') + "mine" + std::string(20, '-');
+  files_["W"] = wide + "\n";
+  search("W", "");
+  EXPECT_EQ(output(),
+            "Searching for [] \n***FILE-NAME: W\n" + wide.substr(0, 78) + "\n");
+  TextSearchState both;
+  both.open_file = state_.open_file;
+  std::string got;
+  OutStream out(&got);
+  search_file_text(both, 1000, 1, 0, 0, 0, 0, out, "&mine", "W");
+  out.flush();
+  EXPECT_EQ(got, "Searching for [] AND [mine]\n***FILE-NAME: W\n" +
+                     wide.substr(85, 78) + std::string(54, ' ') + "\n");
+}
+
+// Searches a set of files one at a time and with workers ahead of the
+// output; both must write the same bytes.
+TEST_F(TextSearchTest, SearchAheadWritesWhatTheSequentialSearchWrites) {
+  std::mt19937 random(4242);
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  const char* const words[] = {"hit ", "miss ", "HIT", "\t", "x", "h", "it"};
+  std::vector<std::string> names;
+  for (int f = 0; f < 150; ++f) {
+    std::string name = "F" + std::to_string(f);
+    std::string text;
+    const unsigned kind = pick(10);
+    if (kind == 0) {  // more output than a worker keeps
+      for (int i = 0; i < 12000; ++i) text += "hit " + std::to_string(i) + "\n";
+    } else if (kind == 1) {  // wide and cut lines
+      text = std::string(pick(12000), 'a') + "hit" + std::string(90, 'b');
+    } else {
+      for (unsigned l = pick(40); l > 0; --l) {
+        for (unsigned w = pick(8); w > 0; --w) text += words[pick(7)];
+        text += pick(3) == 0 ? "\r\n" : "\n";
+      }
+    }
+    if (pick(12) != 0) files_[name] = text;  // else it does not open
+    names.push_back(name);
+  }
+  const char* const texts[] = {"hit", "hit|miss", "hit&x", ""};
+  for (const char* text : texts) {
+    for (int regexp = 0; regexp < 2; ++regexp) {
+      std::string outputs[2];
+      for (int threads : {1, 3}) {
+        TextSearchState state;
+        state.threads = threads;
+        state.open_file = state_.open_file;
+        state.std_out = &echo_stream_;
+        std::string& got = outputs[threads == 1 ? 0 : 1];
+        OutStream out(&got);
+        for (size_t i = 0; i < names.size(); ++i) {
+          // Page pauses without a terminal write their prompt and go on.
+          search_file_text(state, 23, 1, static_cast<int>(i % 2), 0,
+                           have_terminal() ? 0 : 1, regexp, out, text,
+                           names[i].c_str());
+          if (i % 50 == 49) drain_text_search(state);
+        }
+        search_file_text(state, 23, 1, 0, 0, 0, 0, out, text, nullptr);
+        out.flush();
+      }
+      if (!regexp) {
+        EXPECT_GT(outputs[0].size(), 10000u) << text;
+      }
+      EXPECT_EQ(outputs[0], outputs[1]) << text << " regexp " << regexp;
+    }
   }
 }
 

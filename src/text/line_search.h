@@ -1,0 +1,88 @@
+#ifndef JEX_TEXT_LINE_SEARCH_H_
+#define JEX_TEXT_LINE_SEARCH_H_
+
+#include <cstdint>
+#include <string>
+
+#include "platform/read_file.h"
+#include "text/line_reader.h"
+#include "text/regex.h"
+
+namespace jex {
+
+// What the text search looks for; fixed once prepared, then only read, by
+// any number of threads.
+struct SearchPlan {
+  int regexp = 0;
+  // Plain mode: the decoded phrases; expression mode: the text in
+  // phrase_1 (upper-cased when case does not matter).
+  std::string phrase_1;
+  std::string phrase_2;
+  int and_mode = 0;
+  int or_mode = 0;
+  CompiledPattern pattern;
+  std::string required;  // text every match of the expression holds
+};
+
+// Receives the lines of one file's search.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  // Whether lines without a hit must be handed on too.
+  virtual bool wants_misses() const = 0;
+  // One line (NUL-terminated, |length| bytes; the sink may change it) with
+  // the number of line feeds read so far, and for a hit where the shown
+  // part of a wide line starts. Returns false to end the search of the file.
+  virtual bool on_line(bool hit, char* line, int length, int64_t line_number,
+                       int shown_from) = 0;
+};
+
+// Searches files line by line. One object serves one thread; it owns the
+// line buffers and the reader.
+class FileSearcher {
+ public:
+  FileSearcher();
+  FileSearcher(const FileSearcher&) = delete;
+  FileSearcher& operator=(const FileSearcher&) = delete;
+
+  // Reads |file| from where it stands to its end (or until the sink says
+  // stop) and hands its lines to |sink|: every hit, and the others while
+  // the sink wants them. Lines that cannot be hits may be passed over
+  // unread while the sink wants no misses. The line numbers handed on are
+  // right only when |line_numbers| is set. Leaves the reader reset.
+  void search(ReadFile* file, const SearchPlan& plan, int case_sensitive,
+              int line_numbers, LineSink& sink);
+
+ private:
+  // Where the block scans last found phrase_1 (or the expression's
+  // required text) and phrase_2 in the reader's current block.
+  struct BlockHit {
+    uint64_t block = 0;
+    bool known = false;
+    const char* at = nullptr;  // nullptr: not in the rest of the block
+  };
+
+  bool decide_line(int length, int* shown_from);
+  int find_in_block_once(int slot, const char* data, int length,
+                         const char* phrase);
+  size_t first_candidate(const char* data, size_t length);
+
+  const SearchPlan* plan_ = nullptr;
+  int case_sensitive_ = 0;
+  LineReader reader_;
+  BlockHit block_hits_[2];
+  char line_[kLineCapacity + 1];
+  char match_copy_[kLineCapacity + 1];
+};
+
+// Appends to |out| the text written for the hit line |line| (|length|
+// bytes, NUL-terminated): its control bytes but the last become '.' (in
+// |line| itself), the line number when |line_numbers| is set, then the
+// whole line when it is shorter than 80 bytes, else 78 characters from
+// |shown_from|, padded with blanks; and a line feed.
+void format_hit_line(char* line, int length, int shown_from, int line_numbers,
+                     int64_t line_number, std::string* out);
+
+}  // namespace jex
+
+#endif  // JEX_TEXT_LINE_SEARCH_H_
