@@ -542,4 +542,45 @@ TEST(TextE2E, LongPathsAreShownWhole) {
 }
 
 }  // namespace
+// Search texts typed on the command line are used whole: a phrase of 300
+// characters finds only the line that holds all of it, in plain and in
+// expression mode, and a pair of long phrases keeps both whole.
+TEST(TextE2E, LongSearchTextsAreUsedWhole) {
+  Fixture fx;
+  const std::string phrase(299, 'p');
+  fx.file("A.TXT", "short " + phrase.substr(0, 200) + "\n" + "whole " + phrase +
+                       "q end\n");
+  const std::string wide = "whole " + phrase + "q end";
+  const struct {
+    Args args;
+    std::string hits;
+  } rows[] = {
+      {{"/TEXT=" + phrase + "q"}, wide.substr(6, 78)},
+      {{"/REGEXP=" + phrase.substr(0, 126) + "q", "/CASE"},
+       wide.substr(6 + 299 - 126, 78)},
+      {{"/TEXT=" + phrase + "q&" + phrase + "x"}, ""},
+      {{"/TEXT=" + phrase + "q|" + phrase + "x"}, wide.substr(6, 78)},
+  };
+  for (const auto& row : rows) {
+    Args args = row.args;
+    args.push_back("C:\\A.TXT");
+    RunResult r = run_ok(fx, args);
+    const std::string want =
+        row.hits.empty() ? "" : "***FILE-NAME: C:\\A.TXT\n" + row.hits + "\n";
+    EXPECT_NE(std::string::npos, r.out.find("[" + phrase.substr(0, 126)))
+        << r.out;
+    if (want.empty()) {
+      EXPECT_EQ(std::string::npos, r.out.find("FILE-NAME")) << r.out;
+    } else {
+      EXPECT_NE(std::string::npos, r.out.find(want)) << r.out;
+    }
+  }
+  // An expression too large for the compiled program is said to be so,
+  // never cut to fit.
+  RunResult r = run_ok(fx, {"/REGEXP=" + phrase + "q", "C:\\A.TXT"});
+  EXPECT_NE(std::string::npos, r.err.find("Pattern too complex\n")) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("Error compiling pattern.\n"))
+      << r.out;
+}
+
 }  // namespace jex_test
