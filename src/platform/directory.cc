@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 namespace jex {
@@ -123,36 +125,97 @@ void fill_facts_from_stat(const struct stat& st, FileEntry* entry) {
   pack_local_time(st.st_mtime, &entry->write_date, &entry->write_time);
 }
 
-int DirectorySearch::adopt(int fd) {
-  dir_ = fdopendir(fd);
-  if (dir_ == nullptr) {
-    int err = errno;
-    ::close(fd);
-    return err;
-  }
-  fd_ = fd;
-  return 0;
+namespace {
+
+// Bytes asked of one getdents64 call: a few hundred entries at once.
+constexpr size_t kBatchBytes = 64 * 1024;
+
+// The batch buffer of this thread. A search copies from it only the bytes
+// it got, so that a deep walk holds per level no more than its listing.
+char* batch_buffer() {
+  thread_local std::unique_ptr<char[]> buffer(new char[kBatchBytes]);
+  return buffer.get();
 }
 
-int DirectorySearch::open_path(const std::string& native_path,
-                               const MountTable& mounts) {
-  close();
-  int fd = ::open(native_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
+// Offsets in a linux_dirent64 record: d_ino (8), d_off (8), d_reclen (2),
+// d_type (1), then the name with its terminating NUL.
+constexpr size_t kReclenAt = 16;
+constexpr size_t kTypeAt = 18;
+constexpr size_t kNameAt = 19;
+
+uint16_t record_length(const char* record) {
+  uint16_t length;
+  memcpy(&length, record + kReclenAt, sizeof length);
+  return length;
+}
+
+bool is_dot_or_dot_dot(const char* name) {
+  return name[0] == '.' &&
+         (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The attribute bits that the entry type of the listing tells.
+uint32_t attributes_of_type(unsigned char type) {
+  switch (type) {
+    case DT_DIR:
+      return kAttrDirectory;
+    case DT_REG:
+      return kAttrArchive;
+    case DT_CHR:
+    case DT_BLK:
+    case DT_FIFO:
+    case DT_SOCK:
+      return kAttrSystem;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int DirectorySearch::adopt(int fd, const DirectorySearch* parent) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
     return err;
   }
+  if (parent != nullptr && st.st_dev != parent->device_) {
+    FsClass cls = parent->mounts_ != nullptr
+                      ? parent->mounts_->class_below(st.st_dev, parent->class_)
+                      : parent->class_;
+    if (!may_cross_into(parent->root_class_, cls)) {
+      ::close(fd);
+      return EXDEV;
+    }
+    class_ = cls;
+  } else if (parent != nullptr) {
+    class_ = parent->class_;
+  }
+  fd_ = fd;
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  buf_.clear();
+  pos_ = 0;
+  at_end_ = false;
+  read_error_ = 0;
+  return 0;
+}
+
+int DirectorySearch::open_path(const std::string& native_path,
+                               const MountTable& mounts, FsClass root_class) {
+  close();
+  int fd = ::open(native_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
   mounts_ = &mounts;
-  const MountPoint* m = mounts.mount_of_device(st.st_dev);
+  root_class_ = root_class;
+  int rc = adopt(fd, nullptr);
+  if (rc != 0) return rc;
+  const MountPoint* m = mounts.mount_of_device(device_);
   if (m == nullptr) m = mounts.mount_of_path(native_path);
   // Without any mount information the start counts as a local disk.
-  walk_class_ =
-      m ? fs_class_for_name(fs_name_for_type(m->fs_type)) : FsClass::local;
-  device_ = st.st_dev;
-  return adopt(fd);
+  class_ = m ? fs_class_for_name(fs_name_for_type(m->fs_type)) : FsClass::local;
+  return 0;
 }
 
 int DirectorySearch::open_child(const DirectorySearch& parent,
@@ -162,66 +225,104 @@ int DirectorySearch::open_child(const DirectorySearch& parent,
   int fd =
       openat(parent.fd_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return err;
-  }
-  // A device that no mount line names (a btrfs subvolume, say) is taken to
-  // be of the same class as its parent, so the walk goes on into it.
-  if (st.st_dev != parent.device_ && parent.mounts_ != nullptr) {
-    const MountPoint* m = parent.mounts_->mount_of_device(st.st_dev);
-    if (m != nullptr &&
-        fs_class_for_name(fs_name_for_type(m->fs_type)) != parent.walk_class_) {
-      ::close(fd);
-      return EXDEV;
-    }
-  }
   mounts_ = parent.mounts_;
-  walk_class_ = parent.walk_class_;
-  device_ = st.st_dev;
-  return adopt(fd);
+  root_class_ = parent.root_class_;
+  want_facts_ = parent.want_facts_;
+  return adopt(fd, &parent);
+}
+
+ssize_t DirectorySearch::read_batch(bool append) {
+  char* batch = batch_buffer();
+  long n = syscall(SYS_getdents64, fd_, batch, kBatchBytes);
+  if (n < 0) return -errno;
+  if (!append) {
+    buf_.clear();
+    pos_ = 0;
+  }
+  buf_.insert(buf_.end(), batch, batch + n);
+  return n;
 }
 
 int DirectorySearch::next(FileEntry* entry) {
-  if (dir_ == nullptr) return EBADF;
-  errno = 0;
-  const dirent* e = readdir(dir_);
-  if (e == nullptr) return errno != 0 ? errno : -1;
-  entry->name.assign(e->d_name);
-  entry->size = 0;
-  entry->write_date = kDate1980;
-  entry->write_time = 0;
-  entry->attributes = e->d_name[0] == '.' ? kAttrHidden : 0;
-  if (e->d_type == DT_UNKNOWN) {
-    // The listing does not tell directories apart here: one call then
-    // fetches everything at once.
-    entry->loader = nullptr;
-    load(*entry);
-    return 0;
+  for (;;) {
+    if (pos_ < buf_.size()) {
+      const char* record = buf_.data() + pos_;
+      pos_ += record_length(record);
+      const char* name = record + kNameAt;
+      if (is_dot_or_dot_dot(name)) continue;
+      const unsigned char type = static_cast<unsigned char>(record[kTypeAt]);
+      entry->name.assign(name);
+      entry->size = 0;
+      entry->write_date = kDate1980;
+      entry->write_time = 0;
+      entry->attributes = attributes_of_type(type);
+      if (name[0] == '.') entry->attributes |= kAttrHidden;
+      if (type == DT_UNKNOWN) {
+        // The listing does not tell directories apart here: one call then
+        // fetches everything at once.
+        entry->loader = nullptr;
+        load(*entry);
+      } else {
+        entry->loader = want_facts_ ? this : nullptr;
+      }
+      return 0;
+    }
+    if (at_end_) return read_error_ != 0 ? read_error_ : -1;
+    if (fd_ < 0) return EBADF;
+    ssize_t n = read_batch(false);
+    if (n < 0) return static_cast<int>(-n);
+    if (n == 0) at_end_ = true;
   }
-  if (e->d_type == DT_DIR) entry->attributes |= kAttrDirectory;
-  entry->loader = this;
+}
+
+void DirectorySearch::park() {
+  if (fd_ < 0) return;
+  if (pos_ > 0) {
+    buf_.erase(buf_.begin(), buf_.begin() + static_cast<ptrdiff_t>(pos_));
+    pos_ = 0;
+  }
+  while (!at_end_) {
+    ssize_t n = read_batch(true);
+    if (n <= 0) {
+      at_end_ = true;
+      if (n < 0) read_error_ = static_cast<int>(-n);
+    }
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+int DirectorySearch::unpark(const DirectorySearch& child) {
+  if (fd_ >= 0) return 0;
+  if (child.fd_ < 0) return EBADF;
+  int fd = openat(child.fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) {
+    ::close(fd);
+    return ESTALE;
+  }
+  fd_ = fd;
   return 0;
 }
 
 void DirectorySearch::load(FileEntry& entry) {
   struct stat st;
-  if (fd_ >= 0 && fstatat(fd_, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (fd_ >= 0 &&
+      fstatat(fd_, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     fill_facts_from_stat(st, &entry);
   }
 }
 
 void DirectorySearch::close() {
-  if (dir_ != nullptr) {
-    closedir(dir_);  // also closes fd_
-  } else if (fd_ >= 0) {
-    ::close(fd_);
-  }
-  dir_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  buf_.clear();
+  pos_ = 0;
+  at_end_ = true;
+  read_error_ = 0;
   device_ = 0;
+  inode_ = 0;
 }
 
 std::unique_ptr<ReadFile> DirectorySearch::open_file(const char* name) const {

@@ -1,10 +1,16 @@
-// The directory walk. It keeps its own stack of open directories instead of
-// recursing, so that no depth of tree can exhaust the call stack, and it
-// builds every display path in one string that grows and shrinks with the
-// walk, so that an entry costs no allocation.
+// The directory walk. It keeps its own stack of directories instead of
+// recursing, so that no depth of tree can exhaust the call stack; it keeps
+// at most a budget of them open, parking the upper ones, so that no depth
+// can exhaust the descriptors either; and it builds every display path in
+// one string that grows and shrinks with the walk, so that an entry costs
+// no allocation.
 
 #include "search/walk.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -22,7 +28,53 @@ namespace jex {
 
 namespace {
 
-// One open directory of the walk.
+// Open directories a walk keeps at most, whatever the open-file limit: the
+// rest of the descriptors stay free for the files that the text search and
+// the archive readers open. Upper levels beyond this are parked.
+constexpr rlim_t kMostOpenLevels = 1024;
+constexpr rlim_t kFewestOpenLevels = 4;
+
+size_t open_level_budget() {
+  struct rlimit limit;
+  rlim_t budget = kMostOpenLevels;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    budget = limit.rlim_cur > 32 ? (limit.rlim_cur - 16) / 2 : kFewestOpenLevels;
+  }
+  return static_cast<size_t>(
+      std::clamp(budget, kFewestOpenLevels, kMostOpenLevels));
+}
+
+bool has_fact_token(const std::string& format) {
+  for (size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '$') continue;
+    switch (format[i + 1]) {
+      case 'S': case 's': case 'D': case 'd':
+      case 'T': case 't': case 'A': case 'a':
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// Whether anything of this search looks at an entry's size, date, time or
+// read-only bit: a filter, the listing layout or the totals. When nothing
+// does, the walk fetches none of them (the other bits come with the
+// listing).
+bool facts_needed(const SearchSettings& s) {
+  if ((s.attr_mask & kAttrReadOnly) != 0) return true;
+  if (s.size_max_on || s.size_min_on) return true;
+  if (s.age_on || s.from_year != 0 || s.to_year != 0 || s.on_year != 0 ||
+      s.weekday_on) {
+    return true;
+  }
+  if (s.show_totals) return true;
+  if (s.no_list) return false;
+  return s.format_state == 0 || has_fact_token(s.out_format);
+}
+
+// One directory of the walk.
 struct Level {
   DirectorySearch dir;
   FileEntry entry;         // the entry last delivered by |dir|
@@ -37,14 +89,19 @@ class Walk {
         s_(*ctx.settings),
         sink_([this](const char* archive_path, FileEntry& member) {
           process_entry(ctx_, archive_path, member, EntryKind::archive_member);
-        }) {}
+        }),
+        show_hidden_((s_.attr_mask & kAttrHidden) != 0),
+        open_budget_(open_level_budget()) {}
 
   void run(const std::string& search_path);
 
  private:
   Level& push();
   bool start(Level& level, int open_rc);
+  int open_child(Level& parent, Level& child, const char* name);
+  void park_lowest();
   void finish_level();
+  void finish_all();
   bool handle_entry(Level& level);
   void visit_entry(Level& level);
   void list_archives(Level& level, const char* name);
@@ -52,11 +109,16 @@ class Walk {
   SearchContext& ctx_;
   SearchSettings& s_;
   MemberSink sink_;
+  const bool show_hidden_;  // /Z names H: dot names are entries too
+  const size_t open_budget_;
   std::string path_;  // display path of the entry or directory at hand
   // Levels are kept once made, so that a walk allocates per depth reached,
   // not per directory.
   std::vector<std::unique_ptr<Level>> levels_;
   size_t depth_ = 0;
+  // Levels below this index have parked their descriptors; the levels from
+  // it to the top hold theirs.
+  size_t lowest_open_ = 0;
   FileEntry member_entry_;
 };
 
@@ -85,9 +147,59 @@ bool Walk::start(Level& level, int open_rc) {
   return true;
 }
 
+// Parks the lowest level that holds a descriptor, never the parent of the
+// level being opened (depth_ - 2) nor anything above it.
+void Walk::park_lowest() {
+  levels_[lowest_open_]->dir.park();
+  ++lowest_open_;
+}
+
+// Opens |child| (the top level) below |parent|, parking upper levels when
+// the walk holds its budget of descriptors or the process runs out of them.
+int Walk::open_child(Level& parent, Level& child, const char* name) {
+  const size_t parent_index = depth_ - 2;
+  while (parent_index - lowest_open_ + 1 >= open_budget_ &&
+         lowest_open_ < parent_index) {
+    park_lowest();
+  }
+  for (;;) {
+    int rc = child.dir.open_child(parent.dir, name);
+    if ((rc != EMFILE && rc != ENFILE) || lowest_open_ >= parent_index) {
+      return rc;
+    }
+    park_lowest();
+  }
+}
+
+// Drops the top level. Its parent takes back its descriptor when it had
+// parked it; should that fail (the tree was moved meanwhile), the parent
+// cannot go on either, nor can the parked levels above it.
 void Walk::finish_level() {
-  levels_[--depth_]->dir.close();
-  if (depth_ > 0) path_.resize(levels_[depth_ - 1]->path_length);
+  for (;;) {
+    Level& done = *levels_[depth_ - 1];
+    bool parent_lost = false;
+    if (depth_ >= 2) {
+      Level& up = *levels_[depth_ - 2];
+      if (!up.dir.has_descriptor()) {
+        parent_lost = up.dir.unpark(done.dir) != 0;
+        if (s_.debug && parent_lost) console_print("parent directory lost\n");
+      }
+    }
+    done.dir.close();
+    --depth_;
+    if (depth_ > 0) {
+      if (lowest_open_ > depth_ - 1) lowest_open_ = depth_ - 1;
+      path_.resize(levels_[depth_ - 1]->path_length);
+    } else {
+      lowest_open_ = 0;
+    }
+    if (!parent_lost) return;
+  }
+}
+
+void Walk::finish_all() {
+  while (depth_ > 0) levels_[--depth_]->dir.close();
+  lowest_open_ = 0;
 }
 
 void Walk::run(const std::string& search_path) {
@@ -96,11 +208,19 @@ void Walk::run(const std::string& search_path) {
   std::string native;
   int rc = 2;  // the drive or a directory of the path does not exist
   if (ctx_.drives->translate(search_path, &native)) {
-    rc = root.dir.open_path(native, *ctx_.mounts);
+    const Drive* drive =
+        search_path.empty() ? nullptr : ctx_.drives->find(search_path[0]);
+    root.dir.set_want_facts(facts_needed(s_));
+    rc = root.dir.open_path(native, *ctx_.mounts,
+                            drive ? drive->fs_class : FsClass::local);
   }
   if (!start(root, rc)) return;
 
   while (depth_ > 0) {
+    if (s_.output_failed) {
+      finish_all();
+      return;
+    }
     Level& level = *levels_[depth_ - 1];
     if (level.pending) {
       level.pending = false;
@@ -120,11 +240,12 @@ void Walk::run(const std::string& search_path) {
 // next level. Returns true when a level was opened.
 bool Walk::handle_entry(Level& level) {
   FileEntry& entry = level.entry;
+  // A name beginning with a dot is hidden: the whole entry, and for a
+  // directory its subtree, is passed over unless /Z names H.
+  if (entry.name[0] == '.' && !show_hidden_) return false;
   path_.resize(level.path_length);
   if (!s_.dirs_only) visit_entry(level);
-  if ((entry.attributes & kAttrDirectory) == 0 || entry.name[0] == '.') {
-    return false;
-  }
+  if ((entry.attributes & kAttrDirectory) == 0) return false;
   path_.resize(level.path_length);
   path_ += '\\';
   const size_t name_at = path_.size();
@@ -138,9 +259,8 @@ bool Walk::handle_entry(Level& level) {
   if (s_.dirs_only) s_.list_out->printf("%s\\ \n", path_.c_str());
   Level& child = push();
   // The name may have been emptied above; the path still holds it.
-  return start(child, child.dir.open_child(level.dir, path_.c_str() + name_at));
+  return start(child, open_child(level, child, path_.c_str() + name_at));
 }
-
 void Walk::visit_entry(Level& level) {
   FileEntry& entry = level.entry;
   ctx_.open_dir = &level.dir;

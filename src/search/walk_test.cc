@@ -252,15 +252,12 @@ TEST_F(WalkTreeTest, DebugTraceLines) {
   walk("C:\\A\\B");
   walk("C:\\NOPE");
   console_capture(nullptr);
-  // B holds ".", ".." and b1.txt: three entries, then the end.
+  // B holds b1.txt alone ("." and ".." are no entries): one, then the end.
   const std::string first = "In do_dir Search-path=C:\\A\\B\r\n";
   ASSERT_EQ(console.compare(0, first.size(), first), 0) << console;
   size_t at = first.size();
   EXPECT_EQ(console.compare(at, 20, "rc from findfirst=0\n"), 0) << console;
   at += 20;
-  for (int i = 0; i < 2; ++i, at += 19) {
-    EXPECT_EQ(console.compare(at, 19, "rc from findnext=0\n"), 0) << console;
-  }
   EXPECT_EQ(console.compare(at, 17, "rc from findnext="), 0) << console;
   EXPECT_NE(console[at + 17], '0') << console;
   const std::string missing = "In do_dir Search-path=C:\\NOPE\r\n";
