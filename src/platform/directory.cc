@@ -111,9 +111,10 @@ void pack_local_time(time_t t, uint16_t* date, uint16_t* time) {
   }
 }
 
-void fill_facts_from_stat(const struct stat& st, FileEntry* entry) {
+namespace {
+
+void fill_facts(mode_t mode, uint64_t size, time_t mtime, FileEntry* entry) {
   uint32_t attrs = entry->name[0] == '.' ? kAttrHidden : 0;
-  mode_t mode = st.st_mode;
   if (S_ISDIR(mode)) attrs |= kAttrDirectory;
   if (S_ISREG(mode)) attrs |= kAttrArchive;
   if (S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode)) {
@@ -121,8 +122,15 @@ void fill_facts_from_stat(const struct stat& st, FileEntry* entry) {
   }
   if ((mode & S_IWUSR) == 0) attrs |= kAttrReadOnly;
   entry->attributes = attrs;
-  entry->size = S_ISDIR(mode) ? 0 : static_cast<uint64_t>(st.st_size);
-  pack_local_time(st.st_mtime, &entry->write_date, &entry->write_time);
+  entry->size = S_ISDIR(mode) ? 0 : size;
+  pack_local_time(mtime, &entry->write_date, &entry->write_time);
+}
+
+}  // namespace
+
+void fill_facts_from_stat(const struct stat& st, FileEntry* entry) {
+  fill_facts(st.st_mode, static_cast<uint64_t>(st.st_size), st.st_mtime,
+             entry);
 }
 
 namespace {
@@ -196,6 +204,8 @@ int DirectorySearch::adopt(int fd, const DirectorySearch* parent) {
   device_ = st.st_dev;
   inode_ = st.st_ino;
   buf_.clear();
+  ahead_.clear();
+  record_ = 0;
   pos_ = 0;
   at_end_ = false;
   read_error_ = 0;
@@ -228,6 +238,8 @@ int DirectorySearch::open_child(const DirectorySearch& parent,
   mounts_ = parent.mounts_;
   root_class_ = parent.root_class_;
   want_facts_ = parent.want_facts_;
+  pool_ = parent.pool_;
+  wish_ = parent.wish_;
   return adopt(fd, &parent);
 }
 
@@ -239,8 +251,51 @@ ssize_t DirectorySearch::read_batch(bool append) {
     buf_.clear();
     pos_ = 0;
   }
+  // Facts fetched ahead belong to one batch; a listing read on for parking
+  // gets its facts on demand.
+  ahead_.clear();
+  record_ = 0;
   buf_.insert(buf_.end(), batch, batch + n);
+  if (!append && n > 0 && want_facts_ && pool_ != nullptr) prefetch_batch();
   return n;
+}
+
+void DirectorySearch::prefetch_batch() {
+  size_t wanted = 0;
+  for (size_t at = 0; at < buf_.size(); at += record_length(buf_.data() + at)) {
+    const char* record = buf_.data() + at;
+    const char* name = record + kNameAt;
+    const unsigned char type = static_cast<unsigned char>(record[kTypeAt]);
+    Ahead a;
+    a.offset = static_cast<uint32_t>(at);
+    if (type != DT_UNKNOWN && !is_dot_or_dot_dot(name)) {
+      uint32_t attrs = attributes_of_type(type);
+      if (name[0] == '.') attrs |= kAttrHidden;
+      if ((*wish_)(name, attrs)) {
+        a.state = Ahead::kWanted;
+        ++wanted;
+      }
+    }
+    ahead_.push_back(a);
+  }
+  if (wanted == 0) return;
+  const int fd = fd_;
+  pool_->run(ahead_.size(), 16, [this, fd](size_t begin, size_t end) {
+    struct stat st;
+    for (size_t i = begin; i < end; ++i) {
+      Ahead& a = ahead_[i];
+      if (a.state != Ahead::kWanted) continue;
+      const char* name = buf_.data() + a.offset + kNameAt;
+      if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        a.state = Ahead::kFailed;
+        continue;
+      }
+      a.state = Ahead::kFetched;
+      a.mode = st.st_mode;
+      a.size = static_cast<uint64_t>(st.st_size);
+      a.mtime = st.st_mtime;
+    }
+  });
 }
 
 int DirectorySearch::next(FileEntry* entry) {
@@ -248,6 +303,8 @@ int DirectorySearch::next(FileEntry* entry) {
     if (pos_ < buf_.size()) {
       const char* record = buf_.data() + pos_;
       pos_ += record_length(record);
+      const Ahead* ahead = record_ < ahead_.size() ? &ahead_[record_] : nullptr;
+      ++record_;
       const char* name = record + kNameAt;
       if (is_dot_or_dot_dot(name)) continue;
       const unsigned char type = static_cast<unsigned char>(record[kTypeAt]);
@@ -262,6 +319,11 @@ int DirectorySearch::next(FileEntry* entry) {
         // fetches everything at once.
         entry->loader = nullptr;
         load(*entry);
+      } else if (ahead != nullptr && ahead->state == Ahead::kFetched) {
+        entry->loader = nullptr;
+        fill_facts(ahead->mode, ahead->size, ahead->mtime, entry);
+      } else if (ahead != nullptr && ahead->state == Ahead::kFailed) {
+        entry->loader = nullptr;  // as a failed load leaves it
       } else {
         entry->loader = want_facts_ ? this : nullptr;
       }
@@ -281,6 +343,8 @@ void DirectorySearch::park() {
     buf_.erase(buf_.begin(), buf_.begin() + static_cast<ptrdiff_t>(pos_));
     pos_ = 0;
   }
+  ahead_.clear();
+  record_ = 0;
   while (!at_end_) {
     ssize_t n = read_batch(true);
     if (n <= 0) {
@@ -318,6 +382,8 @@ void DirectorySearch::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   buf_.clear();
+  ahead_.clear();
+  record_ = 0;
   pos_ = 0;
   at_end_ = true;
   read_error_ = 0;

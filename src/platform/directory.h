@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/mounts.h"
 #include "platform/read_file.h"
+#include "platform/worker_pool.h"
 #include "base/file_entry.h"
 
 namespace jex {
@@ -33,6 +35,10 @@ namespace jex {
 // bounded number of open directories.
 class DirectorySearch : public FactLoader {
  public:
+  // Tells, from an entry's name and the attribute bits that its listing
+  // gives, whether its facts will be asked for.
+  using FactWish = std::function<bool(const char* name, uint32_t attributes)>;
+
   DirectorySearch() = default;
   ~DirectorySearch() override { close(); }
   DirectorySearch(const DirectorySearch&) = delete;
@@ -67,6 +73,14 @@ class DirectorySearch : public FactLoader {
   // When false, next() leaves size, date, time and the read-only bit empty
   // and sets no loader: nobody will look at them.
   void set_want_facts(bool want) { want_facts_ = want; }
+  // Fetches the facts of the entries that |wish| selects a batch at a time,
+  // spread over |pool|, as soon as the batch is read; next() then hands
+  // them out complete. Subdirectories opened from this search inherit it.
+  // Both must outlive the search; a null |pool| turns it off.
+  void set_prefetch(WorkerPool* pool, const FactWish* wish) {
+    pool_ = pool;
+    wish_ = wish;
+  }
 
   // Opens the file |name| of this directory for reading (archives).
   std::unique_ptr<ReadFile> open_file(const char* name) const;
@@ -83,6 +97,18 @@ class DirectorySearch : public FactLoader {
   // Records what the walk needs of the just opened |fd|: device, inode and
   // file-system class (|parent| is the search it was opened from, or null).
   int adopt(int fd, const DirectorySearch* parent);
+  // Fetches the facts that wish_ selects of the batch just read.
+  void prefetch_batch();
+
+  // The facts of one record of buf_, fetched ahead.
+  struct Ahead {
+    enum State : uint8_t { kNone, kWanted, kFetched, kFailed };
+    State state = kNone;
+    uint32_t offset = 0;  // of the record in buf_
+    uint32_t mode = 0;
+    uint64_t size = 0;
+    time_t mtime = 0;
+  };
 
   int fd_ = -1;
   std::vector<char> buf_;  // raw getdents64 records not yet handed out
@@ -95,6 +121,10 @@ class DirectorySearch : public FactLoader {
   FsClass root_class_ = FsClass::local;  // the class of the drive's root
   FsClass class_ = FsClass::local;       // the class of this directory
   const MountTable* mounts_ = nullptr;
+  WorkerPool* pool_ = nullptr;
+  const FactWish* wish_ = nullptr;
+  std::vector<Ahead> ahead_;  // one per record of buf_ when prefetched
+  size_t record_ = 0;         // index of the next record of buf_
 };
 
 // The crossing rule of a walk over a drive whose root has class

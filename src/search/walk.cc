@@ -21,6 +21,7 @@
 #include "platform/directory.h"
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
+#include "platform/worker_pool.h"
 #include "search/entry_filter.h"
 #include "search/name_patterns.h"
 
@@ -91,7 +92,18 @@ class Walk {
           process_entry(ctx_, archive_path, member, EntryKind::archive_member);
         }),
         show_hidden_((s_.attr_mask & kAttrHidden) != 0),
-        open_budget_(open_level_budget()) {}
+        open_budget_(open_level_budget()),
+        want_facts_(facts_needed(s_)) {
+    // Helpers fetch facts ahead only when facts are wanted at all; with
+    // the trace on, the name test (which traces) stays single.
+    const int threads = WorkerPool::threads_for(s_.threads);
+    if (threads > 1 && want_facts_ && !s_.debug) {
+      pool_ = std::make_unique<WorkerPool>(threads);
+      wish_ = [this](const char* name, uint32_t attributes) {
+        return will_want_facts(name, attributes);
+      };
+    }
+  }
 
   void run(const std::string& search_path);
 
@@ -105,12 +117,17 @@ class Walk {
   bool handle_entry(Level& level);
   void visit_entry(Level& level);
   void list_archives(Level& level, const char* name);
+  bool will_want_facts(const char* name, uint32_t attributes);
 
   SearchContext& ctx_;
   SearchSettings& s_;
   MemberSink sink_;
   const bool show_hidden_;  // /Z names H: dot names are entries too
   const size_t open_budget_;
+  const bool want_facts_;  // something looks at sizes, dates or bit R
+  std::unique_ptr<WorkerPool> pool_;
+  DirectorySearch::FactWish wish_;
+  FileEntry wish_entry_;  // the entry the name test is asked about
   std::string path_;  // display path of the entry or directory at hand
   // Levels are kept once made, so that a walk allocates per depth reached,
   // not per directory.
@@ -210,7 +227,8 @@ void Walk::run(const std::string& search_path) {
   if (ctx_.drives->translate(search_path, &native)) {
     const Drive* drive =
         search_path.empty() ? nullptr : ctx_.drives->find(search_path[0]);
-    root.dir.set_want_facts(facts_needed(s_));
+    root.dir.set_want_facts(want_facts_);
+    root.dir.set_prefetch(pool_.get(), &wish_);
     rc = root.dir.open_path(native, *ctx_.mounts,
                             drive ? drive->fs_class : FsClass::local);
   }
@@ -261,6 +279,19 @@ bool Walk::handle_entry(Level& level) {
   // The name may have been emptied above; the path still holds it.
   return start(child, open_child(level, child, path_.c_str() + name_at));
 }
+// Whether the entry processing will fetch the facts of an entry of the
+// directory at hand: it passes the hidden rule and reaches the processing,
+// and its name passes the name test (a subdirectory is taken as passing:
+// its test is on its full path).
+bool Walk::will_want_facts(const char* name, uint32_t attributes) {
+  if (name[0] == '.' && !show_hidden_) return false;
+  if ((attributes & kAttrDirectory) != 0) return s_.include_dirs != 0;
+  if (s_.dirs_only) return false;
+  wish_entry_.name.assign(name);
+  return passes_name_test(ctx_, path_.c_str(), wish_entry_,
+                          EntryKind::plain_file);
+}
+
 void Walk::visit_entry(Level& level) {
   FileEntry& entry = level.entry;
   ctx_.open_dir = &level.dir;
