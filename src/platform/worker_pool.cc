@@ -1,5 +1,7 @@
 #include "platform/worker_pool.h"
 
+#include <system_error>
+
 namespace jex {
 
 int WorkerPool::threads_for(int setting) {
@@ -10,7 +12,13 @@ int WorkerPool::threads_for(int setting) {
 
 WorkerPool::WorkerPool(int threads) {
   for (int i = 1; i < threads; ++i) {
-    workers_.emplace_back([this] { worker_loop(); });
+    // A system that refuses more threads leaves fewer helpers; the work
+    // is the same.
+    try {
+      workers_.emplace_back([this] { worker_loop(); });
+    } catch (const std::system_error&) {
+      break;
+    }
   }
 }
 

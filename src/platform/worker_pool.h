@@ -29,7 +29,8 @@ class WorkerPool {
   int size() const { return static_cast<int>(workers_.size()) + 1; }
 
   // Calls |work|(begin, end) for slices of [0, |count|) of at most |slice|
-  // indices, on the pool and the calling thread together.
+  // indices, on the pool and the calling thread together. A pool without
+  // helpers, or a count within one slice, makes one call for the whole.
   void run(size_t count, size_t slice,
            const std::function<void(size_t, size_t)>& work);
 
