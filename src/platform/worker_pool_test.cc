@@ -19,7 +19,9 @@ TEST(WorkerPoolTest, EveryIndexOnceAndDoneOnReturn) {
       for (size_t slice : {1u, 16u, 5000u}) {
         std::vector<std::atomic<int>> hits(count);
         pool.run(count, slice, [&](size_t begin, size_t end) {
-          if (threads > 1) EXPECT_LE(end - begin, slice);
+          if (threads > 1) {
+            EXPECT_LE(end - begin, slice);
+          }
           for (size_t i = begin; i < end; ++i) hits[i].fetch_add(1);
         });
         for (size_t i = 0; i < count; ++i) {
