@@ -114,6 +114,44 @@ TEST_F(DirectorySearchTest, ChildDirectoriesAndTheirFiles) {
   EXPECT_EQ(ENOENT, through_link.open_child(parent, "missing"));
 }
 
+// A parked search hands out the rest of its listing from memory, each entry
+// once, and takes its descriptor back from a child's "..", but only while
+// that child still lies in it.
+TEST_F(DirectorySearchTest, ParkedSearchGoesOnAndComesBack) {
+  mkdir((dir_ + "/p").c_str(), 0755);
+  mkdir((dir_ + "/p/sub").c_str(), 0755);
+  // More than one batch of the listing, so that parking reads on.
+  for (int i = 0; i < 3000; ++i) file("p/f" + std::to_string(i), "abc");
+  DirectorySearch parent, child;
+  ASSERT_EQ(0, parent.open_path(dir_ + "/p", mounts_, FsClass::local));
+  std::map<std::string, int> seen;
+  FileEntry e;
+  ASSERT_EQ(0, parent.next(&e));
+  ++seen[e.name];
+  ASSERT_EQ(0, child.open_child(parent, "sub"));
+  parent.park();
+  EXPECT_FALSE(parent.has_descriptor());
+  ASSERT_EQ(0, parent.unpark(child));
+  EXPECT_TRUE(parent.has_descriptor());
+  while (parent.next(&e) == 0) {
+    ++seen[e.name];
+    e.ensure_facts();
+    if (e.name != "sub") {
+      EXPECT_EQ(3u, e.size) << e.name;
+    }
+  }
+  EXPECT_EQ(3001u, seen.size());
+  for (const auto& [name, count] : seen) EXPECT_EQ(1, count) << name;
+
+  // The child moved elsewhere: its ".." is no longer the parked directory.
+  ASSERT_EQ(0, parent.open_path(dir_ + "/p", mounts_, FsClass::local));
+  ASSERT_EQ(0, child.open_child(parent, "sub"));
+  parent.park();
+  ASSERT_EQ(0, rename((dir_ + "/p/sub").c_str(), (dir_ + "/moved").c_str()));
+  EXPECT_EQ(ESTALE, parent.unpark(child));
+  EXPECT_FALSE(parent.has_descriptor());
+}
+
 TEST_F(DirectorySearchTest, UnreadableDirectoryGivesAnError) {
   mkdir((dir_ + "/locked").c_str(), 0);
   chmod(dir_.c_str(), 0755);
@@ -157,6 +195,19 @@ TEST_F(DirectorySearchTest, DoesNotCrossIntoAnotherClass) {
   EXPECT_EQ(EXDEV, child.open_child(parent, "proc"));
   // As a start directory any file system is searched.
   EXPECT_EQ(0, child.open_path("/proc", mounts_, FsClass::local));
+}
+
+// A walk that starts in /dev (no class) does not go on into /dev/pts (no
+// class either): a file system that fits no class is never entered.
+TEST_F(DirectorySearchTest, NeverEntersAFileSystemOfNoClass) {
+  struct stat dev, pts;
+  if (stat("/dev", &dev) != 0 || stat("/dev/pts", &pts) != 0 ||
+      dev.st_dev == pts.st_dev) {
+    GTEST_SKIP() << "no /dev/pts file system here";
+  }
+  DirectorySearch parent, child;
+  ASSERT_EQ(0, parent.open_path("/dev", mounts_, FsClass::other));
+  EXPECT_EQ(EXDEV, child.open_child(parent, "pts"));
 }
 
 // A hand-made table decides the crossing from / into /proc: a device that
