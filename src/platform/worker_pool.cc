@@ -1,11 +1,19 @@
 #include "platform/worker_pool.h"
 
+#include <sched.h>
+
 #include <system_error>
 
 namespace jex {
 
 int WorkerPool::threads_for(int setting) {
   if (setting > 0) return setting;
+  // The CPUs this process may run on, which a container or taskset may
+  // have made fewer than the machine's.
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return CPU_COUNT(&set);
+  }
   unsigned cpus = std::thread::hardware_concurrency();
   return cpus == 0 ? 1 : static_cast<int>(cpus);
 }
