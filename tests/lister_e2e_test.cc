@@ -124,8 +124,8 @@ TEST(ListerE2E, OptionsGiveExactListings) {
       {{"/OF$F", "/=12-31-99", "C:\\"}, {"MID.DOC"}},
       {{"/OF$F", "/G06-15-94", "/L12-31-99", "C:\\"},
        {"OLD.TXT", "README", "MID.DOC"}},
-      // A two-digit year below 80 lies after every entry.
-      {{"/OF$F", "/G01-01-05", "C:\\"}, {}},
+      // A two-digit year below 80 is a year from 2000 on.
+      {{"/OF$F", "/G01-01-05", "C:\\"}, {"NEW.C"}},
       // Weekdays: Wednesday, Tuesday, none for 7.
       {{"/OF$F", "/W3", "C:\\"}, {"OLD.TXT", "archive.tar.gz"}},
       {{"/OF$F", "/W2", "C:\\"}, {"SMYTHE.TXT"}},
@@ -141,6 +141,60 @@ TEST(ListerE2E, OptionsGiveExactListings) {
     for (const std::string& arg : row.args) label += arg + " ";
     EXPECT_EQ(sorted_lines(row.listing), sorted_lines(r.out)) << label;
   }
+}
+
+// Typed dates mean what they say, for files written from 1980 to 2107.
+TEST(ListerE2E, DateOptionsOverTheWholeRange) {
+  Fixture fx;
+  fx.file("Y1980.A", "", utc_time(1980, 1, 1, 0, 0, 0));
+  fx.file("Y1980.B", "", utc_time(1980, 6, 15, 12, 0, 0));
+  fx.file("Y1999", "", utc_time(1999, 12, 31, 12, 0, 0));
+  fx.file("Y2005", "", utc_time(2005, 1, 1, 12, 0, 0));
+  fx.file("Y2020", "", utc_time(2020, 6, 15, 12, 0, 0));
+  fx.file("Y2079", "", utc_time(2079, 12, 31, 12, 0, 0));
+  fx.file("Y2107", "", utc_time(2107, 12, 31, 12, 0, 0));
+  const struct {
+    Args args;
+    Lines listing;
+  } rows[] = {
+      {{"/G01-01-05"}, {"Y2005", "Y2020", "Y2079", "Y2107"}},
+      {{"/G01-01-2005"}, {"Y2005", "Y2020", "Y2079", "Y2107"}},
+      {{"/L01-01-05"}, {"Y1980.A", "Y1980.B", "Y1999", "Y2005"}},
+      {{"/L12-31-1999"}, {"Y1980.A", "Y1980.B", "Y1999"}},
+      {{"/=06-15-80"}, {"Y1980.B"}},
+      {{"/=06-15-1980"}, {"Y1980.B"}},
+      {{"/=06-15-20"}, {"Y2020"}},
+      {{"/G06-15-80", "/L12-31-79"}, {"Y1980.B", "Y1999", "Y2005", "Y2020",
+                                      "Y2079"}},
+      {{"/L12-31-2107"},
+       {"Y1980.A", "Y1980.B", "Y1999", "Y2005", "Y2020", "Y2079", "Y2107"}},
+      {{"/G01-01-1970"},
+       {"Y1980.A", "Y1980.B", "Y1999", "Y2005", "Y2020", "Y2079", "Y2107"}},
+      {{"/L12-31-1979"}, {}},
+      {{"/G01-01-2108"}, {}},
+      {{"/#20000"},
+       {"Y1980.A", "Y1980.B", "Y1999", "Y2005", "Y2020", "Y2079", "Y2107"}},
+  };
+  for (const auto& row : rows) {
+    Args args = {"/OF$F"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    args.push_back("C:\\Y*");
+    RunResult r = run_ok(fx, args);
+    EXPECT_EQ(sorted_lines(row.listing), sorted_lines(r.out)) << row.args[0];
+  }
+  RunResult r = run_ok(fx, {"/G3-1-2005", "/L1-1-05", "/=2-29-100", "C:\\Y*"});
+  EXPECT_NE(std::string::npos,
+            r.err.find("Looking for file with dates Greater or Equal to "
+                       "3-1-105\r\n"
+                       "Looking for file with dates Less or Equal to 1-1-105\r\n"
+                       "Looking for file with dates Equal to 2-29-100\r\n"))
+      << r.err;
+  // The default layout keeps eight columns for the date: the year modulo
+  // 100.
+  r = run_ok(fx, {"C:\\Y2020"});
+  EXPECT_EQ("       0 06/15/20 12:00:00 ---A C:\\Y2020\n", r.out);
+  r = run_ok(fx, {"/OF$D", "C:\\Y2107"});
+  EXPECT_EQ("12/31/207\n", r.out);
 }
 
 TEST(ListerE2E, DefaultLinesAreExactIncludingTheirEnds) {
@@ -317,6 +371,30 @@ TEST(ListerE2E, PauseOnATerminalEveryFullScreen) {
     EXPECT_EQ(expected[i], listed_before(r.screen, r.pressed_at[i], "F1"))
         << "prompt " << i << "\n"
         << r.screen;
+  }
+}
+
+// With standard output redirected neither the listing nor the text search
+// pauses, though a terminal is there to wait on.
+TEST(ListerE2E, NoPauseWhenStandardOutputIsNoTerminal) {
+  Fixture fx;
+  for (int i = 0; i < 70; ++i) {
+    fx.file("MANY/F" + std::to_string(100 + i) + ".TXT", "x");
+  }
+  PtyOptions options;
+  options.rows = 25;
+  options.stdout_to_pipe = true;
+  options.timeout_ms = 20000;
+  const Args runs[] = {{"/PAUSE", "/OF$F", "C:\\MANY\\"},
+                       {"/PAUSE", "/TEXT=x", "C:\\MANY\\"}};
+  for (const Args& args : runs) {
+    PtyResult r = run_jex_pty(fx, args, options);
+    ASSERT_FALSE(r.timed_out) << r.screen;
+    EXPECT_EQ(0, r.status);
+    EXPECT_TRUE(r.pressed_at.empty());
+    EXPECT_EQ(std::string::npos, r.screen.find("Press any key")) << r.screen;
+    EXPECT_EQ(std::string::npos, r.out.find("Press any key")) << r.out;
+    EXPECT_EQ(70u, count_of(r.out, ".TXT\n")) << label_of(args);
   }
 }
 

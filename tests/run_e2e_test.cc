@@ -3,6 +3,7 @@
 // commands, statistics, the usage screen and the key waits on a terminal.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <fstream>
 #include <string>
@@ -374,20 +375,21 @@ TEST(RunE2E, StatisticsAndScreenModeWaitOnATerminal) {
 }
 
 // The mode asked for by /25 or /50 is undone at the end, after a key: back
-// to the tall mode when the screen had 43 or 50 rows at start-up, else to
-// 25 rows. (A pseudo-terminal ignores the requests, so the rows read again
-// stay those of the start.)
-TEST(RunE2E, ScreenModeReturnsToTheRowsOfTheStart) {
+// to the rows and columns of the start, whatever they were. (A
+// pseudo-terminal ignores the requests, so the size read again stays that
+// of the start.)
+TEST(RunE2E, ScreenModeReturnsToTheSizeOfTheStart) {
   const struct {
-    unsigned short rows;
+    unsigned short rows, cols;
     const char* option;
     const char* set;
     const char* restored;
   } rows[] = {
-      {25, "/50", "\x1b[8;50;80t", "\x1b[8;25;80t"},
-      {50, "/25", "\x1b[8;25;80t", "\x1b[8;50;80t"},
-      {43, "/50", "\x1b[8;50;80t", "\x1b[8;50;80t"},
-      {30, "/25", "\x1b[8;25;80t", "\x1b[8;25;80t"},
+      {25, 80, "/50", "\x1b[8;50;80t", "\x1b[8;25;80t"},
+      {50, 132, "/25", "\x1b[8;25;80t", "\x1b[8;50;132t"},
+      {43, 100, "/50", "\x1b[8;50;80t", "\x1b[8;43;100t"},
+      {30, 80, "/25", "\x1b[8;25;80t", "\x1b[8;30;80t"},
+      {61, 200, "/50", "\x1b[8;50;80t", "\x1b[8;61;200t"},
   };
   Fixture fx;
   fx.file("A.TXT", "a");
@@ -395,6 +397,7 @@ TEST(RunE2E, ScreenModeReturnsToTheRowsOfTheStart) {
     const std::string label = std::to_string(row.rows) + " rows " + row.option;
     PtyOptions options;
     options.rows = row.rows;
+    options.cols = row.cols;
     options.keys = {{"Press any key to continue.\r\n", 'x'}};
     PtyResult r = run_jex_pty(fx, {row.option, "C:\\*.TXT"}, options);
     ASSERT_FALSE(r.timed_out) << label << r.screen;
@@ -435,4 +438,149 @@ TEST(RunE2E, TextSearchReadsTheFileTheWalkFound) {
 }
 
 }  // namespace
+// The profile is the first of JEX_INI, jex.ini beside the program, the XDG
+// place and /etc/jex.ini; a jex.ini that merely lies in the working
+// directory is never read.
+TEST(RunE2E, ProfileLocations) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  auto profile = [&](const std::string& tag) {
+    return "[drives]\nC=" + fx.tree() + "\n[display-format]\noutput-line=" +
+           tag + " $F\n";
+  };
+  auto write = [](const std::string& path, const std::string& text) {
+    std::string command = "mkdir -p \"$(dirname '" + path + "')\"";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(nullptr, f);
+    fputs(text.c_str(), f);
+    fclose(f);
+  };
+  // A drive item that names the tree from "/", for runs without [drives].
+  std::string item = "C:" + fx.tree() + "/A.TXT";
+  for (char& c : item) {
+    if (c == '/') c = '\\';
+  }
+
+  write(fx.bin_dir() + "/jex.ini", profile("BESIDE"));
+  write(fx.root() + "/named.ini", profile("NAMED"));
+  write(fx.root() + "/.config/jex/jex.ini", profile("XDG"));
+  write(fx.tree() + "/jex.ini", profile("CWD"));
+  RunOptions named;
+  named.env = {"JEX_INI=" + fx.root() + "/named.ini"};
+  EXPECT_EQ("NAMED A.TXT\n", run_ok(fx, {"C:\\A.TXT"}, named).out);
+  EXPECT_EQ("BESIDE A.TXT\n", run_ok(fx, {"C:\\A.TXT"}).out);
+  ASSERT_EQ(0, unlink((fx.bin_dir() + "/jex.ini").c_str()));
+  EXPECT_EQ("XDG A.TXT\n", run_ok(fx, {"C:\\A.TXT"}).out);
+  RunOptions xdg;
+  xdg.env = {"XDG_CONFIG_HOME=" + fx.root() + "/other"};
+  write(fx.root() + "/other/jex/jex.ini", profile("OTHER"));
+  EXPECT_EQ("OTHER A.TXT\n", run_ok(fx, {"C:\\A.TXT"}, xdg).out);
+  ASSERT_EQ(0, unlink((fx.root() + "/.config/jex/jex.ini").c_str()));
+  // Only the working directory holds one now: the defaults apply.
+  RunResult r = run_ok(fx, {item});
+  EXPECT_EQ(std::string::npos, r.out.find("CWD")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("A.TXT")) << r.out;
+}
+
+// Drive configuration errors are said, and never papered over with the
+// automatic table.
+TEST(RunE2E, DriveConfigurationErrors) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  // Relative to the profile's directory (bin/), not the working directory.
+  fx.write_profile("", "C=../tree\nD=missing\n");
+  RunOptions elsewhere;
+  elsewhere.cwd = "/";
+  RunResult r = run_ok(fx, {"/OF$P$F", "C:\\A.TXT"}, elsewhere);
+  EXPECT_EQ("C:\\A.TXT\n", r.out);
+  EXPECT_NE(std::string::npos,
+            r.err.find("Drive D: " + fx.bin_dir() +
+                       "/missing is no directory; the drive is left out.\r\n"))
+      << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Local  Drives Found=C\r\n"))
+      << r.err;
+  // A table whose only drive is missing is still the whole table: nothing
+  // is searched, and certainly not all of "/".
+  fx.write_profile("", "Q=" + fx.root() + "/gone\n");
+  r = run_ok(fx, {"/OF$P$F", "*.TXT"});
+  EXPECT_EQ("", r.out);
+  EXPECT_NE(std::string::npos, r.err.find("Drive Q: " + fx.root() + "/gone"))
+      << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Local  Drives Found=\r\n"))
+      << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("Searching drive")) << r.err;
+}
+
+// Long commands, listing file names and start directories are used whole:
+// a cut would run another command, write another file, search another
+// directory.
+TEST(RunE2E, LongValuesReachTheirTargetWhole) {
+  Fixture fx;
+  std::string deep;  // about 700 characters of directories in the tree
+  for (int i = 0; i < 7; ++i) deep += (i ? "/" : "") + std::string(99, 'a' + i);
+  fx.file(deep + "/IN.TXT", "x");
+  fx.file(deep.substr(0, 99) + "/OUT.TXT", "y");
+  std::string item = "C:\\" + deep + "\\*.TXT";
+  for (char& c : item) {
+    if (c == '/') c = '\\';
+  }
+  const std::string list_dir = fx.root() + "/" + deep;
+  ASSERT_EQ(0, std::system(("mkdir -p '" + list_dir + "'").c_str()));
+  const std::string list_file = list_dir + "/list.out";
+  const std::string word(3000, 'w');
+  const std::string marker = fx.root() + "/pre.out";
+  const std::string pre = "/PREprintf %s " + word + " > '" + marker + "'";
+  RunResult r = run_ok(fx, {pre, "/FILE" + list_file, "/OF$F", item});
+  EXPECT_EQ(word, Fixture::read(marker));
+  EXPECT_EQ("IN.TXT\r\n", Fixture::read(list_file));
+  EXPECT_NE(std::string::npos, r.err.find("Listing will go to " + list_file))
+      << r.err;
+}
+
+// Runs |command| through bash in the fixture's tree (for redirections the
+// harness does not make) and returns its exit status; the command's
+// standard error goes to |err_file|.
+int shell(const Fixture& fx, const std::string& command) {
+  const std::string line = "cd '" + fx.tree() + "' && " + command;
+  const int status = std::system(("bash -c \"" + line + "\"").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A write that fails is said once, naming the file and the error; the run
+// still does its other duties and ends with status 2. A closed pipe ends
+// the run quietly.
+TEST(RunE2E, WriteFailuresAreSaid) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string err = fx.root() + "/err.txt";
+  const std::string post = fx.root() + "/post.txt";
+  // The listing file on a full device.
+  int status = shell(fx, jex + " 'C:\\\\A.TXT' /FILE/dev/full '/POSTtouch " +
+                             post + "' 2>'" + err + "'");
+  EXPECT_EQ(2, status);
+  std::string console = Fixture::read(err);
+  EXPECT_EQ(1u, count_of(console, "Error writing /dev/full: No space left on "
+                                  "device\r\n"))
+      << console;
+  EXPECT_TRUE(Fixture::exists(post));
+  EXPECT_NE(std::string::npos, console.find("Execution time was")) << console;
+  // Standard output on a full device.
+  status = shell(fx, jex + " 'C:\\\\A.TXT' /TOTALS >/dev/full 2>'" + err + "'");
+  EXPECT_EQ(2, status);
+  console = Fixture::read(err);
+  EXPECT_EQ(1u, count_of(console, "Error writing standard output: No space "
+                                  "left on device\r\n"))
+      << console;
+  EXPECT_NE(std::string::npos, console.find("Total Files Found = 1")) << console;
+  // A reader that stops early: no message, status 0.
+  for (int i = 0; i < 3000; ++i) fx.file("MANY/F" + std::to_string(i), "");
+  status = shell(fx, "set -o pipefail; " + jex +
+                         " 'C:\\\\MANY\\\\' 2>'" + err + "' | head -c 10 >/dev/null");
+  EXPECT_EQ(0, status);
+  console = Fixture::read(err);
+  EXPECT_EQ(std::string::npos, console.find("Error")) << console;
+}
+
 }  // namespace jex_test

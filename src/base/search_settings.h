@@ -8,30 +8,22 @@ namespace jex {
 
 class OutStream;
 
-// Capacities of the text fields, in characters (the terminating NUL of the
-// original fixed buffers not counted). Values are cut to these lengths.
-constexpr size_t kArgumentMax = 1027;
-constexpr size_t kListFileNameMax = 259;
-constexpr size_t kOutFormatMax = 999;
-constexpr size_t kCommandMax = 255;
-constexpr size_t kExcludeMaskMax = 255;
-constexpr size_t kDriveLettersMax = 99;
-constexpr size_t kStartPointMax = 255;
-constexpr size_t kPatternPartMax = 511;
-constexpr size_t kPatternMax = 255;
+// A pattern list holds at most this many patterns.
 constexpr int kPatternSlots = 10;
+// Letters a drive list can hold: the drives C to Y fit with room to spare.
 constexpr size_t kDriveListMax = 27;
-constexpr size_t kProfilePathMax = 4095;
 
 // The run-wide settings and counters. One object lives for the whole run;
 // main creates it and hands it down by reference.
 struct SearchSettings {
-  // Date bounds: year is years since 1980 (typed two-digit year minus 80),
-  // held modulo 65536.
-  uint16_t age_month = 0, age_day = 0, age_year = 0;
-  uint16_t from_month = 0, from_day = 0, from_year = 0;
-  uint16_t to_month = 0, to_day = 0, to_year = 0;
-  uint16_t on_month = 0, on_day = 0, on_year = 0;
+  // Date bounds, with full years. A bound applies only while its flag is
+  // set (age_on, from_set, to_set, on_set), so any year, 1980 included, can
+  // be a bound. A bound never set reads 0-0-1980.
+  int32_t age_month = 0, age_day = 0, age_year = 1980;
+  int32_t from_month = 0, from_day = 0, from_year = 1980;
+  int32_t to_month = 0, to_day = 0, to_year = 1980;
+  int32_t on_month = 0, on_day = 0, on_year = 1980;
+  int32_t from_set = 0, to_set = 0, on_set = 0;
 
   // Size bounds, compared with the entry size as unsigned numbers.
   int64_t size_max = 0;
@@ -72,6 +64,7 @@ struct SearchSettings {
   int32_t pattern_matched = 0;
   int64_t elapsed = 0;
   int32_t screen_rows = 0;
+  int32_t screen_cols = 0;  // the terminal's columns at start-up
   uint32_t find_attrs = 0x37;
   int64_t start_time = 0, end_time = 0;
   int32_t today_day_number = 0;
@@ -107,11 +100,6 @@ struct SearchSettings {
   // full disk, a closed pipe): the search stops as soon as it sees it.
   int32_t output_failed = 0;
 };
-
-// Cuts |s| to at most |max| characters.
-inline void cut_to(std::string& s, size_t max) {
-  if (s.size() > max) s.resize(max);
-}
 
 // Upper-cases the ASCII letters a to z of |s| in place; no other byte changes.
 inline void upper_ascii(std::string& s) {

@@ -1,9 +1,11 @@
 #include "config/config_keys.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "config/profile.h"
+#include "platform/system.h"
 #include "search/listing.h"
 
 namespace jex {
@@ -17,10 +19,7 @@ constexpr char kAbsent[] = "NULL";
 // Reads a text key as typed. Returns false when it counts as absent.
 bool read_text_key(const SearchSettings& s, const char* section,
                    const char* key, std::string* value) {
-  char buffer[256];
-  profile_read_string(section, key, kAbsent, buffer, sizeof buffer,
-                      s.profile_path.c_str());
-  *value = buffer;
+  *value = profile_read_text(section, key, kAbsent, s.profile_path.c_str());
   std::string upper = *value;
   upper_ascii(upper);
   return upper != kAbsent;
@@ -38,7 +37,6 @@ void read_output_line(SearchSettings& s) {
   std::string value;
   if (read_upper_key(s, "display-format", "output-line", &value)) {
     s.out_format = value;
-    cut_to(s.out_format, kOutFormatMax);
     prepare_format(s);
     s.format_state = 2;
   } else {
@@ -53,24 +51,20 @@ void read_command(SearchSettings& s, const char* key, std::string* command) {
   std::string value;
   if (!read_text_key(s, "user-exits", key, &value)) value.clear();
   *command = value;
-  cut_to(*command, kCommandMax);
 }
 
 void read_default_drives(SearchSettings& s) {
   std::string value;
   if (!read_upper_key(s, "defaults", "default-drives", &value)) value.clear();
-  // More letters than the field holds cannot name more drives than it can:
-  // the letters past its end are dropped.
   s.default_drives = value;
-  cut_to(s.default_drives, kDriveLettersMax);
 }
 
 // The listing file name keeps its case, like the commands.
 void read_output_file(SearchSettings& s) {
   std::string value;
   if (read_text_key(s, "defaults", "output-file", &value)) {
-    s.list_file_name = value;
-    cut_to(s.list_file_name, kListFileNameMax);
+    // "~/" stands for the home directory, as in [drives].
+    s.list_file_name = expand_home(value);
     s.output_to_file = 1;
   } else {
     s.list_file_name.clear();
@@ -83,15 +77,32 @@ int read_number_key(const SearchSettings& s, const char* key) {
 
 }  // namespace
 
+std::string find_profile(const std::string& program_dir) {
+  std::vector<std::string> candidates;
+  if (const char* named = getenv("JEX_INI"); named != nullptr && *named) {
+    candidates.push_back(named);
+  }
+  if (!program_dir.empty()) candidates.push_back(program_dir + "jex.ini");
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') {
+    candidates.push_back(std::string(xdg) + "/jex/jex.ini");
+  } else {
+    candidates.push_back(expand_home("~/.config/jex/jex.ini"));
+  }
+  candidates.push_back("/etc/jex.ini");
+  for (const std::string& path : candidates) {
+    if (path.compare(0, 2, "~/") != 0 && path_exists(path)) return path;
+  }
+  return "";
+}
+
 std::vector<DriveSetting> read_drive_keys(const std::string& profile_path) {
   std::vector<DriveSetting> drives;
-  char value[4096];
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const char key[2] = {letter, '\0'};
-    value[0] = '\0';
-    profile_read_string("drives", key, "", value, sizeof(value),
-                        profile_path.c_str());
-    if (value[0] != '\0') drives.push_back({letter, value});
+    std::string value =
+        profile_read_text("drives", key, "", profile_path.c_str());
+    if (!value.empty()) drives.push_back({letter, value});
   }
   return drives;
 }

@@ -9,6 +9,13 @@
 
 namespace jex {
 
+// Where the profile is: the first that exists of the file named by
+// JEX_INI, jex.ini in |program_dir| (the program's directory with a
+// trailing '/'; empty when unknown), $XDG_CONFIG_HOME/jex/jex.ini
+// (~/.config/jex/jex.ini when that is not set) and /etc/jex.ini. Empty
+// when none exists: then every key has its default.
+std::string find_profile(const std::string& program_dir);
+
 // Reads the keys of jex.ini at s.profile_path into |s|: the listing format,
 // the pre- and post-commands, the default drives, the listing file, and the
 // network, CD-ROM and compressed-search flags.

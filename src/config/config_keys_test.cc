@@ -1,6 +1,7 @@
 #include "config/config_keys.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -119,12 +120,79 @@ TEST_F(ConfigKeysTest, FormatWidthsAreRead) {
   EXPECT_EQ(s.ext_width, 3);
 }
 
-TEST_F(ConfigKeysTest, DefaultDrivesAreCutToTheirField) {
-  std::string letters(150, 'd');
-  SearchSettings s =
-      settings_for(("[defaults]\ndefault-drives=" + letters + "\n").c_str());
+// Nothing is cut: every value is taken whole, however long its line.
+TEST_F(ConfigKeysTest, LongValuesAreKeptWhole) {
+  const std::string letters(150, 'd');
+  const std::string format(3000, 'z');
+  const std::string command = "echo " + std::string(2000, 'p');
+  const std::string file = "out/" + std::string(1000, 'f');
+  SearchSettings s = settings_for(
+      ("[display-format]\noutput-line=" + format +
+       "\n[user-exits]\npre-cmd=" + command + "\n[defaults]\ndefault-drives=" +
+       letters + "\noutput-file=" + file + "\n")
+          .c_str());
   read_config_keys(s);
-  EXPECT_EQ(s.default_drives, std::string(kDriveLettersMax, 'D'));
+  EXPECT_EQ(s.default_drives, std::string(150, 'D'));
+  EXPECT_EQ(s.out_format, std::string(3000, 'Z'));
+  EXPECT_EQ(s.pre_cmd, command);
+  EXPECT_EQ(s.list_file_name, file);
+}
+
+// The first existing of JEX_INI, beside the program, the XDG place and
+// /etc/jex.ini.
+TEST_F(ConfigKeysTest, FindsTheProfile) {
+  const char* names[] = {"JEX_INI", "XDG_CONFIG_HOME", "HOME"};
+  std::string saved[3];
+  bool had[3];
+  for (int i = 0; i < 3; ++i) {
+    const char* v = getenv(names[i]);
+    had[i] = v != nullptr;
+    saved[i] = v ? v : "";
+  }
+  const std::string prog = dir_ + "/prog/", xdg = dir_ + "/xdg",
+                    home = dir_ + "/home", named = dir_ + "/named.ini";
+  for (const std::string& d :
+       {prog, xdg, xdg + "/jex", home, home + "/.config",
+        home + "/.config/jex"}) {
+    mkdir(d.c_str(), 0755);
+  }
+  auto touch = [](const std::string& path) { std::ofstream(path) << "x"; };
+  const std::string etc =
+      access("/etc/jex.ini", F_OK) == 0 ? "/etc/jex.ini" : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("JEX_INI");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(etc, find_profile(prog));
+  touch(home + "/.config/jex/jex.ini");
+  EXPECT_EQ(home + "/.config/jex/jex.ini", find_profile(prog));
+  setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+  EXPECT_EQ(etc, find_profile(prog));
+  touch(xdg + "/jex/jex.ini");
+  EXPECT_EQ(xdg + "/jex/jex.ini", find_profile(prog));
+  EXPECT_EQ(xdg + "/jex/jex.ini", find_profile(""));
+  touch(prog + "jex.ini");
+  EXPECT_EQ(prog + "jex.ini", find_profile(prog));
+  setenv("JEX_INI", named.c_str(), 1);  // named, but missing
+  EXPECT_EQ(prog + "jex.ini", find_profile(prog));
+  touch(named);
+  EXPECT_EQ(named, find_profile(prog));
+  for (int i = 0; i < 3; ++i) {
+    if (had[i]) {
+      setenv(names[i], saved[i].c_str(), 1);
+    } else {
+      unsetenv(names[i]);
+    }
+  }
+}
+
+TEST_F(ConfigKeysTest, OutputFileMayStartAtHome) {
+  const char* old = getenv("HOME");
+  const std::string saved = old ? old : "";
+  setenv("HOME", "/home/me", 1);
+  SearchSettings s = settings_for("[defaults]\noutput-file=~/lists/out.lst\n");
+  read_config_keys(s);
+  EXPECT_EQ("/home/me/lists/out.lst", s.list_file_name);
+  setenv("HOME", saved.c_str(), 1);
 }
 
 TEST_F(ConfigKeysTest, ThreadsKeyIsANumber) {
@@ -147,15 +215,6 @@ TEST_F(ConfigKeysTest, ReadsTheDriveKeys) {
   EXPECT_EQ(drives[0].path, "/data");
   EXPECT_EQ(drives[1].letter, 'N');
   EXPECT_EQ(drives[1].path, "~/");
-}
-
-// A line longer than one read piece: the value ends where the piece ends.
-TEST_F(ConfigKeysTest, LongValueEndsWithItsPiece) {
-  std::string format(300, 'z');
-  SearchSettings s =
-      settings_for(("[display-format]\noutput-line=" + format + "\n").c_str());
-  read_config_keys(s);
-  EXPECT_EQ(s.out_format, std::string(255 - 12, 'Z'));
 }
 
 }  // namespace

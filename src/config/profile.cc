@@ -17,46 +17,65 @@ namespace jex {
 
 namespace {
 
-// A line is read into a 256-byte buffer, as fgets would: at most 255
-// characters, the line feed counted among them. The rest of a longer line
-// comes back as a further piece.
-constexpr size_t kPieceMax = 255;
 constexpr int kCtrlZ = 0x1A;
 
-// Reads a profile as text: carriage returns vanish and Ctrl-Z ends the text.
-class PieceReader {
+// Reads a profile as text, one whole line at a time, however long:
+// carriage returns vanish, Ctrl-Z ends the text, and a UTF-8 byte-order
+// mark at the very start is skipped.
+class ProfileLines {
  public:
-  explicit PieceReader(FILE* file) : file_(file) {}
+  explicit ProfileLines(FILE* file) : file_(file) {}
 
-  // Reads the next piece into |piece| (line feed removed). |line_end| tells
-  // whether the piece closed its line. Returns false at the end of the text.
-  bool next(std::string* piece, bool* line_end) {
-    piece->clear();
-    *line_end = false;
+  // Reads the next line into |line| (line feed removed). Returns false at
+  // the end of the text.
+  bool next(std::string* line) {
+    line->clear();
     if (file_ == nullptr || ended_) return false;
-    size_t taken = 0;  // characters used of the buffer, line feed included
-    while (taken < kPieceMax) {
-      int c = getc(file_);
+    if (!started_) {
+      started_ = true;
+      skip_byte_order_mark();
+    }
+    bool any = false;
+    for (;;) {
+      int c = get();
       if (c == EOF || c == kCtrlZ) {
         ended_ = true;
-        break;
+        return any;
       }
       if (c == '\r') continue;
-      ++taken;
-      if (c == '\n') {
-        *line_end = true;
-        return true;
-      }
-      piece->push_back(static_cast<char>(c));
+      any = true;
+      if (c == '\n') return true;
+      line->push_back(static_cast<char>(c));
     }
-    return taken > 0;
   }
 
   // True when reading stopped on an error rather than at the end.
   bool failed() const { return file_ != nullptr && ferror(file_) != 0; }
 
  private:
+  int get() {
+    if (held_ < held_count_) return held_bytes_[held_++];
+    return getc(file_);
+  }
+
+  // Reads up to three bytes; unless they are the mark, they are held and
+  // read again as text.
+  void skip_byte_order_mark() {
+    static const int kMark[] = {0xEF, 0xBB, 0xBF};
+    while (held_count_ < 3) {
+      const int c = getc(file_);
+      if (c == EOF) break;
+      held_bytes_[held_count_++] = c;
+      if (c != kMark[held_count_ - 1]) return;
+    }
+    if (held_count_ == 3) held_count_ = 0;
+  }
+
+  int held_bytes_[3] = {};
+  int held_count_ = 0;
+  int held_ = 0;
   FILE* file_;
+  bool started_ = false;
   bool ended_ = false;
 };
 
@@ -142,12 +161,11 @@ bool find_value(const char* section, const char* key, const char* file_name,
                 std::string* value) {
   FILE* file = std::fopen(file_name, "rb");
   if (file == nullptr) return false;
-  PieceReader reader(file);
+  ProfileLines reader(file);
   std::string line;
-  bool line_end;
   bool in_section = false;
   bool found = false;
-  while (!found && reader.next(&line, &line_end)) {
+  while (!found && reader.next(&line)) {
     if (!in_section) {
       in_section = is_section(line, section);
     } else if (is_header(line)) {
@@ -159,24 +177,6 @@ bool find_value(const char* section, const char* key, const char* file_name,
   }
   std::fclose(file);
   return found;
-}
-
-// One line of the file as written: all its pieces. Lines are sorted by
-// their first piece, which is what a reader sees as the line; the pieces
-// that follow belong to the same line and are copied with it, so that the
-// rewrite never breaks a long line apart.
-struct RawLine {
-  std::string first;
-  std::string text;
-};
-
-bool next_line(PieceReader& reader, RawLine* line) {
-  bool line_end;
-  if (!reader.next(&line->first, &line_end)) return false;
-  line->text = line->first;
-  std::string piece;
-  while (!line_end && reader.next(&piece, &line_end)) line->text += piece;
-  return true;
 }
 
 void put_line(FILE* out, const std::string& text) {
@@ -191,13 +191,13 @@ void put_key_line(FILE* out, const char* key, const char* value) {
 // Copies the profile to |out| with the key line for |key| set to |value|:
 // in place of the first matching key line of the first matching section,
 // else as the last line of that section, else in a new section at the end.
-void rewrite(PieceReader& reader, FILE* out, const char* section,
+void rewrite(ProfileLines& reader, FILE* out, const char* section,
              const char* key, const char* value) {
-  RawLine line;
+  std::string line;
   bool found = false;
-  while (!found && next_line(reader, &line)) {
-    put_line(out, line.text);
-    found = is_section(line.first, section);
+  while (!found && reader.next(&line)) {
+    put_line(out, line);
+    found = is_section(line, section);
   }
   if (!found) {
     put_line(out, std::string("[") + section + "]");
@@ -205,17 +205,17 @@ void rewrite(PieceReader& reader, FILE* out, const char* section,
     return;
   }
   bool at_header = false;
-  while (next_line(reader, &line)) {
-    if (is_header(line.first)) {
+  while (reader.next(&line)) {
+    if (is_header(line)) {
       at_header = true;
       break;
     }
-    if (is_key_line(line.first, key)) break;
-    put_line(out, line.text);
+    if (is_key_line(line, key)) break;
+    put_line(out, line);
   }
   put_key_line(out, key, value);
-  if (at_header) put_line(out, line.text);
-  while (next_line(reader, &line)) put_line(out, line.text);
+  if (at_header) put_line(out, line);
+  while (reader.next(&line)) put_line(out, line);
 }
 
 // The directory part of |file_name|, with its trailing '/'; empty for a
@@ -270,14 +270,25 @@ int profile_read_string(const char* section, const char* key,
                   buffer_size);
 }
 
+std::string profile_read_text(const char* section, const char* key,
+                              const char* default_value,
+                              const char* file_name) {
+  std::string value;
+  if (section != nullptr && key != nullptr && file_name != nullptr &&
+      find_value(section, key, file_name, &value)) {
+    // Like the buffered read, the value ends at a zero byte.
+    return std::string(value.c_str());
+  }
+  return default_value != nullptr ? default_value : "";
+}
+
 int profile_read_int(const char* section, const char* key, int default_value,
                      const char* file_name) {
   char default_text[16];
   std::snprintf(default_text, sizeof default_text, "%d", default_value);
-  char buffer[256];
-  profile_read_string(section, key, default_text, buffer, sizeof buffer,
-                      file_name);
-  int64_t value = read_decimal(buffer);
+  const std::string text =
+      profile_read_text(section, key, default_text, file_name);
+  int64_t value = read_decimal(text.c_str());
   if (value > INT_MAX) return INT_MAX;
   if (value < INT_MIN) return INT_MIN;
   return static_cast<int>(value);
@@ -310,7 +321,7 @@ int profile_write_string(const char* section, const char* key,
     fchmod(fd, st.st_mode & 07777);  // the copy keeps the profile's mode
     read_only = (st.st_mode & S_IWUSR) == 0;
   }
-  PieceReader reader(in);
+  ProfileLines reader(in);
   rewrite(reader, out, section, key, value);
   // A copy cut short by a read or write error would lose lines: keep the
   // old profile then.

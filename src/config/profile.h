@@ -1,6 +1,8 @@
 #ifndef JEX_CONFIG_PROFILE_H_
 #define JEX_CONFIG_PROFILE_H_
 
+#include <string>
+
 namespace jex {
 
 // Profile files: sections of "key=value" lines. Every call opens the file
@@ -13,6 +15,11 @@ namespace jex {
 int profile_read_string(const char* section, const char* key,
                         const char* default_value, char* buffer,
                         int buffer_size, const char* file_name);
+
+// Reads a key's whole value (quotes removed), however long its line; the
+// default when the file, section or key is missing.
+std::string profile_read_text(const char* section, const char* key,
+                              const char* default_value, const char* file_name);
 
 // Reads a key as a decimal number; |default_value| when missing.
 int profile_read_int(const char* section, const char* key, int default_value,

@@ -115,14 +115,17 @@ TEST_F(ProfileTest, ReadString) {
        "cd\nw=1\n",
        "a", "v", "D", 256, "ab"},
       {"nothing after Ctrl-Z", "[a]\n\x1av=1\n", "a", "v", "D", 256, "D"},
-      {"rest of a 255-char line is a line", "[a]\n" + k255 + "v=1\n", "a", "v",
-       "D", 256, "1"},
-      {"254 chars keep the v in the piece", "[a]\n" + k255.substr(1) + "v=1\n",
-       "a", "v", "D", 256, "D"},
-      {"value ends with the first piece", "[a]\nv=" + std::string(300, 'x'),
-       "a", "v", "D", 256, std::string(253, 'x')},
+      // A line is one line however long: the tail of a long comment or
+      // value never becomes a key.
+      {"tail of a long line is no line", "[a]\n" + k255 + "v=1\n", "a", "v",
+       "D", 256, "D"},
+      {"tail of a long comment is no key",
+       "[a]\n;" + std::string(400, 'c') + "v=1\n", "a", "v", "D", 256, "D"},
       {"255-char line, then the key", "[a]\nw=" + k255.substr(2) + "\nv=1\n",
        "a", "v", "D", 256, "1"},
+      {"byte-order mark skipped", "\xEF\xBB\xBF[a]\nv=1\n", "a", "v", "D", 256,
+       "1"},
+      {"half a mark is text", "\xEF\xBB[a]\nv=1\n", "a", "v", "D", 256, "D"},
   };
   for (const ReadCase& c : cases) {
     unlink(path_.c_str());
@@ -134,6 +137,17 @@ TEST_F(ProfileTest, ReadString) {
     EXPECT_EQ(std::string(buffer), c.expected) << c.label;
     EXPECT_EQ(n, static_cast<int>(c.expected.size())) << c.label;
   }
+}
+
+// The whole value, however long its line.
+TEST_F(ProfileTest, ReadTextKeepsLongValuesWhole) {
+  const std::string command = "echo " + std::string(5000, 'z');
+  write_file(path_, "[user-exits]\n;" + std::string(400, 'c') +
+                        "pre-cmd=rm\npre-cmd=" + command + "\n");
+  EXPECT_EQ(command,
+            profile_read_text("user-exits", "pre-cmd", "NULL", path_.c_str()));
+  EXPECT_EQ("NULL",
+            profile_read_text("user-exits", "post-cmd", "NULL", path_.c_str()));
 }
 
 TEST_F(ProfileTest, ReadStringAbsentArguments) {

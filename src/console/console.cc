@@ -129,30 +129,56 @@ int console_wait_key() {
   return key;
 }
 
-int console_screen_rows() {
-  struct winsize ws = {};
+namespace {
+
+// The terminal's size, or false when no terminal tells it.
+bool terminal_size(struct winsize* ws) {
+  *ws = {};
   int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  bool found = fd >= 0 && ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0;
+  bool found = fd >= 0 && ioctl(fd, TIOCGWINSZ, ws) == 0 && ws->ws_row > 0;
   if (fd >= 0) close(fd);
-  if (!found) found = ioctl(2, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0;
-  if (!found) found = ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0;
-  if (found) return ws.ws_row;
-  const char* lines = getenv("LINES");
-  if (lines != nullptr && *lines) {
+  if (!found) found = ioctl(2, TIOCGWINSZ, ws) == 0 && ws->ws_row > 0;
+  if (!found) found = ioctl(1, TIOCGWINSZ, ws) == 0 && ws->ws_row > 0;
+  return found;
+}
+
+// A positive number held whole by the environment variable |name|, else
+// |fallback|.
+int number_from_env(const char* name, int fallback) {
+  const char* text = getenv(name);
+  if (text != nullptr && *text) {
     char* end = nullptr;
-    long value = strtol(lines, &end, 10);
+    long value = strtol(text, &end, 10);
     if (*end == '\0' && value > 0 && value < 10000)
       return static_cast<int>(value);
   }
-  return 25;
+  return fallback;
 }
 
-void console_set_mode(int rows) {
+void request_size(int rows, int cols) {
   if (!isatty(2)) return;
-  char request[32];
-  int n = snprintf(request, sizeof(request), "\x1b[8;%d;80t", rows);
+  char request[48];
+  int n = snprintf(request, sizeof(request), "\x1b[8;%d;%dt", rows, cols);
   if (n > 0) write_all(2, request, static_cast<size_t>(n));
 }
+
+}  // namespace
+
+int console_screen_rows() {
+  struct winsize ws;
+  if (terminal_size(&ws)) return ws.ws_row;
+  return number_from_env("LINES", 25);
+}
+
+int console_screen_cols() {
+  struct winsize ws;
+  if (terminal_size(&ws) && ws.ws_col > 0) return ws.ws_col;
+  return number_from_env("COLUMNS", 80);
+}
+
+void console_set_mode(int rows) { request_size(rows, 80); }
+
+void console_set_size(int rows, int cols) { request_size(rows, cols); }
 
 void console_capture(std::string* sink) { g_capture = sink; }
 

@@ -21,9 +21,17 @@ int console_wait_key();
 // else 25.
 int console_screen_rows();
 
+// The terminal's columns; without a terminal COLUMNS when it holds a
+// number, else 80.
+int console_screen_cols();
+
 // Asks the terminal (when standard error is one) for 80 columns and |rows|
 // rows (25, or 50 for the tall mode). Does nothing elsewhere.
 void console_set_mode(int rows);
+
+// Asks the terminal (when standard error is one) for |rows| rows and |cols|
+// columns: how the size of the start is put back. Does nothing elsewhere.
+void console_set_size(int rows, int cols);
 
 // Test and wiring hooks.
 // Sends console output to |sink| instead of standard error (nullptr: back).

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "platform/system.h"
+
 namespace jex {
 namespace {
 
@@ -25,15 +27,6 @@ std::string normalize_root(const std::string& root) {
   std::string r = realpath(root.c_str(), resolved) ? resolved : root;
   while (r.size() > 1 && r.back() == '/') r.pop_back();
   return r;
-}
-
-std::string expand_home(const std::string& value) {
-  if (value.compare(0, 2, "~/") != 0) return value;
-  const char* home = getenv("HOME");
-  if (home == nullptr) return value;
-  std::string h = home;
-  if (!h.empty() && h.back() == '/') h.pop_back();
-  return h + value.substr(1);
 }
 
 std::string join(const std::string& dir, const std::string& name) {
@@ -97,12 +90,24 @@ bool from_root(const std::string& key) {
 }  // namespace
 
 void DriveTable::build(const std::vector<DriveSetting>& configured,
-                       const MountTable& mounts, const std::string& cwd) {
+                       const std::string& base_dir, const MountTable& mounts,
+                       const std::string& cwd,
+                       std::vector<DriveSetting>* missing) {
   drives_.clear();
   for (const DriveSetting& d : configured) {
-    if (!d.path.empty()) add(d.letter, expand_home(d.path), mounts);
+    if (d.path.empty()) continue;
+    std::string root = expand_home(d.path);
+    if (root[0] != '/' && root.compare(0, 2, "~/") != 0) {
+      root = (base_dir.empty() ? std::string(".") : base_dir) + "/" + root;
+    }
+    if (!add(d.letter, root, mounts) && missing != nullptr) {
+      missing->push_back({d.letter, root});
+    }
   }
-  if (drives_.empty()) {
+  // A configured table is the whole table, even when none of its
+  // directories exists: a wrong configuration must never fall back to
+  // walking all of "/".
+  if (configured.empty()) {
     add('C', "/", mounts);
     std::vector<std::string> extra;
     for (const MountPoint& m : mounts.mounts()) {

@@ -30,11 +30,18 @@ struct Drive {
 // their mount points).
 class DriveTable {
  public:
-  // Builds the table: the |configured| drives when one of them names a
-  // directory, else the automatic table from |mounts|. |cwd| is the
-  // process's working directory (for each drive's current directory).
+  // Builds the table: the |configured| drives when there are any (then
+  // they are the whole table, even when none of them exists), else the
+  // automatic table from |mounts|. A configured path may begin with "~/"
+  // (the home directory); a relative one is taken relative to |base_dir|
+  // (the profile's directory). Each configured drive whose directory does
+  // not exist is left out and, when |missing| is given, added to it with
+  // the path that was tried. |cwd| is the process's working directory (for
+  // each drive's current directory).
   void build(const std::vector<DriveSetting>& configured,
-             const MountTable& mounts, const std::string& cwd);
+             const std::string& base_dir, const MountTable& mounts,
+             const std::string& cwd,
+             std::vector<DriveSetting>* missing = nullptr);
 
   // Adds or replaces a drive; the root must be an existing directory.
   // Used by build() and by tests. Returns false when |root| is no directory.

@@ -172,12 +172,31 @@ TEST_F(DriveTableTest, DeepestRootHoldsTheWorkingDirectory) {
 
 TEST_F(DriveTableTest, BuildsFromTheConfiguredDrives) {
   setenv("HOME", (dir_ + "/mix").c_str(), 1);
-  table_.build({{'D', dir_ + "/Data"}, {'n', "~/"}, {'Z', dir_ + "/missing"}},
-               mounts_, dir_ + "/Data/Sub");
+  std::vector<DriveSetting> missing;
+  table_.build({{'D', "Data"},
+                {'n', "~/"},
+                {'Z', dir_ + "/missing"},
+                {'Y', "~/none"}},
+               dir_, mounts_, dir_ + "/Data/Sub", &missing);
   EXPECT_EQ((1u << 3) | (1u << 13), table_.drive_map());
   EXPECT_EQ(dir_ + "/Data", table_.find('D')->root);
   EXPECT_EQ(dir_ + "/mix", table_.find('N')->root);
   EXPECT_EQ("Sub", table_.find('D')->current);
+  ASSERT_EQ(2u, missing.size());
+  EXPECT_EQ('Z', missing[0].letter);
+  EXPECT_EQ(dir_ + "/missing", missing[0].path);
+  EXPECT_EQ('Y', missing[1].letter);
+  EXPECT_EQ(dir_ + "/mix/none", missing[1].path);
+}
+
+// Configured drives that all fail leave an empty table, never the
+// automatic one.
+TEST_F(DriveTableTest, AConfiguredTableIsTheWholeTable) {
+  std::vector<DriveSetting> missing;
+  table_.build({{'C', dir_ + "/nothing"}}, dir_, mounts_, "/", &missing);
+  EXPECT_EQ(0u, table_.drive_map());
+  EXPECT_EQ(nullptr, table_.find('C'));
+  EXPECT_EQ(1u, missing.size());
 }
 
 TEST_F(DriveTableTest, BuildsTheAutomaticTable) {
@@ -191,7 +210,7 @@ TEST_F(DriveTableTest, BuildsTheAutomaticTable) {
               {dir_ + "/cd", "iso9660", 4},
               {dir_ + "/net", "tmpfs", 5},  // local: part of C
               {"/proc", "proc", 6}});
-  table_.build({}, mounts, "/");
+  table_.build({}, "", mounts, "/");
   EXPECT_EQ((1u << 2) | (1u << 3) | (1u << 4), table_.drive_map());
   EXPECT_EQ("/", table_.find('C')->root);
   EXPECT_EQ("HPFS", table_.find('C')->fs_name);

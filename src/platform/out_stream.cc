@@ -37,16 +37,24 @@ void OutStream::write_raw(const char* data, size_t size) {
     sink_->append(data, size);
     return;
   }
-  while (size > 0 && fd_ >= 0) {
+  while (size > 0 && fd_ >= 0 && !failed_) {
     ssize_t n = ::write(fd_, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
-      failed_ = true;
+      fail(errno);
       return;
     }
     data += n;
     size -= static_cast<size_t>(n);
   }
+}
+
+void OutStream::fail(int err) {
+  if (failed_) return;
+  failed_ = true;
+  error_ = err;
+  used_ = 0;  // what is buffered can no longer go anywhere
+  if (on_failure_) on_failure_(err);
 }
 
 void OutStream::flush() {
@@ -110,7 +118,7 @@ void OutStream::vprintf(const char* format, va_list args) {
 bool OutStream::close() {
   flush();
   if (owns_fd_ && fd_ >= 0) {
-    if (::close(fd_) != 0) failed_ = true;
+    if (::close(fd_) != 0 && errno != EINTR) fail(errno);
     fd_ = -1;
     owns_fd_ = false;
   }

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace jex {
@@ -10,7 +11,8 @@ namespace jex {
 // A buffered byte stream on a file descriptor: the listing stream, standard
 // output, or a string in tests. In text mode every "\n" written goes out as
 // "\r\n", as the listing file wants. Write errors are remembered, never
-// thrown; nothing a caller writes can overrun anything.
+// thrown; after the first one nothing more is written. Nothing a caller
+// writes can overrun anything.
 class OutStream {
  public:
   // A stream on |fd| (not owned unless |owns_fd|).
@@ -47,17 +49,28 @@ class OutStream {
   // When set, every write is flushed at once (a terminal shared with the
   // console, so that the two keep the order in which they were written).
   void set_write_through(bool on) { write_through_ = on; }
+  // Called once, with the errno value, when a write (or the close) first
+  // fails. It may write to the console; writes to this stream are dropped
+  // from then on.
+  void on_failure(std::function<void(int err)> handler) {
+    on_failure_ = std::move(handler);
+  }
   bool failed() const { return failed_; }
+  // The errno value of the first failure; 0 while none happened.
+  int error() const { return error_; }
   int fd() const { return fd_; }
 
  private:
   void write_raw(const char* data, size_t size);
+  void fail(int err);
 
   int fd_ = -1;
   bool owns_fd_ = false;
   bool text_mode_ = false;
   bool write_through_ = false;
   bool failed_ = false;
+  int error_ = 0;
+  std::function<void(int)> on_failure_;
   std::string* sink_ = nullptr;
   size_t used_ = 0;
   char buffer_[1 << 16];

@@ -3,8 +3,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -74,6 +76,7 @@ int run_command(const std::string& command) {
   }
   if (pid == 0) {
     close(fds[0]);
+    signal(SIGPIPE, SIG_DFL);  // commands get the usual signal back
     execvp(argv[0], argv.data());
     int err = errno;
     ssize_t ignored = write(fds[1], &err, sizeof(err));
@@ -91,23 +94,69 @@ int run_command(const std::string& command) {
   return got > 0 ? -1 : status;
 }
 
-std::string program_directory(const char* argv0) {
-  char buffer[PATH_MAX];
-  std::string path;
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-  if (n > 0) {
-    path.assign(buffer, static_cast<size_t>(n));
-  } else if (argv0 != nullptr && *argv0) {
-    path = argv0;
-    if (path[0] != '/') {
-      std::string cwd = working_directory();
-      path = (cwd == "/" ? cwd : cwd + "/") + path;
+namespace {
+
+std::string directory_part(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The first executable file named |name| in the directories of PATH.
+std::string find_on_path(const std::string& name) {
+  const char* path = getenv("PATH");
+  if (path == nullptr) return "";
+  std::string dirs = path;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    // An empty entry of PATH means the working directory, as for a shell.
+    std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+    std::string candidate = dir + "/" + name;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
     }
-  } else {
-    return working_directory() == "/" ? "/" : working_directory() + "/";
+    start = end + 1;
   }
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "/" : path.substr(0, slash + 1);
+  return "";
+}
+
+std::string absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  const std::string cwd = working_directory();
+  return (cwd == "/" ? cwd : cwd + "/") + path;
+}
+
+}  // namespace
+
+std::string program_directory(const char* argv0, const char* self_exe) {
+  std::vector<char> buffer(PATH_MAX);
+  ssize_t n = self_exe ? readlink(self_exe, buffer.data(), buffer.size()) : -1;
+  if (n > 0 && static_cast<size_t>(n) < buffer.size()) {
+    return directory_part(std::string(buffer.data(), static_cast<size_t>(n)));
+  }
+  const std::string name = argv0 != nullptr ? argv0 : "";
+  if (name.find('/') != std::string::npos) {
+    return directory_part(absolute(name));
+  }
+  if (name.empty()) return "";
+  return directory_part(absolute(find_on_path(name)));
+}
+
+std::string expand_home(const std::string& path) {
+  if (path.compare(0, 2, "~/") != 0) return path;
+  const char* home = getenv("HOME");
+  if (home == nullptr) return path;
+  std::string h = home;
+  if (!h.empty() && h.back() == '/') h.pop_back();
+  return h + path.substr(1);
+}
+
+bool path_exists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
 std::string working_directory() {
@@ -120,6 +169,9 @@ std::string working_directory() {
 }
 
 void prepare_process() {
+  // A closed pipe on standard output must come back as an error of the
+  // write, so that the run can end in order instead of being killed.
+  signal(SIGPIPE, SIG_IGN);
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
       limit.rlim_cur < limit.rlim_max) {

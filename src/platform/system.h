@@ -17,14 +17,26 @@ void local_today(int* year, int* month, int* day);
 // -1 when the processor cannot be found or started.
 int run_command(const std::string& command);
 
-// The directory of the running program (from /proc/self/exe, else argument
-// 0 made absolute), with a trailing '/'.
-std::string program_directory(const char* argv0);
+// The directory of the running program, with a trailing '/': from the link
+// |self_exe| (normally /proc/self/exe) where it can be read, else from
+// argument 0 when it holds a '/', else from argument 0 looked up along
+// PATH. Empty when none of these tells it: the working directory is never
+// taken just because it is the working directory.
+std::string program_directory(const char* argv0,
+                              const char* self_exe = "/proc/self/exe");
+
+// |path| with a leading "~/" standing for $HOME/; any other path as it is.
+std::string expand_home(const std::string& path);
+
+// True when |path| names an existing file or directory (links followed).
+bool path_exists(const std::string& path);
 // The process's working directory, "/" when it cannot be read.
 std::string working_directory();
 
 // Prepares the process for a walk: raises the open-file limit to its hard
-// maximum, so that deep trees can be walked with one descriptor per level.
+// maximum, so that deep trees can be walked with one descriptor per level,
+// and ignores SIGPIPE, so that a closed pipe is an error of the write
+// (commands run later get the signal's default back).
 void prepare_process();
 
 }  // namespace jex

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -82,6 +83,50 @@ TEST(SystemTest, ProgramAndWorkingDirectory) {
   EXPECT_EQ('/', dir.back());
   EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
   EXPECT_EQ(std::filesystem::current_path().string(), working_directory());
+}
+
+// Without /proc the program is found from argument 0, and along PATH when
+// it names no directory; never in the working directory by default.
+TEST(SystemTest, ProgramDirectoryWithoutProc) {
+  char tmpl[] = "/tmp/jex_progdir_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl;
+  std::filesystem::create_directory(dir + "/bin");
+  const std::string program = dir + "/bin/jexprog";
+  FILE* f = fopen(program.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  fclose(f);
+  chmod(program.c_str(), 0755);
+  const char* old_path = getenv("PATH");
+  const std::string saved = old_path ? old_path : "";
+  setenv("PATH", ("/nonexistent:" + dir + "/bin").c_str(), 1);
+  const std::string cwd = working_directory();
+  const char* missing = "/nonexistent/self/exe";
+  const struct {
+    const char* argv0;
+    std::string expected;
+  } cases[] = {
+      {"/opt/x/jex", "/opt/x/"},
+      {"rel/jex", (cwd == "/" ? "/" : cwd + "/") + "rel/"},
+      {"jexprog", dir + "/bin/"},
+      {"not-a-program-anywhere", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.expected, program_directory(c.argv0, missing)) << c.argv0;
+  }
+  setenv("PATH", saved.c_str(), 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SystemTest, ExpandHome) {
+  const char* old_home = getenv("HOME");
+  const std::string saved = old_home ? old_home : "";
+  setenv("HOME", "/home/me/", 1);
+  EXPECT_EQ("/home/me/x/y", expand_home("~/x/y"));
+  EXPECT_EQ("~x", expand_home("~x"));
+  EXPECT_EQ("a/~/b", expand_home("a/~/b"));
+  setenv("HOME", saved.c_str(), 1);
 }
 
 TEST(SystemTest, PrepareProcessRaisesTheFileLimit) {

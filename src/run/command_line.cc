@@ -11,10 +11,6 @@ namespace jex {
 
 namespace {
 
-// The search text ends after this character of the argument, whatever
-// option introduced it.
-constexpr size_t kSearchTextEnd = 133;
-
 bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, strlen(prefix), prefix) == 0;
 }
@@ -29,7 +25,6 @@ std::string rest_from(const std::string& s, size_t i) {
 void toggle(int32_t& flag) { flag ^= 1; }
 
 void take_format(SearchSettings& s, std::string format) {
-  cut_to(format, kOutFormatMax);
   s.out_format = std::move(format);
   prepare_format(s);
   s.format_state = 2;
@@ -38,7 +33,6 @@ void take_format(SearchSettings& s, std::string format) {
 void take_search_text(SearchSettings& s, const std::string& typed,
                       size_t prefix) {
   s.search_text = rest_from(typed, prefix);
-  cut_to(s.search_text, kSearchTextEnd - prefix);
   s.text_search = 1;
   s.no_list = 1;
 }
@@ -109,7 +103,6 @@ bool apply_named_option(SearchSettings& s, const std::string& arg,
     console_print("Pause on screen full.\r\n");
   } else if (starts_with(arg, "/FILE")) {
     s.list_file_name = rest_from(typed, 5);
-    cut_to(s.list_file_name, kListFileNameMax);
     toggle(s.output_to_file);
   } else {
     return false;
@@ -141,20 +134,20 @@ bool apply_date_option(SearchSettings& s, const std::string& arg) {
     parse_date_option(s, arg.c_str());
     console_print(
         "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
-        s.from_month, s.from_day, s.from_year + 80);
+        s.from_month, s.from_day, s.from_year - 1900);
   } else if (c2 == 'L') {
     parse_date_option(s, arg.c_str());
     console_print("Looking for file with dates Less or Equal to %d-%d-%d\r\n",
-                  s.to_month, s.to_day, s.to_year + 80);
+                  s.to_month, s.to_day, s.to_year - 1900);
   } else if (c2 == '=') {
     parse_date_option(s, arg.c_str());
     console_print("Looking for file with dates Equal to %d-%d-%d\r\n",
-                  s.on_month, s.on_day, s.on_year + 80);
+                  s.on_month, s.on_day, s.on_year - 1900);
   } else if (c2 == '#') {
     parse_age_option(s, arg.c_str());
     console_print(
         "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
-        s.age_month, s.age_day, s.age_year + 80);
+        s.age_month, s.age_day, s.age_year - 1900);
   } else {
     return false;
   }
@@ -177,14 +170,11 @@ void apply_value_option(SearchSettings& s, const std::string& arg,
                   rest_from(arg, 2).c_str());
   } else if (c2 == '!') {
     s.exclude_mask = rest_from(arg, 2);
-    cut_to(s.exclude_mask, kExcludeMaskMax);
   } else if (apply_date_option(s, arg)) {
   } else if (starts_with(arg, "/PRE")) {
     s.pre_cmd = rest_from(typed, 4);
-    cut_to(s.pre_cmd, kCommandMax);
   } else if (starts_with(arg, "/POST")) {
     s.post_cmd = rest_from(typed, 5);
-    cut_to(s.post_cmd, kCommandMax);
   }
   // Anything else is an option this program does not know: ignored.
 }
@@ -194,7 +184,6 @@ void apply_value_option(SearchSettings& s, const std::string& arg,
 CommandLine::CommandLine(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) {
     typed.emplace_back(argv[i] ? argv[i] : "");
-    cut_to(typed.back(), kArgumentMax);
   }
   format_consumed.assign(typed.size(), false);
 }
@@ -208,7 +197,6 @@ void parse_options(SearchSettings& s, CommandLine& line) {
 bool apply_option(SearchSettings& s, const std::string& typed_argument) {
   if (typed_argument.empty()) return false;
   std::string typed = typed_argument;
-  cut_to(typed, kArgumentMax);
   std::string arg = typed;
   upper_ascii(arg);
   if (s.format_state == 1) {
@@ -228,7 +216,6 @@ std::string select_item_drives(SearchSettings& s, const std::string& item) {
   const size_t colon = item.find(':');
   if (colon != std::string::npos) {
     s.drive_letters = item.substr(0, colon);
-    cut_to(s.drive_letters, kDriveLettersMax);
     std::string rest = item.substr(colon + 1);
     return rest.empty() ? "\\" : rest;
   }
@@ -236,7 +223,6 @@ std::string select_item_drives(SearchSettings& s, const std::string& item) {
       s.default_drives.empty() ? s.local_drives : s.default_drives;
   if (s.search_network) s.drive_letters += s.network_drives;
   if (s.search_cd) s.drive_letters += s.cd_drives;
-  cut_to(s.drive_letters, kDriveLettersMax);
   return item;
 }
 
@@ -246,7 +232,6 @@ void fill_pattern_list(SearchSettings& s) {
   s.do_pattern = 1;
   if (parse_pattern_list(s)) return;
   s.pattern_list[0] = s.pattern_part;
-  cut_to(s.pattern_list[0], kPatternMax);
   s.pattern_count = 1;
 }
 
@@ -259,9 +244,7 @@ bool split_item_path(SearchSettings& s, std::string rest) {
   const size_t slash = rest.rfind('\\');
   if (slash != std::string::npos) {
     s.start_point = rest.substr(0, slash);
-    cut_to(s.start_point, kStartPointMax);
     s.pattern_part = rest.substr(slash + 1);
-    cut_to(s.pattern_part, kPatternPartMax);
     if (!s.pattern_part.empty()) fill_pattern_list(s);
     return true;
   }
@@ -274,7 +257,6 @@ bool split_item_path(SearchSettings& s, std::string rest) {
     return false;
   }
   s.pattern_part = rest;
-  cut_to(s.pattern_part, kPatternPartMax);
   fill_pattern_list(s);
   return true;
 }

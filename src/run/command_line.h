@@ -10,7 +10,7 @@ namespace jex {
 
 // The arguments of the command line as the two passes see them: argument 0
 // is the program, the others are options and items. Each argument is kept
-// as typed, cut to kArgumentMax characters; |format_consumed| marks the
+// as typed and whole; |format_consumed| marks the
 // arguments that a bare /OF took as its format (they are neither options
 // nor items).
 struct CommandLine {
@@ -29,8 +29,8 @@ void parse_options(SearchSettings& s, CommandLine& line);
 // preceding bare /OF. An empty argument changes nothing and returns false;
 // an argument that is not an option changes nothing either (it is an item).
 // Commands and the listing file name keep the typed case, the search text
-// of /TEXT= and /REGEXP= too; every other value is upper-cased. Values
-// longer than their fields are cut to the field without a message.
+// of /TEXT= and /REGEXP= too; every other value is upper-cased. No value is
+// ever cut.
 bool apply_option(SearchSettings& s, const std::string& typed);
 
 // First step of an item (already upper-cased): sets drive_letters (the

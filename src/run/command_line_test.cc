@@ -49,6 +49,15 @@ std::string field(const SearchSettings& s, const std::string& name) {
     return std::to_string(s.format_state) + " " + s.out_format;
   }
   if (name == "attr_mask") return std::to_string(s.attr_mask);
+  if (name == "dates") {
+    auto bound = [](int set, int m, int d, int y) {
+      return std::to_string(set) + ":" + std::to_string(m) + "-" +
+             std::to_string(d) + "-" + std::to_string(y);
+    };
+    return bound(s.from_set, s.from_month, s.from_day, s.from_year) + " " +
+           bound(s.to_set, s.to_month, s.to_day, s.to_year) + " " +
+           bound(s.on_set, s.on_month, s.on_day, s.on_year);
+  }
   return "unknown field " + name;
 }
 
@@ -123,6 +132,28 @@ const OptionRow kOptionRows[] = {
      "attr_mask",
      "3",
      "Looking for files with attrs of RH\r\n"},
+    // Dates: the messages show the year as years since 1900.
+    {{"/G01-01-05"},
+     false,
+     "dates",
+     "1:1-1-2005 0:0-0-1980 0:0-0-1980",
+     "Looking for file with dates Greater or Equal to 1-1-105\r\n"},
+    {{"/l12-31-1999"},
+     false,
+     "dates",
+     "0:0-0-1980 1:12-31-1999 0:0-0-1980",
+     "Looking for file with dates Less or Equal to 12-31-99\r\n"},
+    {{"/=6-15-80"},
+     false,
+     "dates",
+     "0:0-0-1980 0:0-0-1980 1:6-15-1980",
+     "Looking for file with dates Equal to 6-15-80\r\n"},
+    {{"/G2-29-2000", "/G2-30"},
+     false,
+     "dates",
+     "1:2-29-2000 0:0-0-1980 0:0-0-1980",
+     "Looking for file with dates Greater or Equal to 2-29-100\r\n"
+     "Looking for file with dates Greater or Equal to 2-29-100\r\n"},
     {{"/!*.tmp"}, true, "exclude_mask", "*.TMP", ""},
     {{"/!"}, true, "exclude_mask", "", ""},
     {{"/PREecho Hi"}, false, "pre_cmd", "echo Hi", ""},
@@ -159,26 +190,41 @@ TEST(ApplyOption, EachOptionSetsItsFieldsAndPrintsItsMessage) {
   }
 }
 
-TEST(ApplyOption, SearchTextKeepsAtMost133CharactersOfTheArgument) {
-  const std::string text(200, 'q');
+// Nothing typed is cut: every value is kept whole, however long.
+TEST(ApplyOption, LongValuesAreKeptWhole) {
+  const std::string text(5000, 'q');
   SearchSettings s;
   apply_option(s, "/TEXT=" + text);
-  EXPECT_EQ(std::string(127, 'q'), s.search_text);
+  EXPECT_EQ(text, s.search_text);
   apply_option(s, "/REGEXP=" + text);
-  EXPECT_EQ(std::string(125, 'q'), s.search_text);
+  EXPECT_EQ(text, s.search_text);
+  apply_option(s, "/FILE" + std::string(2000, 'f'));
+  EXPECT_EQ(std::string(2000, 'f'), s.list_file_name);
+  apply_option(s, "/PRE" + std::string(4000, 'p'));
+  EXPECT_EQ(std::string(4000, 'p'), s.pre_cmd);
+  apply_option(s, "/POST" + std::string(4000, 'o'));
+  EXPECT_EQ(std::string(4000, 'o'), s.post_cmd);
+  apply_option(s, "/!" + std::string(400, 'X'));
+  EXPECT_EQ(std::string(400, 'X'), s.exclude_mask);
+  apply_option(s, "/OF" + std::string(1500, 'O'));
+  EXPECT_EQ(std::string(1500, 'O'), s.out_format);
 }
 
-TEST(ApplyOption, LongValuesAreCutToTheirFields) {
+TEST(Items, LongItemsAreKeptWhole) {
   SearchSettings s;
-  apply_option(s, "/FILE" + std::string(2000, 'f'));
-  EXPECT_EQ(kListFileNameMax, s.list_file_name.size());
-  apply_option(s, "/PRE" + std::string(400, 'p'));
-  EXPECT_EQ(kCommandMax, s.pre_cmd.size());
-  apply_option(s, "/!" + std::string(400, 'X'));
-  EXPECT_EQ(kExcludeMaskMax, s.exclude_mask.size());
-  apply_option(s, "/OF" + std::string(1500, 'O'));
-  // The working copy of an argument holds 1027 characters.
-  EXPECT_EQ(kOutFormatMax, s.out_format.size());
+  const std::string dir = "\\" + std::string(3000, 'D');
+  const std::string pattern = std::string(800, 'P') + "*";
+  const std::string letters(150, 'C');
+  std::string rest = select_item_drives(s, letters + ":" + dir + "\\" + pattern);
+  EXPECT_EQ(letters, s.drive_letters);
+  std::string console;
+  console_capture(&console);
+  const bool split = split_item_path(s, rest);
+  console_capture(nullptr);
+  ASSERT_TRUE(split);
+  EXPECT_EQ(dir, s.start_point);
+  EXPECT_EQ(pattern, s.pattern_part);
+  EXPECT_EQ(pattern, s.pattern_list[0]);
 }
 
 TEST(ApplyOption, DebugTracesTheFormatOption) {
@@ -212,11 +258,11 @@ TEST(ParseOptions, MarksOnlyTheArgumentTakenAsFormat) {
   EXPECT_EQ("", console);
 }
 
-TEST(CommandLine, CutsArgumentsToTheWorkingCopy) {
-  const std::string long_arg(3000, 'a');
+TEST(CommandLine, KeepsArgumentsWhole) {
+  const std::string long_arg(30000, 'a');
   const char* argv[] = {"jex", long_arg.c_str()};
   CommandLine line(2, argv);
-  EXPECT_EQ(kArgumentMax, line.typed[1].size());
+  EXPECT_EQ(long_arg, line.typed[1]);
 }
 
 struct ItemRow {

@@ -1,12 +1,15 @@
 #include "run/run_sequence.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "config/config_keys.h"
 #include "console/console.h"
@@ -33,23 +36,42 @@ struct Run {
   SearchSettings s;
   MountTable mounts;
   DriveTable drives;
+  // Configured drives whose directory does not exist.
+  std::vector<DriveSetting> missing_drives;
   TextSearchState text;
   // Standard output in binary mode: on POSIX its lines end in "\n".
   OutStream std_out{STDOUT_FILENO, false, false};
   std::unique_ptr<OutStream> list_file;
   SearchContext ctx;
+  // A write of the listing or of standard output failed for another
+  // reason than a closed pipe: the exit status is then 2.
+  bool write_failed = false;
 };
+
+// Watches |out| (named |name| in messages): its first failure stops the
+// search; a closed pipe ends the run quietly, any other error is said once.
+void watch_output(Run& run, OutStream& out, const std::string& name) {
+  out.on_failure([&run, name](int err) {
+    run.s.output_failed = 1;
+    if (err == EPIPE) return;
+    run.write_failed = true;
+    console_print("Error writing %s: %s\r\n", name.c_str(), strerror(err));
+  });
+}
 
 void start_up(Run& run, const char* argv0) {
   SearchSettings& s = run.s;
   prepare_process();
   run_timer(s, 1);
-  s.profile_path = program_directory(argv0) + "jex.ini";
-  cut_to(s.profile_path, kProfilePathMax);
+  s.profile_path = find_profile(program_directory(argv0));
   read_config_keys(s);
   run.mounts.load();
-  run.drives.build(read_drive_keys(s.profile_path), run.mounts,
-                   working_directory());
+  const size_t slash = s.profile_path.rfind('/');
+  const std::string profile_dir =
+      slash == std::string::npos ? "" : s.profile_path.substr(0, slash);
+  run.drives.build(read_drive_keys(s.profile_path),
+                   profile_dir.empty() && slash == 0 ? "/" : profile_dir,
+                   run.mounts, working_directory(), &run.missing_drives);
 
   int year = 0, month = 0, day = 0;
   local_today(&year, &month, &day);
@@ -67,6 +89,7 @@ void start_up(Run& run, const char* argv0) {
   const int rows = console_screen_rows();
   s.console_rows = rows;
   s.screen_rows = rows;
+  s.screen_cols = console_screen_cols();
   s.page_length = rows - 2;
   if (s.debug) {
     console_print("Screen rows = %d\r\n", rows);
@@ -100,6 +123,7 @@ void wire_streams(Run& run) {
     }
     return open_read_file_at(AT_FDCWD, native.c_str());
   };
+  watch_output(run, run.std_out, "standard output");
   run.ctx.settings = &run.s;
   run.ctx.drives = &run.drives;
   run.ctx.mounts = &run.mounts;
@@ -130,6 +154,7 @@ void start_listing(Run& run) {
   if (s.output_to_file == 1) {
     run.list_file = open_listing_file(run.drives, s.list_file_name);
     if (run.list_file) {
+      watch_output(run, *run.list_file, s.list_file_name);
       s.list_out = run.list_file.get();
       console_print("Listing will go to %s\r\n", s.list_file_name.c_str());
       s.list_file_open = 1;
@@ -181,12 +206,16 @@ void print_statistics(const SearchSettings& s) {
 void restore_screen_mode(const SearchSettings& s) {
   console_print("Press any key to continue.\r\n");
   console_wait_key();
-  const bool tall = s.screen_rows == 43 || s.screen_rows == 50;
-  console_set_mode(tall ? 50 : 25);
+  // Back to the size of the start, whatever it was.
+  console_set_size(s.screen_rows, s.screen_cols);
 }
 
 void search(Run& run, CommandLine& line) {
   SearchSettings& s = run.s;
+  for (const DriveSetting& d : run.missing_drives) {
+    console_print("Drive %c: %s is no directory; the drive is left out.\r\n",
+                  d.letter, d.path.c_str());
+  }
   discover_drives(s, run.drives);
   console_print("Local  Drives Found=%s\r\n", s.local_drives.c_str());
   console_print("Lan    Drives Found=%s\r\n", s.network_drives.c_str());
@@ -200,7 +229,13 @@ void search(Run& run, CommandLine& line) {
     console_print("PRE-COMMAND %s ENDED with a non zero return code\r\n",
                   s.pre_cmd.c_str());
   }
-  if (s.output_to_file == 0) s.list_out = &run.std_out;
+  if (s.output_to_file == 0) {
+    s.list_out = &run.std_out;
+    // Pausing is for a person reading the listing on the terminal: when it
+    // goes to a file or a pipe, no prompt goes into it and no key is
+    // awaited, as with a listing file.
+    if (!isatty(STDOUT_FILENO)) s.pause = 0;
+  }
   run_items(run.ctx, line);
 }
 
@@ -306,7 +341,7 @@ int jex_main(int argc, char** argv) {
   }
   run->std_out.flush();
   console_attach_listing(nullptr);
-  return 0;
+  return run->write_failed ? 2 : 0;
 }
 
 }  // namespace jex

@@ -11,7 +11,9 @@
 namespace jex {
 
 // The whole run, from start-up to the last message. Returns the exit
-// status, which is 0 on every path.
+// status: 0 for a run that did its work (found or not), also one ended by
+// a closed pipe on standard output; 2 when the listing or standard output
+// could not be written.
 int jex_main(int argc, char** argv);
 
 // The second pass: searches every item of |line| in order, drive by drive,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "search/calendar.h"
 #include "search/listing.h"
@@ -11,33 +12,25 @@
 namespace jex {
 namespace {
 
-// Longest date text of /G, /L and /= that is examined; the rest is ignored.
-// A date needs at most 11 characters, so nothing real is lost.
-constexpr size_t kDateTextMax = 79;
-
 // The day numbers an age date may take: 1 January 1 to 31 December 9999.
-// Beyond them the calendar arithmetic would overflow; any age date outside
-// admits no entry, so clamping changes no result.
+// Beyond them the calendar arithmetic would overflow; an age date before
+// them admits every entry anyway, and one after them none.
 constexpr int64_t kFirstDay = 1;
 constexpr int64_t kLastDay = 3652059;
 
-// A date as one number whose order is the order of (year, month, day), all
-// three compared as unsigned 16-bit values.
-uint64_t date_key(uint32_t year, uint32_t month, uint32_t day) {
-  return (uint64_t{year} << 32) | (uint64_t{month} << 16) | day;
-}
+// The first year an entry date can hold; an age date in it or before it
+// admits every entry.
+constexpr int kFirstEntryYear = 1980;
 
-struct EntryDate {
-  uint32_t year;  // years since 1980
-  uint32_t month;
-  uint32_t day;
-  uint64_t key() const { return date_key(year, month, day); }
+// A date whose order is the order of (year, month, day).
+struct Date {
+  int64_t year, month, day;
+  auto operator<=>(const Date&) const = default;
 };
 
-EntryDate entry_date(const FileEntry& entry) {
-  return {static_cast<uint32_t>(entry.write_date >> 9),
-          static_cast<uint32_t>((entry.write_date >> 5) & 0x0f),
-          static_cast<uint32_t>(entry.write_date & 0x1f)};
+Date entry_date(const FileEntry& entry) {
+  return {kFirstEntryYear + (entry.write_date >> 9),
+          (entry.write_date >> 5) & 0x0f, entry.write_date & 0x1f};
 }
 
 bool passes_size(const SearchSettings& s, uint64_t size) {
@@ -46,27 +39,35 @@ bool passes_size(const SearchSettings& s, uint64_t size) {
   return true;
 }
 
-bool passes_dates(const SearchSettings& s, const EntryDate& date) {
-  const uint64_t key = date.key();
-  if (s.age_on && key < date_key(s.age_year, s.age_month, s.age_day)) {
+bool passes_dates(const SearchSettings& s, const Date& date) {
+  if (s.age_on && s.age_year > kFirstEntryYear &&
+      date < Date{s.age_year, s.age_month, s.age_day}) {
     return false;
   }
-  if (s.from_year != 0 &&
-      key < date_key(s.from_year, s.from_month, s.from_day)) {
+  if (s.from_set && date < Date{s.from_year, s.from_month, s.from_day}) {
     return false;
   }
-  if (s.to_year != 0 && date_key(s.to_year, s.to_month, s.to_day) < key) {
-    return false;
-  }
-  if (s.on_year != 0 && key != date_key(s.on_year, s.on_month, s.on_day)) {
-    return false;
-  }
-  if (s.weekday_on && day_of_week(1980 + static_cast<int>(date.year),
-                                  static_cast<int>(date.month),
-                                  static_cast<int>(date.day)) != s.weekday) {
+  if (s.to_set && Date{s.to_year, s.to_month, s.to_day} < date) return false;
+  if (s.on_set && date != Date{s.on_year, s.on_month, s.on_day}) return false;
+  if (s.weekday_on &&
+      day_of_week(static_cast<int>(date.year), static_cast<int>(date.month),
+                  static_cast<int>(date.day)) != s.weekday) {
     return false;
   }
   return true;
+}
+
+int32_t to_int32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+// The full year of a typed year: two digits 80 to 99 are 1980 to 1999 and
+// 00 to 79 are 2000 to 2079; three digits count from 1900 (105 is 2005, as
+// the listing's $D shows it); anything else is a full year.
+int32_t full_year(int64_t typed) {
+  if (typed >= 0 && typed < 80) return to_int32(2000 + typed);
+  if (typed >= 80 && typed < 1000) return to_int32(1900 + typed);
+  return to_int32(typed);
 }
 
 }  // namespace
@@ -74,6 +75,7 @@ bool passes_dates(const SearchSettings& s, const EntryDate& date) {
 void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
                    EntryKind kind) {
   SearchSettings& s = *ctx.settings;
+  if (s.output_failed) return;  // nothing more can be listed
   if ((entry.attributes & kAttrDirectory) != 0 && kind != EntryKind::directory)
     return;
   // Names beginning with a dot are hidden; they are entries only when the
@@ -90,32 +92,33 @@ void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
 }
 
 int parse_date_option(SearchSettings& s, const char* argument) {
-  if (argument == nullptr || argument[0] == '\0') return 0;
-  char text[kDateTextMax + 1] = {};
-  if (argument[1] != '\0') {
-    std::strncpy(text, argument + 2, kDateTextMax);
+  if (argument == nullptr || argument[0] == '\0' || argument[1] == '\0') {
+    return 0;
   }
+  const char* text = argument + 2;
   if (count_fields(text, '-') != 3) return 0;
-  uint16_t values[3];
+  int64_t values[3];
+  std::string field(std::strlen(text), '\0');
   for (int i = 0; i < 3; ++i) {
-    char field[4];
-    const char* got = get_field(text, i + 1, field, '-', 3);
-    values[i] = static_cast<uint16_t>(got ? read_decimal(got) : 0);
+    const char* got = get_field(text, i + 1, field.data(), '-',
+                                static_cast<int>(field.size()));
+    values[i] = got ? read_decimal(got) : 0;
   }
-  const uint16_t month = values[0];
-  const uint16_t day = values[1];
-  // A two-digit year below 80 wraps to a large offset on purpose: such a
-  // bound lies after every entry date.
-  const uint16_t year = static_cast<uint16_t>(values[2] - 80);
+  const int32_t month = to_int32(values[0]);
+  const int32_t day = to_int32(values[1]);
+  const int32_t year = full_year(values[2]);
   switch (argument[1]) {
     case 'G':
       s.from_month = month, s.from_day = day, s.from_year = year;
+      s.from_set = 1;
       break;
     case 'L':
       s.to_month = month, s.to_day = day, s.to_year = year;
+      s.to_set = 1;
       break;
     case '=':
       s.on_month = month, s.on_day = day, s.on_year = year;
+      s.on_set = 1;
       break;
     default:
       break;
@@ -135,16 +138,13 @@ int parse_age_option(SearchSettings& s, const char* argument) {
   s.today_day_number = static_cast<int32_t>(day_number);
   int year = 0, month = 0, day = 0;
   day_number_to_date(s.today_day_number, &year, &month, &day);
-  // A year of 1980 or earlier stays a full year number, which lies after
-  // every entry's year offset: such an age admits nothing.
-  if (year > 1980) year -= 1980;
   s.today_year = year;
   s.today_month = month;
   s.today_day = day;
   s.age_on = 1;
-  s.age_month = static_cast<uint16_t>(month);
-  s.age_day = static_cast<uint16_t>(day);
-  s.age_year = static_cast<uint16_t>(year);
+  s.age_month = month;
+  s.age_day = day;
+  s.age_year = year;
   return 0;
 }
 

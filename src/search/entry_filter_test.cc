@@ -134,15 +134,30 @@ const FilterCase kFilterCases[] = {
     {{"/=06-15-94"}, 1, kA, 1995, 6, 15, false},
     {{"/G06-01-94", "/L06-30-94"}, 1, kA, 1994, 6, 10, true},
     {{"/G06-01-94", "/L06-30-94"}, 1, kA, 1994, 5, 31, false},
-    // A year below 80 lies after every entry date.
-    {{"/G01-01-05"}, 1, kA, 2107, 12, 31, false},
-    {{"/L01-01-05"}, 1, kA, 2107, 12, 31, true},
-    {{"/=01-01-05"}, 1, kA, 2005, 1, 1, false},
-    // Year 80 is no bound at all.
-    {{"/G06-01-80"}, 1, kA, 1980, 1, 1, true},
-    // Four digits are cut to three: 1994 means the year 2099.
-    {{"/G01-01-1994"}, 1, kA, 2098, 12, 31, false},
-    {{"/G01-01-1994"}, 1, kA, 2099, 1, 1, true},
+    // Two-digit years 00 to 79 are 2000 to 2079.
+    {{"/G01-01-05"}, 1, kA, 2005, 1, 1, true},
+    {{"/G01-01-05"}, 1, kA, 2004, 12, 31, false},
+    {{"/L01-01-05"}, 1, kA, 2005, 1, 1, true},
+    {{"/L01-01-05"}, 1, kA, 2107, 12, 31, false},
+    {{"/=01-01-05"}, 1, kA, 2005, 1, 1, true},
+    {{"/=06-15-79"}, 1, kA, 2079, 6, 15, true},
+    // 80 to 99 are 1980 to 1999; 1980 is a bound like any other year.
+    {{"/G06-01-80"}, 1, kA, 1980, 5, 31, false},
+    {{"/G06-01-80"}, 1, kA, 1980, 6, 1, true},
+    {{"/=06-15-80"}, 1, kA, 1980, 6, 15, true},
+    {{"/=06-15-80"}, 1, kA, 1994, 6, 15, false},
+    {{"/L06-15-80"}, 1, kA, 1980, 6, 16, false},
+    // Four digits are a whole year; three count from 1900.
+    {{"/G01-01-1999"}, 1, kA, 1998, 12, 31, false},
+    {{"/G01-01-1999"}, 1, kA, 1999, 1, 1, true},
+    {{"/L12-31-2107"}, 1, kA, 2107, 12, 31, true},
+    {{"/=03-01-105"}, 1, kA, 2005, 3, 1, true},
+    // Years outside the entry dates' range compare as they are.
+    {{"/G01-01-1970"}, 1, kA, 1980, 1, 1, true},
+    {{"/L12-31-1979"}, 1, kA, 1980, 1, 1, false},
+    {{"/G01-01-2200"}, 1, kA, 2107, 12, 31, false},
+    {{"/L01-01-2200"}, 1, kA, 2107, 12, 31, true},
+    {{"/=01-01-1970"}, 1, kA, 1980, 1, 1, false},
     // A malformed date changes nothing.
     {{"/G01/15/94"}, 1, kA, 1980, 1, 1, true},
     {{"/G01-15"}, 1, kA, 1980, 1, 1, true},
@@ -160,7 +175,11 @@ const FilterCase kFilterCases[] = {
     {{"/#7"}, 1, kA, 2024, 3, 2, false},
     {{"/#5", "/#3"}, 1, kA, 2024, 3, 2, true},
     {{"/#5", "/#3"}, 1, kA, 2024, 3, 1, false},
-    {{"/#20000"}, 1, kA, 2107, 12, 31, false},
+    // An age reaching back to 1980 or before admits every entry.
+    {{"/#15775"}, 1, kA, 1980, 1, 1, true},
+    {{"/#20000"}, 1, kA, 1980, 1, 1, true},
+    {{"/#16000"}, 1, kA, 2107, 12, 31, true},
+    {{"/#15000"}, 1, kA, 1981, 1, 1, false},
 };
 
 std::string describe(const FilterCase& c) {
@@ -245,28 +264,34 @@ TEST_F(EntryFilterTest, ExcludedNamesAreCountedButNotListed) {
   EXPECT_EQ(2, settings_.files_processed);
 }
 
-TEST(ParseDateOptionTest, StoresBoundsAsYearsSince1980) {
+TEST(ParseDateOptionTest, StoresBoundsWithFullYears) {
   static const struct {
     const char* argument;
     char which;  // 'G', 'L' or '='
-    uint16_t month, day, year;
+    int month, day, year;
   } kCases[] = {
-      {"/G06-01-94", 'G', 6, 1, 14},     {"/G1-5-94", 'G', 1, 5, 14},
-      {"/L06-30-1994", 'L', 6, 30, 119}, {"/=01-01-05", '=', 1, 1, 65461},
-      {"/=12-31-80", '=', 12, 31, 0},    {"/GXX-YY-ZZ", 'G', 0, 0, 65456},
-      {"/G 7-+8-99", 'G', 7, 8, 19},     {"/G01-15-94-", 'G', 1, 15, 14},
+      {"/G06-01-94", 'G', 6, 1, 1994},   {"/G1-5-94", 'G', 1, 5, 1994},
+      {"/L06-30-1994", 'L', 6, 30, 1994}, {"/=01-01-05", '=', 1, 1, 2005},
+      {"/=12-31-80", '=', 12, 31, 1980}, {"/GXX-YY-ZZ", 'G', 0, 0, 2000},
+      {"/G 7-+8-99", 'G', 7, 8, 1999},   {"/G01-15-94-", 'G', 1, 15, 1994},
+      {"/G1-1-0079", 'G', 1, 1, 2079},   {"/G1-1-105", 'G', 1, 1, 2005},
+      {"/G1-1-1979", 'G', 1, 1, 1979},   {"/G1-1-12345", 'G', 1, 1, 12345},
+      {"/G0006-0015-99", 'G', 6, 15, 1999},
   };
   for (const auto& c : kCases) {
     SearchSettings s;
     EXPECT_EQ(0, parse_date_option(s, c.argument));
-    uint16_t got[3][3] = {{s.from_month, s.from_day, s.from_year},
-                          {s.to_month, s.to_day, s.to_year},
-                          {s.on_month, s.on_day, s.on_year}};
-    int row = c.which == 'G' ? 0 : c.which == 'L' ? 1 : 2;
+    const int got[3][4] = {
+        {s.from_month, s.from_day, s.from_year, s.from_set},
+        {s.to_month, s.to_day, s.to_year, s.to_set},
+        {s.on_month, s.on_day, s.on_year, s.on_set}};
+    const int row = c.which == 'G' ? 0 : c.which == 'L' ? 1 : 2;
     for (int r = 0; r < 3; ++r) {
-      uint16_t want[3] = {0, 0, 0};
-      if (r == row) want[0] = c.month, want[1] = c.day, want[2] = c.year;
-      for (int i = 0; i < 3; ++i) {
+      int want[4] = {0, 0, 1980, 0};
+      if (r == row) {
+        want[0] = c.month, want[1] = c.day, want[2] = c.year, want[3] = 1;
+      }
+      for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(want[i], got[r][i]) << c.argument << " bound " << r;
       }
     }
@@ -274,26 +299,21 @@ TEST(ParseDateOptionTest, StoresBoundsAsYearsSince1980) {
 }
 
 TEST(ParseDateOptionTest, MalformedTextKeepsTheEarlierBound) {
-  static const char* const kMalformed[] = {"/G01/15/94",    "/G", "/G01-15",
-                                           "/G01-15-94-95", "",   "/"};
+  // A date is read whole, however long: blanks then a fourth field make it
+  // malformed.
+  const std::string long_text = "/G01-15-94" + std::string(300, ' ') + "-5";
+  const char* const kMalformed[] = {"/G01/15/94",    "/G", "/G01-15",
+                                    "/G01-15-94-95", "",   "/",
+                                    long_text.c_str()};
   for (const char* argument : kMalformed) {
     SearchSettings s;
     parse_date_option(s, "/G06-01-94");
     parse_date_option(s, argument);
     EXPECT_EQ(6, s.from_month) << argument;
     EXPECT_EQ(1, s.from_day) << argument;
-    EXPECT_EQ(14, s.from_year) << argument;
+    EXPECT_EQ(1994, s.from_year) << argument;
+    EXPECT_EQ(1, s.from_set) << argument;
   }
-}
-
-TEST(ParseDateOptionTest, OnlyTheFirst79CharactersOfTheDateCount) {
-  // "01-15-94" and blanks up to 79 characters, then a fourth field.
-  std::string argument = "/G01-15-94" + std::string(71, ' ') + "-5";
-  SearchSettings s;
-  parse_date_option(s, argument.c_str());
-  EXPECT_EQ(1, s.from_month);
-  EXPECT_EQ(15, s.from_day);
-  EXPECT_EQ(14, s.from_year);
 }
 
 TEST(ParseAttrOptionTest, AddsBitsOverSeveralOptions) {
@@ -316,19 +336,18 @@ TEST(ParseAttrOptionTest, AddsBitsOverSeveralOptions) {
 TEST(ParseAgeOptionTest, MovesTodayBackAndSetsTheAgeDate) {
   static const struct {
     const char* argument;
-    int year, month, day;  // the age date; year as stored
+    int year, month, day;  // the age date
   } kCases[] = {
-      {"/#", 44, 3, 10},
-      {"/#0", 44, 3, 10},
-      {"/#30", 44, 2, 9},
-      {"/#-1", 44, 3, 11},
-      {"/#365", 43, 3, 11},
-      {"/#15774", 1, 1, 1},
-      // 1980 and earlier keep the full year: such an age admits no entry.
+      {"/#", 2024, 3, 10},
+      {"/#0", 2024, 3, 10},
+      {"/#30", 2024, 2, 9},
+      {"/#-1", 2024, 3, 11},
+      {"/#365", 2023, 3, 11},
+      {"/#15774", 1981, 1, 1},
       {"/#15775", 1980, 12, 31},
       // Beyond the calendar's range the day number stops at its ends.
       {"/#99999999999", 1, 1, 1},
-      {"/#-99999999999", 8019, 12, 31},
+      {"/#-99999999999", 9999, 12, 31},
   };
   for (const auto& c : kCases) {
     SearchSettings s;

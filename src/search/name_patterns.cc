@@ -1,5 +1,6 @@
 #include "search/name_patterns.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -64,14 +65,20 @@ int parse_pattern_list(SearchSettings& s) {
     size_t comma = part.find(',', pos);
     if (comma == std::string::npos) comma = part.size();
     if (comma > pos) {
-      // A piece longer than a slot is cut to fit it.
       std::string& slot = s.pattern_list[stored];
       slot.assign(part, pos, comma - pos);
-      cut_to(slot, kPatternMax);
       console_print("build_spec=%s=#%d\r\n", slot.c_str(), stored);
       ++stored;
     }
     pos = comma + 1;
+  }
+  // A list holds ten patterns; the rest are said to be left out, never
+  // dropped in silence.
+  if (stored == kPatternSlots &&
+      part.find_first_not_of(',', std::min(pos, part.size())) !=
+          std::string::npos) {
+    console_print("Only the first %d patterns of the list are used.\r\n",
+                  kPatternSlots);
   }
   if (stored == 0) {
     s.pattx = 0;

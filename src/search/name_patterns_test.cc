@@ -154,27 +154,42 @@ TEST(ParsePatternListTest, Table) {
   }
 }
 
-TEST(ParsePatternListTest, KeepsTheFirstTenPieces) {
-  SearchSettings s;
-  s.pattern_part = "[A,B,C,D,E,F,G,H,I,J,K,L]";
-  ConsoleCapture console;
-  EXPECT_EQ(parse_pattern_list(s), 1);
-  EXPECT_EQ(s.pattern_count, 10);
-  EXPECT_EQ(s.pattern_list[9], "J");
-  EXPECT_NE(console.text.find("build_spec=J=#9\r\n"), std::string::npos);
-  EXPECT_EQ(console.text.find("=#10"), std::string::npos);
+TEST(ParsePatternListTest, KeepsTheFirstTenPiecesAndSaysSo) {
+  const struct {
+    const char* part;
+    bool said;
+  } cases[] = {
+      {"[A,B,C,D,E,F,G,H,I,J,K,L]", true},
+      {"[A,B,C,D,E,F,G,H,I,J]", false},
+      {"[A,B,C,D,E,F,G,H,I,J,,,]", false},
+      {"[A,B,C,D,E,F,G,H,I,J,,K]", true},
+  };
+  for (const auto& c : cases) {
+    SearchSettings s;
+    s.pattern_part = c.part;
+    ConsoleCapture console;
+    EXPECT_EQ(parse_pattern_list(s), 1) << c.part;
+    EXPECT_EQ(s.pattern_count, 10) << c.part;
+    EXPECT_EQ(s.pattern_list[9], "J") << c.part;
+    EXPECT_NE(console.text.find("build_spec=J=#9\r\n"), std::string::npos);
+    EXPECT_EQ(console.text.find("=#10"), std::string::npos);
+    const bool said =
+        console.text.find("Only the first 10 patterns of the list are "
+                          "used.\r\n") != std::string::npos;
+    EXPECT_EQ(c.said, said) << c.part << console.text;
+  }
 }
 
-TEST(ParsePatternListTest, OverlongPieceIsCutToItsSlot) {
+TEST(ParsePatternListTest, LongPiecesAreKeptWhole) {
   SearchSettings s;
-  const std::string long_piece(300, 'X');
+  const std::string long_piece(3000, 'X');
   s.pattern_part = "[" + long_piece + ",Y]";
   ConsoleCapture console;
   EXPECT_EQ(parse_pattern_list(s), 1);
-  EXPECT_EQ(s.pattern_list[0], std::string(255, 'X'));
+  EXPECT_EQ(s.pattern_list[0], long_piece);
   EXPECT_EQ(s.pattern_list[1], "Y");
-  EXPECT_EQ(console.text, "build_spec=" + std::string(255, 'X') +
-                              "=#0\r\nbuild_spec=Y=#1\r\n");
+  EXPECT_EQ(console.text,
+            "build_spec=" + long_piece + "=#0\r\nbuild_spec=Y=#1\r\n");
 }
 
 class NameTestTest : public ::testing::Test {

@@ -66,8 +66,7 @@ bool has_fact_token(const std::string& format) {
 bool facts_needed(const SearchSettings& s) {
   if ((s.attr_mask & kAttrReadOnly) != 0) return true;
   if (s.size_max_on || s.size_min_on) return true;
-  if (s.age_on || s.from_year != 0 || s.to_year != 0 || s.on_year != 0 ||
-      s.weekday_on) {
+  if (s.age_on || s.from_set || s.to_set || s.on_set || s.weekday_on) {
     return true;
   }
   if (s.show_totals) return true;
