@@ -138,6 +138,12 @@ namespace {
 // Bytes asked of one getdents64 call: a few hundred entries at once.
 constexpr size_t kBatchBytes = 64 * 1024;
 
+// Facts are fetched ahead by the helpers only for a batch with at least
+// this many wanted entries, in slices of this many records: handing out
+// work costs a wake-up and a wait, which a few dozen calls do not repay.
+constexpr size_t kFewestToShare = 128;
+constexpr size_t kSliceOfFacts = 64;
+
 // The batch buffer of this thread. A search copies from it only the bytes
 // it got, so that a deep walk holds per level no more than its listing.
 char* batch_buffer() {
@@ -278,9 +284,14 @@ void DirectorySearch::prefetch_batch() {
     }
     ahead_.push_back(a);
   }
-  if (wanted == 0) return;
+  if (wanted < kFewestToShare) {
+    // Handing out the work and waiting for it costs more than these
+    // few calls: they are made one by one when asked for.
+    ahead_.clear();
+    return;
+  }
   const int fd = fd_;
-  pool_->run(ahead_.size(), 16, [this, fd](size_t begin, size_t end) {
+  pool_->run(ahead_.size(), kSliceOfFacts, [this, fd](size_t begin, size_t end) {
     struct stat st;
     for (size_t i = begin; i < end; ++i) {
       Ahead& a = ahead_[i];
