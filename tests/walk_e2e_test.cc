@@ -26,7 +26,7 @@ std::string archive_bytes(const std::string& name) {
 // A random tree: nested and hidden directories, long names, files of
 // random sizes and dates (some holding a word the text search finds, some
 // with long lines), archives under their own and other names, links, and
-// one directory nobody but root may read.
+// one directory nobody but root may read, and one of hundreds of files.
 void build_random_tree(Fixture& fx, unsigned seed) {
   std::mt19937 random(seed);
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
@@ -72,6 +72,15 @@ void build_random_tree(Fixture& fx, unsigned seed) {
       }
     }
     fx.file(rel, content, when, pick(7) == 0 ? 0444 : 0644);
+  }
+  // One directory big enough that helper threads fetch its facts.
+  for (int i = 0; i < 300; ++i) {
+    std::string name = (pick(8) == 0 ? "." : "") + word(20) + "m" +
+                       std::to_string(i) + endings[pick(std::size(endings))];
+    fx.file("MANY/" + name, word(30),
+            utc_time(1990 + static_cast<int>(pick(30)), 6, 15,
+                     static_cast<int>(pick(24))),
+            pick(5) == 0 ? 0444 : 0644);
   }
   fx.symlink("link.c", "D0");
   fx.dir("LOCKED");
