@@ -40,15 +40,16 @@ peak_kb() {
   tail -n 1 "$work/time.out"
 }
 
-# ratios JSON: prints each command's mean and its ratio to the first.
+# ratios JSON: prints each command's median and its ratio to the first
+# (the median, as other work on a shared machine makes outliers).
 ratios() {
   python3 - "$1" <<'PY'
 import json, sys
 res = json.load(open(sys.argv[1]))["results"]
-base = res[0]["mean"]
-print("%-60s %10s %8s" % ("command", "mean s", "jex/x"))
+base = res[0]["median"]
+print("%-60s %10s %8s" % ("command", "median s", "jex/x"))
 for r in res:
-    print("%-60.60s %10.3f %8.2f" % (r["command"], r["mean"], base / r["mean"]))
+    print("%-60.60s %10.3f %8.2f" % (r["command"], r["median"], base / r["median"]))
 PY
 }
 

@@ -1,37 +1,65 @@
 #!/usr/bin/env bash
-# Times jex against find and fd on one generated tree of 200,000+ entries:
-#  (a) a name pattern with no listing: jex C:\*.C /NOLIST, find -iname, fd -g
-#  (b) every entry listed to a file: jex's default layout, find -printf
-# Prints the ratios jex/find and jex/fd and the peak memory of each.
-# usage: bench/walk.sh [ENTRIES]
+# Times jex against find and fd on generated trees, each shape in one
+# hyperfine run so that the ratios compare like with like:
+#  (a) a name pattern, nothing listed: jex C:\*.C /NOLIST, find -iname, fd
+#  (b) the names printed: jex C:\*.C /OF$P$F, find -iname, fd
+#  (c) every entry in the default layout: jex C:\*.*, find -printf
+#  (d) (c) with one thread (JEX_THREADS=1), the sequential program
+# and the peak memory of each on trees of several sizes.
+# usage: bench/walk.sh [FILES [DIRS]]     (default 100000 files in 2000
+#        directories, about 4 KB each; JEX_BENCH_MEMORY="10000 1000000"
+#        adds trees of empty files of those sizes for the memory table)
 source "$(dirname "$0")/common.sh"
 need_tools
-tree="$work/tree"
-entries="${1:-220000}"
-if [ ! -f "$work/tree.done" ]; then
+files="${1:-100000}"
+dirs="${2:-2000}"
+tree="$work/tree-$files-$dirs"
+if [ ! -f "$tree.done" ]; then
   rm -rf "$tree"
-  python3 "$bench_dir/make_tree.py" "$tree" "$entries"
-  touch "$work/tree.done"
+  python3 "$bench_dir/make_tree.py" "$tree" "$files" "$dirs" 4096
+  touch "$tree.done"
 fi
 build_jex "$tree"
 runs="${JEX_BENCH_RUNS:-10}"
+cd "$work"
 
-echo "== (a) name pattern, no listing"
+echo "== (a) name pattern, nothing listed"
 hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/a.json" \
-  "$JEX 'C:\\*.C' /NOLIST" \
-  "find $tree -iname '*.c'" \
-  "fdfind -u -i -g '*.c' $tree" >/dev/null
+  "$JEX C:\\*.C /NOLIST" \
+  "find $tree -iname *.c" \
+  "fdfind -u -i -g *.c $tree" >/dev/null
 ratios "$work/a.json"
 
-echo "== (b) every entry listed to a file"
+echo "== (b) names printed"
 hyperfine --warmup 2 --runs "$runs" --export-json "$work/b.json" \
-  "$JEX 'C:\\' > $work/jex.out 2>/dev/null" \
-  "find $tree -printf '%s %TD %TT %p\n' > $work/find.out" >/dev/null
+  "$JEX 'C:\\*.C' '/OF\$P\$F' > $work/jex.out" \
+  "find $tree -iname '*.c' > $work/find.out" \
+  "fdfind -u -i -g '*.c' $tree > $work/fd.out" >/dev/null
 ratios "$work/b.json"
 
+echo "== (c) every entry, default layout"
+hyperfine --warmup 2 --runs "$runs" --export-json "$work/c.json" \
+  "$JEX 'C:\\*.*' > $work/jex.out" \
+  "JEX_THREADS=1 $JEX 'C:\\*.*' > $work/jex1.out" \
+  "find $tree -printf '%s %TD %TT %p\n' > $work/find.out" >/dev/null
+ratios "$work/c.json"
+cmp -s "$work/jex.out" "$work/jex1.out" || echo "threaded and sequential listings differ!"
+
 echo "== peak memory (KiB)"
-echo "jex (a):  $(peak_kb "$JEX 'C:\\*.C' /NOLIST")"
-echo "find (a): $(peak_kb "find $tree -iname '*.c'")"
-echo "fd (a):   $(peak_kb "fdfind -u -i -g '*.c' $tree")"
-echo "jex (b):  $(peak_kb "$JEX 'C:\\' > $work/jex.out")"
-echo "find (b): $(peak_kb "find $tree -printf '%s %TD %TT %p\n' > $work/find.out")"
+memory_row() {  # memory_row TREE LABEL
+  build_jex "$1"
+  printf '%-24s jex /NOLIST %8s   jex default %8s   find -printf %8s\n' "$2" \
+    "$(peak_kb "$JEX 'C:\\*.C' /NOLIST")" \
+    "$(peak_kb "$JEX 'C:\\*.*' > /dev/null")" \
+    "$(peak_kb "find $1 -printf '%s %TD %TT %p\n' > /dev/null")"
+}
+memory_row "$tree" "$files files"
+for n in ${JEX_BENCH_MEMORY:-}; do
+  t="$work/empty-$n"
+  if [ ! -f "$t.done" ]; then
+    rm -rf "$t"
+    python3 "$bench_dir/make_tree.py" "$t" "$n" "$dirs" 0
+    touch "$t.done"
+  fi
+  memory_row "$t" "$n empty files"
+done

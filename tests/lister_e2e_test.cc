@@ -99,7 +99,17 @@ TEST(ListerE2E, OptionsGiveExactListings) {
       {{"/OF$F", "/ZA", "C:\\"},
        {"OLD.TXT", "NEW.C", "README", "MID.DOC", "SMYTHE.TXT",
         "archive.tar.gz"}},
-      {{"/OF$F", "/ZH", "C:\\"}, {}},
+      // Hidden names are entries only when H is named; then dot
+      // directories are walked too, and their entries face the filter.
+      {{"/OF$F", "/ZH", "C:\\"}, {".HIDDEN.C"}},
+      {{"/OF$F", "/ZHA", "C:\\"},
+       {"OLD.TXT", "NEW.C", "README", ".HIDDEN.C", "IN.C", "MID.DOC",
+        "SMYTHE.TXT", "archive.tar.gz"}},
+      {{"/OF$P$F", "/ZHA", "C:\\*.C"}, {"C:\\NEW.C", "C:\\.HIDDEN.C",
+                                        "C:\\.DOT\\IN.C"}},
+      {{"/OF$P$F", "/ZH", "/+D", "C:\\"}, {"C:\\.HIDDEN.C", "C:\\.DOT\\"}},
+      {{"/DO", "/ZH", "C:\\"},
+       {"C:\\SUB\\ ", "C:\\SUB\\DEEP\\ ", "C:\\.DOT\\ "}},
       // Sizes, both bounds inclusive.
       {{"/OF$F", "/SL10", "C:\\"}, {"LINK", "NEW.C", "README", "SMYTHE.TXT"}},
       {{"/OF$F", "/SG100", "C:\\"}, {"OLD.TXT", "MID.DOC"}},

@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 namespace jex {
@@ -109,9 +111,10 @@ void pack_local_time(time_t t, uint16_t* date, uint16_t* time) {
   }
 }
 
-void fill_facts_from_stat(const struct stat& st, FileEntry* entry) {
+namespace {
+
+void fill_facts(mode_t mode, uint64_t size, time_t mtime, FileEntry* entry) {
   uint32_t attrs = entry->name[0] == '.' ? kAttrHidden : 0;
-  mode_t mode = st.st_mode;
   if (S_ISDIR(mode)) attrs |= kAttrDirectory;
   if (S_ISREG(mode)) attrs |= kAttrArchive;
   if (S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode)) {
@@ -119,40 +122,116 @@ void fill_facts_from_stat(const struct stat& st, FileEntry* entry) {
   }
   if ((mode & S_IWUSR) == 0) attrs |= kAttrReadOnly;
   entry->attributes = attrs;
-  entry->size = S_ISDIR(mode) ? 0 : static_cast<uint64_t>(st.st_size);
-  pack_local_time(st.st_mtime, &entry->write_date, &entry->write_time);
+  entry->size = S_ISDIR(mode) ? 0 : size;
+  pack_local_time(mtime, &entry->write_date, &entry->write_time);
 }
 
-int DirectorySearch::adopt(int fd) {
-  dir_ = fdopendir(fd);
-  if (dir_ == nullptr) {
-    int err = errno;
-    ::close(fd);
-    return err;
+}  // namespace
+
+void fill_facts_from_stat(const struct stat& st, FileEntry* entry) {
+  fill_facts(st.st_mode, static_cast<uint64_t>(st.st_size), st.st_mtime,
+             entry);
+}
+
+namespace {
+
+// Bytes asked of one getdents64 call: a few hundred entries at once.
+constexpr size_t kBatchBytes = 64 * 1024;
+
+// Facts are fetched ahead by the helpers only for a batch with at least
+// this many wanted entries, in slices of this many records: handing out
+// work costs a wake-up and a wait, which a few dozen calls do not repay.
+constexpr size_t kFewestToShare = 128;
+constexpr size_t kSliceOfFacts = 64;
+
+// The batch buffer of this thread. A search copies from it only the bytes
+// it got, so that a deep walk holds per level no more than its listing.
+char* batch_buffer() {
+  thread_local std::unique_ptr<char[]> buffer(new char[kBatchBytes]);
+  return buffer.get();
+}
+
+// Offsets in a linux_dirent64 record: d_ino (8), d_off (8), d_reclen (2),
+// d_type (1), then the name with its terminating NUL.
+constexpr size_t kReclenAt = 16;
+constexpr size_t kTypeAt = 18;
+constexpr size_t kNameAt = 19;
+
+uint16_t record_length(const char* record) {
+  uint16_t length;
+  memcpy(&length, record + kReclenAt, sizeof length);
+  return length;
+}
+
+bool is_dot_or_dot_dot(const char* name) {
+  return name[0] == '.' &&
+         (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The attribute bits that the entry type of the listing tells.
+uint32_t attributes_of_type(unsigned char type) {
+  switch (type) {
+    case DT_DIR:
+      return kAttrDirectory;
+    case DT_REG:
+      return kAttrArchive;
+    case DT_CHR:
+    case DT_BLK:
+    case DT_FIFO:
+    case DT_SOCK:
+      return kAttrSystem;
+    default:
+      return 0;
   }
-  fd_ = fd;
-  return 0;
 }
 
-int DirectorySearch::open_path(const std::string& native_path,
-                               const MountTable& mounts) {
-  close();
-  int fd = ::open(native_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
+}  // namespace
+
+int DirectorySearch::adopt(int fd, const DirectorySearch* parent) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
     return err;
   }
+  if (parent != nullptr && st.st_dev != parent->device_) {
+    FsClass cls = parent->mounts_ != nullptr
+                      ? parent->mounts_->class_below(st.st_dev, parent->class_)
+                      : parent->class_;
+    if (!may_cross_into(parent->root_class_, cls)) {
+      ::close(fd);
+      return EXDEV;
+    }
+    class_ = cls;
+  } else if (parent != nullptr) {
+    class_ = parent->class_;
+  }
+  fd_ = fd;
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  buf_.clear();
+  ahead_.clear();
+  record_ = 0;
+  pos_ = 0;
+  at_end_ = false;
+  read_error_ = 0;
+  return 0;
+}
+
+int DirectorySearch::open_path(const std::string& native_path,
+                               const MountTable& mounts, FsClass root_class) {
+  close();
+  int fd = ::open(native_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
   mounts_ = &mounts;
-  const MountPoint* m = mounts.mount_of_device(st.st_dev);
+  root_class_ = root_class;
+  int rc = adopt(fd, nullptr);
+  if (rc != 0) return rc;
+  const MountPoint* m = mounts.mount_of_device(device_);
   if (m == nullptr) m = mounts.mount_of_path(native_path);
   // Without any mount information the start counts as a local disk.
-  walk_class_ =
-      m ? fs_class_for_name(fs_name_for_type(m->fs_type)) : FsClass::local;
-  device_ = st.st_dev;
-  return adopt(fd);
+  class_ = m ? fs_class_for_name(fs_name_for_type(m->fs_type)) : FsClass::local;
+  return 0;
 }
 
 int DirectorySearch::open_child(const DirectorySearch& parent,
@@ -162,66 +241,165 @@ int DirectorySearch::open_child(const DirectorySearch& parent,
   int fd =
       openat(parent.fd_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return err;
-  }
-  // A device that no mount line names (a btrfs subvolume, say) is taken to
-  // be of the same class as its parent, so the walk goes on into it.
-  if (st.st_dev != parent.device_ && parent.mounts_ != nullptr) {
-    const MountPoint* m = parent.mounts_->mount_of_device(st.st_dev);
-    if (m != nullptr &&
-        fs_class_for_name(fs_name_for_type(m->fs_type)) != parent.walk_class_) {
-      ::close(fd);
-      return EXDEV;
-    }
-  }
   mounts_ = parent.mounts_;
-  walk_class_ = parent.walk_class_;
-  device_ = st.st_dev;
-  return adopt(fd);
+  root_class_ = parent.root_class_;
+  want_facts_ = parent.want_facts_;
+  pool_ = parent.pool_;
+  wish_ = parent.wish_;
+  return adopt(fd, &parent);
+}
+
+ssize_t DirectorySearch::read_batch(bool append) {
+  char* batch = batch_buffer();
+  long n = syscall(SYS_getdents64, fd_, batch, kBatchBytes);
+  if (n < 0) return -errno;
+  if (!append) {
+    buf_.clear();
+    pos_ = 0;
+  }
+  // Facts fetched ahead belong to one batch; a listing read on for parking
+  // gets its facts on demand.
+  ahead_.clear();
+  record_ = 0;
+  buf_.insert(buf_.end(), batch, batch + n);
+  if (!append && n > 0 && want_facts_ && pool_ != nullptr) prefetch_batch();
+  return n;
+}
+
+void DirectorySearch::prefetch_batch() {
+  size_t wanted = 0;
+  for (size_t at = 0; at < buf_.size(); at += record_length(buf_.data() + at)) {
+    const char* record = buf_.data() + at;
+    const char* name = record + kNameAt;
+    const unsigned char type = static_cast<unsigned char>(record[kTypeAt]);
+    Ahead a;
+    a.offset = static_cast<uint32_t>(at);
+    if (type != DT_UNKNOWN && !is_dot_or_dot_dot(name)) {
+      uint32_t attrs = attributes_of_type(type);
+      if (name[0] == '.') attrs |= kAttrHidden;
+      if ((*wish_)(name, attrs)) {
+        a.state = Ahead::kWanted;
+        ++wanted;
+      }
+    }
+    ahead_.push_back(a);
+  }
+  if (wanted < kFewestToShare) {
+    // Handing out the work and waiting for it costs more than these
+    // few calls: they are made one by one when asked for.
+    ahead_.clear();
+    return;
+  }
+  const int fd = fd_;
+  pool_->run(ahead_.size(), kSliceOfFacts, [this, fd](size_t begin, size_t end) {
+    struct stat st;
+    for (size_t i = begin; i < end; ++i) {
+      Ahead& a = ahead_[i];
+      if (a.state != Ahead::kWanted) continue;
+      const char* name = buf_.data() + a.offset + kNameAt;
+      if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        a.state = Ahead::kFailed;
+        continue;
+      }
+      a.state = Ahead::kFetched;
+      a.mode = st.st_mode;
+      a.size = static_cast<uint64_t>(st.st_size);
+      a.mtime = st.st_mtime;
+    }
+  });
 }
 
 int DirectorySearch::next(FileEntry* entry) {
-  if (dir_ == nullptr) return EBADF;
-  errno = 0;
-  const dirent* e = readdir(dir_);
-  if (e == nullptr) return errno != 0 ? errno : -1;
-  entry->name.assign(e->d_name);
-  entry->size = 0;
-  entry->write_date = kDate1980;
-  entry->write_time = 0;
-  entry->attributes = e->d_name[0] == '.' ? kAttrHidden : 0;
-  if (e->d_type == DT_UNKNOWN) {
-    // The listing does not tell directories apart here: one call then
-    // fetches everything at once.
-    entry->loader = nullptr;
-    load(*entry);
-    return 0;
+  for (;;) {
+    if (pos_ < buf_.size()) {
+      const char* record = buf_.data() + pos_;
+      pos_ += record_length(record);
+      const Ahead* ahead = record_ < ahead_.size() ? &ahead_[record_] : nullptr;
+      ++record_;
+      const char* name = record + kNameAt;
+      if (is_dot_or_dot_dot(name)) continue;
+      const unsigned char type = static_cast<unsigned char>(record[kTypeAt]);
+      entry->name.assign(name);
+      entry->size = 0;
+      entry->write_date = kDate1980;
+      entry->write_time = 0;
+      entry->attributes = attributes_of_type(type);
+      if (name[0] == '.') entry->attributes |= kAttrHidden;
+      if (type == DT_UNKNOWN) {
+        // The listing does not tell directories apart here: one call then
+        // fetches everything at once.
+        entry->loader = nullptr;
+        load(*entry);
+      } else if (ahead != nullptr && ahead->state == Ahead::kFetched) {
+        entry->loader = nullptr;
+        fill_facts(ahead->mode, ahead->size, ahead->mtime, entry);
+      } else if (ahead != nullptr && ahead->state == Ahead::kFailed) {
+        entry->loader = nullptr;  // as a failed load leaves it
+      } else {
+        entry->loader = want_facts_ ? this : nullptr;
+      }
+      return 0;
+    }
+    if (at_end_) return read_error_ != 0 ? read_error_ : -1;
+    if (fd_ < 0) return EBADF;
+    ssize_t n = read_batch(false);
+    if (n < 0) return static_cast<int>(-n);
+    if (n == 0) at_end_ = true;
   }
-  if (e->d_type == DT_DIR) entry->attributes |= kAttrDirectory;
-  entry->loader = this;
+}
+
+void DirectorySearch::park() {
+  if (fd_ < 0) return;
+  if (pos_ > 0) {
+    buf_.erase(buf_.begin(), buf_.begin() + static_cast<ptrdiff_t>(pos_));
+    pos_ = 0;
+  }
+  ahead_.clear();
+  record_ = 0;
+  while (!at_end_) {
+    ssize_t n = read_batch(true);
+    if (n <= 0) {
+      at_end_ = true;
+      if (n < 0) read_error_ = static_cast<int>(-n);
+    }
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+int DirectorySearch::unpark(const DirectorySearch& child) {
+  if (fd_ >= 0) return 0;
+  if (child.fd_ < 0) return EBADF;
+  int fd = openat(child.fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) {
+    ::close(fd);
+    return ESTALE;
+  }
+  fd_ = fd;
   return 0;
 }
 
 void DirectorySearch::load(FileEntry& entry) {
   struct stat st;
-  if (fd_ >= 0 && fstatat(fd_, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (fd_ >= 0 &&
+      fstatat(fd_, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     fill_facts_from_stat(st, &entry);
   }
 }
 
 void DirectorySearch::close() {
-  if (dir_ != nullptr) {
-    closedir(dir_);  // also closes fd_
-  } else if (fd_ >= 0) {
-    ::close(fd_);
-  }
-  dir_ = nullptr;
+  if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  buf_.clear();
+  ahead_.clear();
+  record_ = 0;
+  pos_ = 0;
+  at_end_ = true;
+  read_error_ = 0;
   device_ = 0;
+  inode_ = 0;
 }
 
 std::unique_ptr<ReadFile> DirectorySearch::open_file(const char* name) const {

@@ -5,41 +5,82 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/mounts.h"
 #include "platform/read_file.h"
+#include "platform/slice_pool.h"
 #include "base/file_entry.h"
 
 namespace jex {
 
-// The search over one directory: every entry, hidden and dot entries
-// included, in the order the file system delivers them, read in batches.
-// An entry's name, directory bit and hidden bit come from the listing
-// itself; its size, date, time and the other bits are fetched on demand
-// (FileEntry::ensure_facts) with one call relative to the open directory.
-// Symbolic links are never followed.
+// The search over one directory: every entry but "." and "..", hidden
+// entries included, in the order the file system delivers them. The
+// listing is read with getdents64 in large batches into memory owned by the
+// search, so that a directory costs an open, its reads, one fstat and a
+// close. An entry's name, directory bit and hidden bit come from the
+// listing itself; so do the system and archive bits when the file system
+// reports entry types. Size, date, time and the read-only bit are fetched
+// on demand (FileEntry::ensure_facts) with one call relative to the open
+// directory, or at once when the search is told that nobody needs them
+// (want_facts false: then they stay empty). Symbolic links are never
+// followed.
+//
+// A search may give up its descriptor (park) after reading the rest of its
+// listing into memory, and take one back later from a child directory's
+// "..", checked by device and inode: so a walk of any depth needs only a
+// bounded number of open directories.
 class DirectorySearch : public FactLoader {
  public:
+  // Tells, from an entry's name and the attribute bits that its listing
+  // gives, whether its facts will be asked for.
+  using FactWish = std::function<bool(const char* name, uint32_t attributes)>;
+
   DirectorySearch() = default;
   ~DirectorySearch() override { close(); }
   DirectorySearch(const DirectorySearch&) = delete;
   DirectorySearch& operator=(const DirectorySearch&) = delete;
 
-  // Opens the directory at |native_path| as the start of a walk; it may lie
-  // on any file system, and that file system's class becomes the walk's.
-  // Returns 0, or an errno value when it cannot be searched.
-  int open_path(const std::string& native_path, const MountTable& mounts);
+  // Opens the directory at |native_path| as the start of a walk over a
+  // drive whose root has class |root_class|. The start may lie on any file
+  // system. Returns 0, or an errno value when it cannot be searched.
+  int open_path(const std::string& native_path, const MountTable& mounts,
+                FsClass root_class);
   // Opens the subdirectory |name| of |parent| relative to its descriptor.
-  // A subdirectory on a file system of another class than the walk's start
-  // is refused (EXDEV). Returns 0 or an errno value.
+  // A subdirectory on another file system is refused (EXDEV) unless
+  // may_cross_into allows it. Returns 0 or an errno value.
   int open_child(const DirectorySearch& parent, const char* name);
-  // Fills |entry| with the next entry (name, kAttrDirectory, kAttrHidden;
-  // loader set to this search). Returns 0, or non-zero at the end of the
-  // directory (-1) or on a read error (an errno value).
+  // Fills |entry| with the next entry (name, kAttrDirectory, kAttrHidden,
+  // and loader set to this search). Returns 0, or non-zero at the end of
+  // the directory (-1) or on a read error (an errno value).
   int next(FileEntry* entry);
   void close();
+
+  // Whether the search holds its descriptor (it was opened and not parked).
+  bool has_descriptor() const { return fd_ >= 0; }
+  // Reads what is left of the listing into memory and closes the
+  // descriptor; next() goes on from memory. A read error met here is
+  // reported by next() where it would have been met.
+  void park();
+  // Takes the descriptor back from |child|, a subdirectory that was opened
+  // from this one: its ".." must be this very directory (same device and
+  // inode). Returns 0 or an errno value (ESTALE when it has moved).
+  int unpark(const DirectorySearch& child);
+
+  // When false, next() leaves size, date, time and the read-only bit empty
+  // and sets no loader: nobody will look at them.
+  void set_want_facts(bool want) { want_facts_ = want; }
+  // Fetches the facts of the entries that |wish| selects a batch at a time,
+  // spread over |pool|, as soon as the batch is read; next() then hands
+  // them out complete. Subdirectories opened from this search inherit it.
+  // Both must outlive the search; a null |pool| turns it off.
+  void set_prefetch(SlicePool* pool, const FactWish* wish) {
+    pool_ = pool;
+    wish_ = wish;
+  }
 
   // Opens the file |name| of this directory for reading (archives).
   std::unique_ptr<ReadFile> open_file(const char* name) const;
@@ -50,16 +91,50 @@ class DirectorySearch : public FactLoader {
   void load(FileEntry& entry) override;
 
  private:
-  // Starts listing the open directory |fd|, which it takes over. Returns 0
-  // or an errno value (then |fd| is closed).
-  int adopt(int fd);
+  // Reads the next batch of the listing into buf_ (appending when
+  // |append|). Returns the bytes read, 0 at the end, or -errno.
+  ssize_t read_batch(bool append);
+  // Records what the walk needs of the just opened |fd|: device, inode and
+  // file-system class (|parent| is the search it was opened from, or null).
+  int adopt(int fd, const DirectorySearch* parent);
+  // Fetches the facts that wish_ selects of the batch just read.
+  void prefetch_batch();
+
+  // The facts of one record of buf_, fetched ahead.
+  struct Ahead {
+    enum State : uint8_t { kNone, kWanted, kFetched, kFailed };
+    State state = kNone;
+    uint32_t offset = 0;  // of the record in buf_
+    uint32_t mode = 0;
+    uint64_t size = 0;
+    time_t mtime = 0;
+  };
 
   int fd_ = -1;
-  DIR* dir_ = nullptr;
+  std::vector<char> buf_;  // raw getdents64 records not yet handed out
+  size_t pos_ = 0;         // offset of the next record in buf_
+  bool at_end_ = false;    // the listing has been read to its end
+  int read_error_ = 0;     // errno of a read that failed while parking
+  bool want_facts_ = true;
   dev_t device_ = 0;
-  FsClass walk_class_ = FsClass::other;
+  ino_t inode_ = 0;
+  FsClass root_class_ = FsClass::local;  // the class of the drive's root
+  FsClass class_ = FsClass::local;       // the class of this directory
   const MountTable* mounts_ = nullptr;
+  SlicePool* pool_ = nullptr;
+  const FactWish* wish_ = nullptr;
+  std::vector<Ahead> ahead_;  // one per record of buf_ when prefetched
+  size_t record_ = 0;         // index of the next record of buf_
 };
+
+// The crossing rule of a walk over a drive whose root has class
+// |root_class|: a directory that lies on another file system than its
+// parent is entered only when that file system, of class |child_class|,
+// has the root's class. A file system that fits no class is never entered
+// from another one.
+inline bool may_cross_into(FsClass root_class, FsClass child_class) {
+  return child_class != FsClass::other && child_class == root_class;
+}
 
 // Fills size, date, time and attributes of |entry| from a stat record
 // (local time, TZ honoured, clamped to 1980-01-01 .. 2107-12-31 23:59:58).

@@ -58,14 +58,12 @@ TEST_F(DirectorySearchTest, ListsEveryEntryWithItsAttributes) {
   ASSERT_EQ(0, mkfifo((dir_ + "/fifo").c_str(), 0644));
 
   DirectorySearch search;
-  ASSERT_EQ(0, search.open_path(dir_, mounts_));
+  ASSERT_EQ(0, search.open_path(dir_, mounts_, FsClass::local));
   auto entries = list(search);
   struct Case {
     const char* name;
     uint32_t attributes;
   } cases[] = {
-      {".", kAttrHidden | kAttrDirectory},
-      {"..", kAttrHidden | kAttrDirectory},
       {"plain.txt", kAttrArchive},
       {".hidden", kAttrHidden | kAttrArchive},
       {"readonly", kAttrArchive | kAttrReadOnly},
@@ -87,7 +85,7 @@ TEST_F(DirectorySearchTest, ListsEveryEntryWithItsAttributes) {
 TEST_F(DirectorySearchTest, FactsAreLoadedOnlyOnDemand) {
   file("f", "abc");
   DirectorySearch search;
-  ASSERT_EQ(0, search.open_path(dir_, mounts_));
+  ASSERT_EQ(0, search.open_path(dir_, mounts_, FsClass::local));
   FileEntry e;
   while (search.next(&e) == 0 && std::string(e.name) != "f") {
   }
@@ -107,13 +105,51 @@ TEST_F(DirectorySearchTest, ChildDirectoriesAndTheirFiles) {
   file("sub/inner.zip", "PK");
   ASSERT_EQ(0, symlink("sub", (dir_ + "/link").c_str()));
   DirectorySearch parent, child, through_link;
-  ASSERT_EQ(0, parent.open_path(dir_, mounts_));
+  ASSERT_EQ(0, parent.open_path(dir_, mounts_, FsClass::local));
   ASSERT_EQ(0, child.open_child(parent, "sub"));
   EXPECT_EQ(1u, list(child).count("inner.zip"));
   EXPECT_NE(nullptr, child.open_file("inner.zip"));
   int through = through_link.open_child(parent, "link");
   EXPECT_TRUE(through == ELOOP || through == ENOTDIR) << through;
   EXPECT_EQ(ENOENT, through_link.open_child(parent, "missing"));
+}
+
+// A parked search hands out the rest of its listing from memory, each entry
+// once, and takes its descriptor back from a child's "..", but only while
+// that child still lies in it.
+TEST_F(DirectorySearchTest, ParkedSearchGoesOnAndComesBack) {
+  mkdir((dir_ + "/p").c_str(), 0755);
+  mkdir((dir_ + "/p/sub").c_str(), 0755);
+  // More than one batch of the listing, so that parking reads on.
+  for (int i = 0; i < 3000; ++i) file("p/f" + std::to_string(i), "abc");
+  DirectorySearch parent, child;
+  ASSERT_EQ(0, parent.open_path(dir_ + "/p", mounts_, FsClass::local));
+  std::map<std::string, int> seen;
+  FileEntry e;
+  ASSERT_EQ(0, parent.next(&e));
+  ++seen[e.name];
+  ASSERT_EQ(0, child.open_child(parent, "sub"));
+  parent.park();
+  EXPECT_FALSE(parent.has_descriptor());
+  ASSERT_EQ(0, parent.unpark(child));
+  EXPECT_TRUE(parent.has_descriptor());
+  while (parent.next(&e) == 0) {
+    ++seen[e.name];
+    e.ensure_facts();
+    if (e.name != "sub") {
+      EXPECT_EQ(3u, e.size) << e.name;
+    }
+  }
+  EXPECT_EQ(3001u, seen.size());
+  for (const auto& [name, count] : seen) EXPECT_EQ(1, count) << name;
+
+  // The child moved elsewhere: its ".." is no longer the parked directory.
+  ASSERT_EQ(0, parent.open_path(dir_ + "/p", mounts_, FsClass::local));
+  ASSERT_EQ(0, child.open_child(parent, "sub"));
+  parent.park();
+  ASSERT_EQ(0, rename((dir_ + "/p/sub").c_str(), (dir_ + "/moved").c_str()));
+  EXPECT_EQ(ESTALE, parent.unpark(child));
+  EXPECT_FALSE(parent.has_descriptor());
 }
 
 TEST_F(DirectorySearchTest, UnreadableDirectoryGivesAnError) {
@@ -125,9 +161,9 @@ TEST_F(DirectorySearchTest, UnreadableDirectoryGivesAnError) {
   if (pid == 0) {
     if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
     DirectorySearch parent, child;
-    if (parent.open_path(dir_, mounts_) != 0) _exit(3);
+    if (parent.open_path(dir_, mounts_, FsClass::local) != 0) _exit(3);
     if (child.open_child(parent, "locked") != EACCES) _exit(4);
-    if (child.open_path(dir_ + "/locked", mounts_) != EACCES) _exit(5);
+    if (child.open_path(dir_ + "/locked", mounts_, FsClass::local) != EACCES) _exit(5);
     _exit(0);
   }
   int status = 0;
@@ -138,9 +174,9 @@ TEST_F(DirectorySearchTest, UnreadableDirectoryGivesAnError) {
 
 TEST_F(DirectorySearchTest, MissingStartGivesAnError) {
   DirectorySearch search;
-  EXPECT_EQ(ENOENT, search.open_path(dir_ + "/none", mounts_));
+  EXPECT_EQ(ENOENT, search.open_path(dir_ + "/none", mounts_, FsClass::local));
   file("f", "");
-  EXPECT_EQ(ENOTDIR, search.open_path(dir_ + "/f", mounts_));
+  EXPECT_EQ(ENOTDIR, search.open_path(dir_ + "/f", mounts_, FsClass::local));
   FileEntry e;
   EXPECT_NE(0, search.next(&e));
 }
@@ -155,10 +191,23 @@ TEST_F(DirectorySearchTest, DoesNotCrossIntoAnotherClass) {
     GTEST_SKIP() << "no /proc mount or no classified root here";
   }
   DirectorySearch parent, child;
-  ASSERT_EQ(0, parent.open_path("/", mounts_));
+  ASSERT_EQ(0, parent.open_path("/", mounts_, FsClass::local));
   EXPECT_EQ(EXDEV, child.open_child(parent, "proc"));
   // As a start directory any file system is searched.
-  EXPECT_EQ(0, child.open_path("/proc", mounts_));
+  EXPECT_EQ(0, child.open_path("/proc", mounts_, FsClass::local));
+}
+
+// A walk that starts in /dev (no class) does not go on into /dev/pts (no
+// class either): a file system that fits no class is never entered.
+TEST_F(DirectorySearchTest, NeverEntersAFileSystemOfNoClass) {
+  struct stat dev, pts;
+  if (stat("/dev", &dev) != 0 || stat("/dev/pts", &pts) != 0 ||
+      dev.st_dev == pts.st_dev) {
+    GTEST_SKIP() << "no /dev/pts file system here";
+  }
+  DirectorySearch parent, child;
+  ASSERT_EQ(0, parent.open_path("/dev", mounts_, FsClass::other));
+  EXPECT_EQ(EXDEV, child.open_child(parent, "pts"));
 }
 
 // A hand-made table decides the crossing from / into /proc: a device that
@@ -170,19 +219,37 @@ TEST_F(DirectorySearchTest, CrossingFollowsTheClassOfTheTable) {
     GTEST_SKIP() << "no /proc file system here";
   }
   struct Case {
+    FsClass drive_root;     // class of the drive's root
+    const char* root_type;  // type of "/", where the walk starts
     const char* proc_type;  // nullptr: /proc's device is not in the table
     int result;
   } cases[] = {
-      {nullptr, 0}, {"ext4", 0}, {"xfs", 0}, {"nfs4", EXDEV}, {"proc", EXDEV},
+      {FsClass::local, "ext4", nullptr, 0},
+      {FsClass::local, "ext4", "ext4", 0},
+      {FsClass::local, "ext4", "xfs", 0},
+      {FsClass::local, "ext4", "nfs4", EXDEV},
+      {FsClass::local, "ext4", "proc", EXDEV},
+      // The drive's root decides, not the start directory.
+      {FsClass::network, "ext4", "nfs4", 0},
+      {FsClass::network, "ext4", nullptr, EXDEV},
+      {FsClass::local, "nfs4", "ext4", 0},
+      // A file system of no class is never entered from another one, even
+      // from one of no class, nor is an unknown device below one.
+      {FsClass::other, "devtmpfs", "devpts", EXDEV},
+      {FsClass::other, "devtmpfs", nullptr, EXDEV},
+      {FsClass::local, "devtmpfs", nullptr, EXDEV},
   };
   for (const Case& c : cases) {
-    const char* label = c.proc_type ? c.proc_type : "(unknown)";
-    std::vector<MountPoint> lines = {{"/", "ext4", root.st_dev}};
+    std::string label = std::string(c.root_type) + " -> " +
+                        (c.proc_type ? c.proc_type : "(unknown)") +
+                        " drive class " +
+                        std::to_string(static_cast<int>(c.drive_root));
+    std::vector<MountPoint> lines = {{"/", c.root_type, root.st_dev}};
     if (c.proc_type) lines.push_back({"/proc", c.proc_type, proc.st_dev});
     MountTable table;
     table.set(lines);
     DirectorySearch parent, child;
-    ASSERT_EQ(0, parent.open_path("/", table)) << label;
+    ASSERT_EQ(0, parent.open_path("/", table, c.drive_root)) << label;
     EXPECT_EQ(c.result, child.open_child(parent, "proc")) << label;
   }
 }

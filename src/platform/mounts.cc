@@ -178,6 +178,12 @@ const MountPoint* MountTable::mount_of_device(dev_t device) const {
   return found;
 }
 
+FsClass MountTable::class_below(dev_t device, FsClass parent_class) const {
+  const MountPoint* m = mount_of_device(device);
+  if (m == nullptr) return parent_class;
+  return fs_class_for_name(fs_name_for_type(m->fs_type));
+}
+
 FsClass MountTable::class_of_device(dev_t device) const {
   const MountPoint* m = mount_of_device(device);
   if (m == nullptr) return FsClass::other;

@@ -45,6 +45,10 @@ class MountTable {
   // The mount whose files carry st_dev |device|, or nullptr when no mount
   // line names it (a btrfs subvolume, for one, has a device of its own).
   const MountPoint* mount_of_device(dev_t device) const;
+  // The class of a directory on |device| whose parent directory has class
+  // |parent_class|: the class of the mount that names the device, or the
+  // parent's class when no mount line names it (a btrfs subvolume).
+  FsClass class_below(dev_t device, FsClass parent_class) const;
 
  private:
   std::vector<MountPoint> mounts_;

@@ -1,5 +1,7 @@
 #include "platform/worker_pool.h"
 
+#include <sched.h>
+
 #include <utility>
 
 namespace jex {
@@ -30,6 +32,12 @@ void WorkerPool::submit(std::function<void()> job) {
 
 int WorkerPool::threads_for(int wanted) {
   if (wanted > 0) return wanted;
+  // The CPUs this process may run on, which a container or taskset may
+  // have made fewer than the machine's.
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return CPU_COUNT(&set);
+  }
   const unsigned cpus = std::thread::hardware_concurrency();
   return cpus == 0 ? 1 : static_cast<int>(cpus);
 }

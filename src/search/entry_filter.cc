@@ -78,7 +78,9 @@ void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   if (s.output_failed) return;  // nothing more can be listed
   if ((entry.attributes & kAttrDirectory) != 0 && kind != EntryKind::directory)
     return;
-  if (entry.name[0] == '.') return;
+  // Names beginning with a dot are hidden; they are entries only when the
+  // attribute filter names H.
+  if (entry.name[0] == '.' && (s.attr_mask & kAttrHidden) == 0) return;
   ++s.files_processed;
   if (!passes_name_test(ctx, path, entry, kind)) return;
   // Only now is a stat-like call worth its cost.

@@ -1,10 +1,16 @@
-// The directory walk. It keeps its own stack of open directories instead of
-// recursing, so that no depth of tree can exhaust the call stack, and it
-// builds every display path in one string that grows and shrinks with the
-// walk, so that an entry costs no allocation.
+// The directory walk. It keeps its own stack of directories instead of
+// recursing, so that no depth of tree can exhaust the call stack; it keeps
+// at most a budget of them open, parking the upper ones, so that no depth
+// can exhaust the descriptors either; and it builds every display path in
+// one string that grows and shrinks with the walk, so that an entry costs
+// no allocation.
 
 #include "search/walk.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -16,14 +22,62 @@
 #include "platform/directory.h"
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
+#include "platform/slice_pool.h"
+#include "platform/worker_pool.h"
 #include "search/entry_filter.h"
 #include "search/name_patterns.h"
+#include "text/text_search.h"
 
 namespace jex {
 
 namespace {
 
-// One open directory of the walk.
+// Open directories a walk keeps at most, whatever the open-file limit: the
+// rest of the descriptors stay free for the files that the text search and
+// the archive readers open. Upper levels beyond this are parked.
+constexpr rlim_t kMostOpenLevels = 1024;
+constexpr rlim_t kFewestOpenLevels = 4;
+
+size_t open_level_budget() {
+  struct rlimit limit;
+  rlim_t budget = kMostOpenLevels;
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    budget = limit.rlim_cur > 32 ? (limit.rlim_cur - 16) / 2 : kFewestOpenLevels;
+  }
+  return static_cast<size_t>(
+      std::clamp(budget, kFewestOpenLevels, kMostOpenLevels));
+}
+
+bool has_fact_token(const std::string& format) {
+  for (size_t i = 0; i + 1 < format.size(); ++i) {
+    if (format[i] != '$') continue;
+    switch (format[i + 1]) {
+      case 'S': case 's': case 'D': case 'd':
+      case 'T': case 't': case 'A': case 'a':
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// Whether anything of this search looks at an entry's size, date, time or
+// read-only bit: a filter, the listing layout or the totals. When nothing
+// does, the walk fetches none of them (the other bits come with the
+// listing).
+bool facts_needed(const SearchSettings& s) {
+  if ((s.attr_mask & kAttrReadOnly) != 0) return true;
+  if (s.size_max_on || s.size_min_on) return true;
+  if (s.age_on || s.from_set || s.to_set || s.on_set || s.weekday_on) {
+    return true;
+  }
+  if (s.show_totals) return true;
+  if (s.no_list) return false;
+  return s.format_state == 0 || has_fact_token(s.out_format);
+}
+
+// One directory of the walk.
 struct Level {
   DirectorySearch dir;
   FileEntry entry;         // the entry last delivered by |dir|
@@ -32,6 +86,11 @@ struct Level {
   size_t native_length = 0;  // length of its native path
 };
 
+void append_native(std::string* native, std::string_view name) {
+  if (native->empty() || native->back() != '/') native->push_back('/');
+  native->append(name);
+}
+
 class Walk {
  public:
   explicit Walk(SearchContext& ctx)
@@ -39,27 +98,53 @@ class Walk {
         s_(*ctx.settings),
         sink_([this](const char* archive_path, FileEntry& member) {
           process_entry(ctx_, archive_path, member, EntryKind::archive_member);
-        }) {}
+        }),
+        show_hidden_((s_.attr_mask & kAttrHidden) != 0),
+        open_budget_(open_level_budget()),
+        want_facts_(facts_needed(s_)) {
+    // Helpers fetch facts ahead only when facts are wanted at all; with
+    // the trace on, the name test (which traces) stays single.
+    const int threads = WorkerPool::threads_for(s_.threads);
+    if (threads > 1 && want_facts_ && !s_.debug) {
+      pool_ = std::make_unique<SlicePool>(threads);
+      wish_ = [this](const char* name, uint32_t attributes) {
+        return will_want_facts(name, attributes);
+      };
+    }
+  }
 
   void run(const std::string& search_path);
 
  private:
   Level& push();
   bool start(Level& level, int open_rc);
+  int open_child(Level& parent, Level& child, const char* name);
+  void park_lowest();
   void finish_level();
+  void finish_all();
   bool handle_entry(Level& level);
   void visit_entry(Level& level);
   void list_archives(Level& level, const char* name);
+  bool will_want_facts(const char* name, uint32_t attributes);
 
   SearchContext& ctx_;
   SearchSettings& s_;
   MemberSink sink_;
+  const bool show_hidden_;  // /Z names H: dot names are entries too
+  const size_t open_budget_;
+  const bool want_facts_;  // something looks at sizes, dates or bit R
+  std::unique_ptr<SlicePool> pool_;
+  DirectorySearch::FactWish wish_;
+  FileEntry wish_entry_;  // the entry the name test is asked about
   std::string path_;  // display path of the entry or directory at hand
   std::string native_;  // the same path as the file system names it
   // Levels are kept once made, so that a walk allocates per depth reached,
   // not per directory.
   std::vector<std::unique_ptr<Level>> levels_;
   size_t depth_ = 0;
+  // Levels below this index have parked their descriptors; the levels from
+  // it to the top hold theirs.
+  size_t lowest_open_ = 0;
   FileEntry member_entry_;
 };
 
@@ -89,35 +174,90 @@ bool Walk::start(Level& level, int open_rc) {
   return true;
 }
 
-void Walk::finish_level() {
-  levels_[--depth_]->dir.close();
-  if (depth_ > 0) {
-    path_.resize(levels_[depth_ - 1]->path_length);
-    native_.resize(levels_[depth_ - 1]->native_length);
+// Parks the lowest level that holds a descriptor, never the parent of the
+// level being opened (depth_ - 2) nor anything above it.
+void Walk::park_lowest() {
+  levels_[lowest_open_]->dir.park();
+  ++lowest_open_;
+}
+
+// Opens |child| (the top level) below |parent|, parking upper levels when
+// the walk holds its budget of descriptors or the process runs out of them.
+int Walk::open_child(Level& parent, Level& child, const char* name) {
+  const size_t parent_index = depth_ - 2;
+  while (parent_index - lowest_open_ + 1 >= open_budget_ &&
+         lowest_open_ < parent_index) {
+    park_lowest();
+  }
+  for (;;) {
+    int rc = child.dir.open_child(parent.dir, name);
+    if ((rc != EMFILE && rc != ENFILE) || lowest_open_ >= parent_index) {
+      return rc;
+    }
+    park_lowest();
   }
 }
 
-void append_native(std::string* native, std::string_view name) {
-  if (native->empty() || native->back() != '/') native->push_back('/');
-  native->append(name);
+// Drops the top level. Its parent takes back its descriptor when it had
+// parked it; should that fail (the tree was moved meanwhile), the parent
+// cannot go on either, nor can the parked levels above it.
+void Walk::finish_level() {
+  for (;;) {
+    Level& done = *levels_[depth_ - 1];
+    bool parent_lost = false;
+    if (depth_ >= 2) {
+      Level& up = *levels_[depth_ - 2];
+      if (!up.dir.has_descriptor()) {
+        parent_lost = up.dir.unpark(done.dir) != 0;
+        if (s_.debug && parent_lost) console_print("parent directory lost\n");
+      }
+    }
+    done.dir.close();
+    --depth_;
+    if (depth_ > 0) {
+      if (lowest_open_ > depth_ - 1) lowest_open_ = depth_ - 1;
+      path_.resize(levels_[depth_ - 1]->path_length);
+      native_.resize(levels_[depth_ - 1]->native_length);
+    } else {
+      lowest_open_ = 0;
+    }
+    if (!parent_lost) return;
+  }
+}
+
+void Walk::finish_all() {
+  while (depth_ > 0) levels_[--depth_]->dir.close();
+  lowest_open_ = 0;
 }
 
 void Walk::run(const std::string& search_path) {
   path_ = search_path;
   native_.clear();
-  int rc = 2;  // the drive or a directory of the path does not exist
+  bool found = false;  // the drive and the directories of the path exist
   if (ctx_.start_native != nullptr) {
     native_ = *ctx_.start_native;
-    rc = 0;
-  } else if (ctx_.drives->translate(search_path, &native_)) {
-    rc = 0;
+    found = true;
+  } else {
+    found = ctx_.drives->translate(search_path, &native_);
   }
   ctx_.native_path = &native_;
   Level& root = push();
-  if (rc == 0) rc = root.dir.open_path(native_, *ctx_.mounts);
+  int rc = 2;
+  if (found) {
+    const Drive* drive =
+        search_path.empty() ? nullptr : ctx_.drives->find(search_path[0]);
+    root.dir.set_want_facts(want_facts_);
+    root.dir.set_prefetch(pool_.get(), &wish_);
+    rc = root.dir.open_path(native_, *ctx_.mounts,
+                            drive ? drive->fs_class : FsClass::local);
+  }
   if (!start(root, rc)) return;
 
   while (depth_ > 0) {
+    if (s_.output_failed) {
+      finish_all();
+      return;
+    }
     Level& level = *levels_[depth_ - 1];
     if (level.pending) {
       level.pending = false;
@@ -137,12 +277,13 @@ void Walk::run(const std::string& search_path) {
 // next level. Returns true when a level was opened.
 bool Walk::handle_entry(Level& level) {
   FileEntry& entry = level.entry;
+  // A name beginning with a dot is hidden: the whole entry, and for a
+  // directory its subtree, is passed over unless /Z names H.
+  if (entry.name[0] == '.' && !show_hidden_) return false;
   path_.resize(level.path_length);
   native_.resize(level.native_length);
   if (!s_.dirs_only) visit_entry(level);
-  if ((entry.attributes & kAttrDirectory) == 0 || entry.name[0] == '.') {
-    return false;
-  }
+  if ((entry.attributes & kAttrDirectory) == 0) return false;
   path_.resize(level.path_length);
   path_ += '\\';
   const size_t name_at = path_.size();
@@ -156,13 +297,27 @@ bool Walk::handle_entry(Level& level) {
     process_entry(ctx_, path_.c_str(), entry, EntryKind::directory);
   }
   if (s_.dirs_only) {
+    // What the text search holds for earlier entries goes out first.
+    if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
     s_.list_out->write(path_);
     // The bare directory line, ended as every listing line is.
     s_.list_out->write(s_.nul_line_end ? "\\ \0" : "\\ \n", 3);
   }
   Level& child = push();
   // The name may have been emptied above; the path still holds it.
-  return start(child, child.dir.open_child(level.dir, path_.c_str() + name_at));
+  return start(child, open_child(level, child, path_.c_str() + name_at));
+}
+// Whether the entry processing will fetch the facts of an entry of the
+// directory at hand: it passes the hidden rule and reaches the processing,
+// and its name passes the name test (a subdirectory is taken as passing:
+// its test is on its full path).
+bool Walk::will_want_facts(const char* name, uint32_t attributes) {
+  if (name[0] == '.' && !show_hidden_) return false;
+  if ((attributes & kAttrDirectory) != 0) return s_.include_dirs != 0;
+  if (s_.dirs_only) return false;
+  wish_entry_.name.assign(name);
+  return passes_name_test(ctx_, path_.c_str(), wish_entry_,
+                          EntryKind::plain_file);
 }
 
 void Walk::visit_entry(Level& level) {

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "platform/drive_table.h"
 #include "platform/mounts.h"
 #include "platform/out_stream.h"
+#include "base/file_entry.h"
 
 namespace jex {
 namespace {
@@ -252,15 +255,12 @@ TEST_F(WalkTreeTest, DebugTraceLines) {
   walk("C:\\A\\B");
   walk("C:\\NOPE");
   console_capture(nullptr);
-  // B holds ".", ".." and b1.txt: three entries, then the end.
+  // B holds b1.txt alone ("." and ".." are no entries): one, then the end.
   const std::string first = "In do_dir Search-path=C:\\A\\B\r\n";
   ASSERT_EQ(console.compare(0, first.size(), first), 0) << console;
   size_t at = first.size();
   EXPECT_EQ(console.compare(at, 20, "rc from findfirst=0\n"), 0) << console;
   at += 20;
-  for (int i = 0; i < 2; ++i, at += 19) {
-    EXPECT_EQ(console.compare(at, 19, "rc from findnext=0\n"), 0) << console;
-  }
   EXPECT_EQ(console.compare(at, 17, "rc from findnext="), 0) << console;
   EXPECT_NE(console[at + 17], '0') << console;
   const std::string missing = "In do_dir Search-path=C:\\NOPE\r\n";
@@ -269,6 +269,74 @@ TEST_F(WalkTreeTest, DebugTraceLines) {
   at += missing.size();
   EXPECT_EQ(console.compare(at, 18, "rc from findfirst="), 0) << console;
   EXPECT_NE(console[at + 18], '0') << console;
+}
+
+// Hidden names take part only when the attribute filter names H; then
+// dot directories are walked as well and every entry faces the filter.
+TEST_F(WalkTreeTest, HiddenEntriesOnlyWhenTheFilterNamesThem) {
+  const struct {
+    uint32_t mask;
+    int include_dirs;
+    std::vector<std::string> lines;
+    int64_t processed, dirs;
+  } cases[] = {
+      {0, 0,
+       {"C:\\A\\B\\b1.txt", "C:\\A\\a1.txt", "C:\\A\\a2.txt", "C:\\C\\c1.txt",
+        "C:\\top.txt"},
+       5, 3},
+      {kAttrHidden, 0, {"C:\\.profile"}, 7, 4},
+      {kAttrHidden, 1, {"C:\\.cache\\", "C:\\.profile"}, 11, 4},
+      {kAttrHidden | kAttrArchive, 0,
+       {"C:\\.cache\\inside.txt", "C:\\.profile", "C:\\A\\B\\b1.txt",
+        "C:\\A\\a1.txt", "C:\\A\\a2.txt", "C:\\C\\c1.txt", "C:\\top.txt"},
+       7, 4},
+  };
+  for (const auto& c : cases) {
+    s_ = SearchSettings{};
+    s_.list_out = &out_;
+    s_.format_state = 2;
+    s_.out_format = "$P$F";
+    s_.attr_mask = c.mask;
+    s_.include_dirs = c.include_dirs;
+    EXPECT_EQ(sorted(walk("C:")), c.lines) << c.mask << " " << c.include_dirs;
+    EXPECT_EQ(s_.files_processed, c.processed) << c.mask;
+    EXPECT_EQ(s_.dirs_processed, c.dirs) << c.mask;
+  }
+}
+
+// Archive members follow the same rule; they carry no attribute bits, so a
+// hidden member is counted when H is named but never passes /ZH.
+TEST_F(WalkTest, HiddenArchiveMembersAreCountedOnlyWhenHIsNamed) {
+  make_file("data.zip", tiny_zip(".secret", 5));
+  s_.compressed_search = 1;
+  EXPECT_EQ(walk("C:"), (std::vector<std::string>{"C:\\data.zip"}));
+  EXPECT_EQ(s_.files_processed, 1);
+  s_.files_processed = 0;
+  s_.attr_mask = kAttrHidden;
+  EXPECT_TRUE(walk("C:").empty());
+  EXPECT_EQ(s_.files_processed, 2);
+}
+
+TEST_F(WalkTreeTest, StopsWhenOutputHasFailed) {
+  s_.output_failed = 1;
+  EXPECT_TRUE(walk("C:").empty());
+  EXPECT_EQ(s_.files_processed, 0);
+  EXPECT_EQ(s_.dirs_processed, 0);
+}
+
+// Facts are fetched only when something uses them; a layout without size,
+// date, time or attributes must give the same lines as one that forces
+// them to be fetched (a read-only filter that every entry passes is not
+// possible, so compare with the default layout's name column instead).
+TEST_F(WalkTreeTest, LayoutWithoutFactsListsTheSameEntries) {
+  std::vector<std::string> names = walk("C:");
+  s_.format_state = 0;
+  std::vector<std::string> full = walk("C:");
+  ASSERT_EQ(names.size(), full.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_GT(full[i].size(), 32u);
+    EXPECT_EQ(full[i].substr(32), names[i]);
+  }
 }
 
 TEST_F(WalkTest, LinkToADirectoryIsNotWalked) {
@@ -316,6 +384,59 @@ TEST_F(WalkTest, DeepTreeWalksToTheBottom) {
   std::vector<std::string> lines = walk("C:");
   EXPECT_EQ(lines, (std::vector<std::string>{expected}));
   EXPECT_EQ(s_.dirs_processed, kLevels);
+}
+
+// A chain of directories far deeper than the open-file limit, with files
+// beside each subdirectory (some listed after it), is walked to the bottom
+// under a low limit with the very lines, in the very order, of a walk
+// without one: no entry lost, none repeated.
+TEST_F(WalkTest, DeepTreeUnderALowDescriptorLimit) {
+  const int kLevels = 2000;
+  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < kLevels; ++i) {
+    for (const char* f : {"a", "z"}) {
+      int file = openat(fd, f, O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(file, 0);
+      close(file);
+    }
+    ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << i;
+    int child = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    close(fd);
+    ASSERT_GE(child, 0) << i;
+    fd = child;
+  }
+  close(fd);
+  s_.include_dirs = 1;
+  const std::vector<std::string> unlimited = walk("C:");
+  ASSERT_EQ(unlimited.size(), 3u * kLevels);
+  const int64_t dirs = s_.dirs_processed;
+  ASSERT_EQ(dirs, kLevels);
+
+  // In a child process: 64 descriptors at most, and in the second run
+  // nearly all of them taken, so that opening fails with EMFILE.
+  for (bool starve : {false, true}) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      struct rlimit limit = {64, 64};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+      if (starve) {
+        while (dup(0) >= 0) {
+        }
+        for (int i = 0; i < 5; ++i) close(63 - i);
+      }
+      s_.dirs_processed = 0;
+      std::vector<std::string> limited = walk("C:");
+      if (limited != unlimited) _exit(3);
+      if (s_.dirs_processed != dirs) _exit(4);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "starve " << starve;
+  }
 }
 
 TEST_F(WalkTest, DirectoryEntryCarriesItsFacts) {

@@ -1,0 +1,36 @@
+#include "platform/slice_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace jex {
+namespace {
+
+// Every index is handed out exactly once, whatever the pool's size and the
+// slice, and all of them are done when run() returns; the pool serves one
+// run after another.
+TEST(SlicePoolTest, EveryIndexOnceAndDoneOnReturn) {
+  for (int threads : {1, 2, 5}) {
+    SlicePool pool(threads);
+    EXPECT_EQ(threads, pool.size());
+    for (size_t count : {0u, 1u, 7u, 1000u}) {
+      for (size_t slice : {1u, 16u, 5000u}) {
+        std::vector<std::atomic<int>> hits(count);
+        pool.run(count, slice, [&](size_t begin, size_t end) {
+          if (threads > 1) {
+            EXPECT_LE(end - begin, slice);
+          }
+          for (size_t i = begin; i < end; ++i) hits[i].fetch_add(1);
+        });
+        for (size_t i = 0; i < count; ++i) {
+          ASSERT_EQ(1, hits[i].load()) << threads << " " << count << " " << i;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jex
