@@ -23,13 +23,11 @@ inline int fuzz_reader(ArchiveReader reader, const char* path,
   jex::FileEntry entry;
   uint64_t seen = 0;
   jex::MemberSink sink = [&seen](const char* got, jex::FileEntry& member) {
-    // Touch every field the entry processing reads; the name must end
-    // inside its buffer.
-    if (strnlen(member.name, sizeof member.name) == sizeof member.name) {
-      __builtin_trap();
-    }
-    seen += strlen(got) + strlen(member.name) + member.size +
-            member.write_date + member.write_time + member.attributes;
+    // Touch every field the entry processing reads, the whole name too.
+    for (char c : member.name) seen += static_cast<unsigned char>(c);
+    // Members carry no attribute bits, whatever the archive holds.
+    if (member.attributes != 0) __builtin_trap();
+    seen += strlen(got) + member.size + member.write_date + member.write_time;
   };
   int result = reader(file.get(), path, entry, sink);
   if (result < 0 || result > 3) __builtin_trap();

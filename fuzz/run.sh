@@ -1,13 +1,20 @@
 #!/bin/sh
-# Builds the archive-reader fuzz targets with clang and libFuzzer and runs
-# each for SECONDS (default 60), one after the other on one job, starting
-# from the seed corpus. Exits 0 with a note when clang or libFuzzer is
-# missing, so that CI can call it everywhere.
+# Builds the fuzz targets with clang and libFuzzer (AddressSanitizer and
+# UndefinedBehaviorSanitizer on) and runs each for SECONDS (default 60), one
+# after the other on one job, starting from its seed corpus in
+# fuzz/corpus/NAME. Names the targets to run after SECONDS (default: all).
+# Exits 0 with a note when clang or libFuzzer is missing, so that CI can
+# call it everywhere; exits 1 when a target found a crash, leak or hang
+# (the input is kept as build-fuzz/crash-NAME-*).
 #
-#   fuzz/run.sh [SECONDS]
+#   fuzz/run.sh [SECONDS [NAME...]]
+#
+# Names: zip_reader lzh_reader regex phrases profile options listing.
 set -eu
 
 seconds="${1:-60}"
+[ "$#" -gt 0 ] && shift
+targets="${*:-zip_reader lzh_reader regex phrases profile options listing}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${JEX_FUZZ_BUILD:-$root/build-fuzz}"
 
@@ -30,17 +37,27 @@ if command -v ninja >/dev/null 2>&1; then generator="-G Ninja"; fi
 # shellcheck disable=SC2086
 cmake -S "$root" -B "$build" $generator -DCMAKE_CXX_COMPILER=clang++ \
   -DJEX_FUZZ=ON -DJEX_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target fuzz_zip_reader fuzz_lzh_reader
+# shellcheck disable=SC2086
+cmake --build "$build" -j2 --target $(for t in $targets; do printf 'fuzz_%s ' "$t"; done)
 
 status=0
-for target in zip lzh; do
+for target in $targets; do
+  case "$target" in
+    # The end record is searched for up to 65,200 bytes back from the end
+    # of the file: inputs must be able to reach that far.
+    zip_reader) options="-max_len=140000" corpus=zip ;;
+    lzh_reader) options="-max_len=70000" corpus=lzh ;;
+    *) options="-max_len=4096" corpus="$target" ;;
+  esac
   # New inputs go to a scratch corpus; the committed seeds stay as they are.
   work="$build/corpus-$target"
   mkdir -p "$work"
-  echo "fuzz/run.sh: fuzz_${target}_reader for ${seconds}s"
-  if ! "$build/fuzz_${target}_reader" -max_total_time="$seconds" \
+  echo "fuzz/run.sh: fuzz_${target} for ${seconds}s"
+  # shellcheck disable=SC2086
+  if ! "$build/fuzz_${target}" -max_total_time="$seconds" $options \
+      -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
       -artifact_prefix="$build/crash-$target-" \
-      "$work" "$root/fuzz/corpus/$target"; then
+      "$work" "$root/fuzz/corpus/$corpus"; then
     status=1
   fi
 done

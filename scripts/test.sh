@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds JEX and runs every test twice: in a normal build and in a build
 # with AddressSanitizer and UndefinedBehaviorSanitizer. Then builds the
-# archive fuzz targets and runs each briefly when clang is there.
+# fuzz targets of every parser with clang and runs each briefly (15 seconds
+# each by default, JEX_FUZZ_SECONDS to change; JEX_SKIP_FUZZ=1 skips them).
 # Installs what is missing with apt-get when run as root.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +13,13 @@ command -v g++ >/dev/null || need+=(g++)
 command -v ninja >/dev/null || need+=(ninja-build)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 command -v man >/dev/null || need+=(man-db)  # the install test renders jex.1
+# The fuzzers need clang with libFuzzer and the sanitizer runtimes; without
+# root and without them, fuzz/run.sh skips the fuzzing with a note.
+if [ "${JEX_SKIP_FUZZ:-0}" != 1 ] && [ "$(id -u)" = 0 ]; then
+  command -v clang++ >/dev/null || need+=(clang)
+  ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a \
+    >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+fi
 if [ "${#need[@]}" -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
@@ -55,7 +63,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 if [ "${JEX_SKIP_FUZZ:-0}" != 1 ]; then
   echo "== fuzz smoke run"
   mkdir -p build
-  if bash fuzz/run.sh "${JEX_FUZZ_SECONDS:-30}" > build/fuzz.log 2>&1; then
+  if bash fuzz/run.sh "${JEX_FUZZ_SECONDS:-15}" > build/fuzz.log 2>&1; then
     grep -E '^fuzz/run.sh|^Done [0-9]+ runs' build/fuzz.log || true
   else
     tail -n 60 build/fuzz.log

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -212,6 +213,117 @@ TEST(ArchiveE2E, LzhCutInsideAMemberKeepsTheMembersBeforeIt) {
   fx.file("CUT.LZH", archive_bytes("level0.lzh").substr(0, 160));
   RunResult r = run_ok(fx, {"/IC", "/OF$F", "C:\\"}, utc0());
   EXPECT_EQ("CUT.LZH\nTOP.C\n\nREADME.TXT\n\n", r.out);
+}
+
+// Archives written by other archivers, with long member names, ZIP64
+// records and padded LZH headers: every member that the archiver lists
+// comes out whole and passes the filters like a file.
+const char* const kOtherArchives[] = {
+    "sevenzip.zip",   "bsdtar.zip",          "python_stored.zip",
+    "python_deflated.zip", "python_zip64.zip", "zip_fz.zip",
+    "zip_pipe.zip",   "long0.lzh",           "long1.lzh",
+    "long2.lzh",      "pad2.lzh"};
+
+TEST(ArchiveE2E, ArchivesOfOtherArchiversListEveryMember) {
+  Fixture fx;
+  for (const char* name : kOtherArchives) {
+    fx.file(std::string("ARC/") + name, archive_bytes(name), kArchiveTime);
+  }
+  const std::string zip_long = "Long_" + std::string(151, 'n') + ".txt";
+  const std::string lzh_long =
+      "A_LONG_LZH_MEMBER_NAME_" + std::string(73, 'M') + ".TXT";
+  Lines long_members, big_members;
+  for (const char* name : kOtherArchives) {
+    const std::string path = std::string("C:\\ARC\\") + name + "\\\\";
+    if (std::string(name).find(".zip") != std::string::npos) {
+      long_members.push_back(path + zip_long);
+      big_members.push_back(path + "data.bin");
+    }
+  }
+  long_members.push_back("C:\\ARC\\long1.lzh\\\\" + lzh_long);
+  long_members.push_back("C:\\ARC\\long2.lzh\\\\" + lzh_long);
+  const struct {
+    Args args;
+    Lines listing;
+  } rows[] = {
+      {{"C:\\ARC\\[LONG_*,A_LONG_*]"}, long_members},
+      {{"/SG1000", "C:\\ARC\\*.BIN"}, big_members},
+      {{"C:\\ARC\\*.C", "/G01-01-110", "/L12-31-110"},
+       [] {
+         Lines top;
+         for (const char* name : kOtherArchives) {
+           top.push_back(std::string("C:\\ARC\\") + name + "\\\\" +
+                         (std::string(name).find(".zip") != std::string::npos
+                              ? "top.c"
+                              : "TOP.C"));
+         }
+         return top;
+       }()},
+      {{"C:\\ARC\\LEVEL0_*", "/=07-04-115"},
+       {"C:\\ARC\\long0.lzh\\\\LEVEL0_NAME_" + std::string(54, 'K') + ".TXT"}},
+      {{"C:\\ARC\\PPP*"}, {"C:\\ARC\\pad2.lzh\\\\" + std::string(222, 'P')}},
+  };
+  for (const auto& row : rows) {
+    Args args = {"/IC", "/OF$P$F"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    RunResult r = run_ok(fx, args, utc0());
+    EXPECT_EQ(sorted_lines(row.listing), sorted_lines(r.out)) << label_of(args);
+  }
+  // Six members in each ZIP, two in each LZH.
+  RunResult r = run_ok(fx, {"/IC", "/TOTALS", "/NOLIST", "C:\\ARC\\*.*"},
+                       utc0());
+  EXPECT_NE(std::string::npos,
+            r.err.find("\nTotal Files Found = " +
+                       std::to_string(11 + 7 * 6 + 4 * 2) + " "))
+      << r.err;
+}
+
+// A member of 5 GiB in a ZIP64 archive whose directory lies past 4 GiB:
+// the archive is a sparse file, with the member's data left a hole.
+TEST(ArchiveE2E, Zip64MemberOver4GiBShowsItsSizeAndCounts) {
+  Fixture fx;
+  auto le = [](uint64_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
+    return out;
+  };
+  const uint64_t kSize = 5ull << 30;
+  const uint64_t directory = 30 + 8 + kSize;  // after the local header
+  const std::string name = "big/HUGE.BIN";
+  const std::string extra = le(1, 2) + le(24, 2) + le(kSize, 8) +
+                            le(kSize, 8) + le(0, 8);
+  const std::string central =
+      "PK\x01\x02" + le(45, 2) + le(45, 2) + le(0, 2) + le(0, 2) +
+      le(0x6000, 2) + le(0x2B29, 2) /* 2001-09-09 12:00 */ + le(0, 4) +
+      le(0xFFFFFFFF, 4) + le(0xFFFFFFFF, 4) + le(name.size(), 2) +
+      le(extra.size(), 2) + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) +
+      le(0xFFFFFFFF, 4) + name + extra;
+  const uint64_t record = directory + central.size();
+  const std::string tail =
+      central + "PK\x06\x06" + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) +
+      le(0, 4) + le(1, 8) + le(1, 8) + le(central.size(), 8) +
+      le(directory, 8) + "PK\x06\x07" + le(0, 4) + le(record, 8) + le(1, 4) +
+      "PK\x05\x06" + le(0, 4) + le(0xFFFF, 2) + le(0xFFFF, 2) +
+      le(0xFFFFFFFF, 4) + le(0xFFFFFFFF, 4) + le(0, 2);
+  fx.file("BIG.ZIP", "PK\x03\x04", kArchiveTime);
+  {
+    std::fstream out(fx.path("BIG.ZIP"),
+                     std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(directory));
+    out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    ASSERT_TRUE(out.good());
+  }
+  fx.set_mtime("BIG.ZIP", kArchiveTime);
+  RunResult r = run_ok(fx, {"/IC", "/TOTALS", "/OF$S $P$F", "C:\\*.BIN"},
+                       utc0());
+  EXPECT_EQ("5368709120 C:\\BIG.ZIP\\\\HUGE.BIN\n", r.out);
+  EXPECT_NE(std::string::npos,
+            r.err.find("\nTotal Files Found = 1 Size=5,368,709,120\r\n"))
+      << r.err;
+  r = run_ok(fx, {"/IC", "/NOLIST", "/SG4294967296", "/TOTALS", "C:\\"},
+             utc0());
+  // The archive itself and its member are both over 4 GiB.
+  EXPECT_NE(std::string::npos, r.err.find("\nTotal Files Found = 2 ")) << r.err;
 }
 
 TEST(ArchiveE2E, TextSearchCannotOpenMembers) {

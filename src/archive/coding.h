@@ -18,6 +18,11 @@ inline uint32_t decode_fixed32(const unsigned char* p) {
          (static_cast<uint32_t>(p[3]) << 24);
 }
 
+inline uint64_t decode_fixed64(const unsigned char* p) {
+  return static_cast<uint64_t>(decode_fixed32(p)) |
+         (static_cast<uint64_t>(decode_fixed32(p + 4)) << 32);
+}
+
 }  // namespace jex
 
 #endif  // JEX_ARCHIVE_CODING_H_

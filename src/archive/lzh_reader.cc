@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "archive/coding.h"
 #include "base/search_settings.h"
@@ -12,7 +14,14 @@ namespace {
 
 constexpr size_t kBaseHeaderSize = 21;
 constexpr size_t kExtendedChunk = 4096;
-constexpr size_t kMaxName = 255;
+// What a level-0 header holds besides its name: the base header, the name
+// length and the CRC. Unix archivers append an extended area after these,
+// counted in the header size.
+constexpr int64_t kLevel0Fixed = kBaseHeaderSize + 1 + 2;
+// What a level-2 header holds besides its extended headers: the base
+// header, the CRC, the OS identifier and the size of the first extended
+// header.
+constexpr int64_t kLevel2Fixed = kBaseHeaderSize + 5;
 
 // Results of one header.
 enum Step { kNext = -1, kEnd = 0, kBadHeader = 1, kSeekFailed = 2 };
@@ -20,12 +29,13 @@ enum Step { kNext = -1, kEnd = 0, kBadHeader = 1, kSeekFailed = 2 };
 // The last path component of a name that is built from pieces: a stored
 // name, then directory names put in front of it. Only the text after the
 // last backslash is listed, so only that text is kept; a zero byte ends
-// each piece, and a component longer than a FileEntry name is cut.
+// each piece. Names are kept whole, however long.
 class MemberName {
  public:
-  // Starts a new name from scratch (a base-header or file-name record).
+  // Starts a new name from scratch (a file-name record).
   void reset() {
-    length_ = 0;
+    text_.clear();
+    prefixes_.clear();
     has_separator_ = false;
     piece_ended_ = false;
   }
@@ -38,37 +48,40 @@ class MemberName {
       if (c == '\0') {
         piece_ended_ = true;
       } else if (c == '\\' || c == separator) {
-        length_ = 0;
+        text_.clear();
+        prefixes_.clear();
         has_separator_ = true;
-      } else if (length_ < kMaxName) {
-        text_[length_++] = static_cast<char>(c);
+      } else {
+        text_.push_back(static_cast<char>(c));
       }
     }
   }
 
   // Puts the directory path collected in |directory| in front of this name.
+  // The pieces are joined only when the name is stored, so that a long
+  // chain of directory headers costs no more than its length.
   void prepend(const MemberName& directory) {
     if (has_separator_) return;  // the last component stays as it is
-    char joined[kMaxName];
-    size_t n = directory.length_;
-    memcpy(joined, directory.text_, n);
-    const size_t room = kMaxName - n;
-    const size_t kept = length_ < room ? length_ : room;
-    memcpy(joined + n, text_, kept);
-    memcpy(text_, joined, n + kept);
-    length_ = n + kept;
+    prefixes_.push_back(directory.joined());
     has_separator_ = directory.has_separator_;
   }
 
   // Copies the name, upper-cased, into |entry|.
   void store(FileEntry& entry) const {
-    entry.name.assign(text_, length_);
+    entry.name = joined();
     upper_ascii(entry.name);
   }
 
  private:
-  char text_[kMaxName] = {};
-  size_t length_ = 0;
+  std::string joined() const {
+    std::string out;
+    for (auto it = prefixes_.rbegin(); it != prefixes_.rend(); ++it) out += *it;
+    return out + text_;
+  }
+
+  std::string text_;
+  // Directory names put in front of text_, the latest last.
+  std::vector<std::string> prefixes_;
   bool has_separator_ = false;
   bool piece_ended_ = false;
 };
@@ -185,22 +198,23 @@ void unix_to_packed(uint32_t unix_time, const Zone& zone, FileEntry& entry) {
 }
 
 // Reads a level-0 or level-1 stored name (length byte, then the name).
-bool read_stored_name(ReadFile* file, MemberName& name) {
+// Returns the stored length, or -1 when the name is cut short.
+int read_stored_name(ReadFile* file, MemberName& name) {
   unsigned char length;
   unsigned char bytes[255];
-  if (read_fully(file, &length, 1) < 1) return false;
-  if (read_fully(file, bytes, length) < length) return false;
+  if (read_fully(file, &length, 1) < 1) return -1;
+  if (read_fully(file, bytes, length) < length) return -1;
   name.feed(bytes, length, -1);
-  return true;
+  return length;
 }
 
 // Reads the data of one extended header of |type|, |size| - 3 bytes, in
-// pieces, applying the file-name (level 2 only) and directory-name types.
-bool read_extended_data(ReadFile* file, int level, unsigned type, size_t size,
+// pieces, applying the file-name and directory-name types.
+bool read_extended_data(ReadFile* file, unsigned type, size_t size,
                         MemberName& name) {
   unsigned char chunk[kExtendedChunk];
   MemberName directory;
-  const bool is_name = level == 2 && type == 1;
+  const bool is_name = type == 1;
   if (is_name) name.reset();
   for (size_t left = size - 3; left > 0;) {
     const size_t n = left < sizeof chunk ? left : sizeof chunk;
@@ -213,19 +227,18 @@ bool read_extended_data(ReadFile* file, int level, unsigned type, size_t size,
   return true;
 }
 
-// Reads the chain of extended headers that starts with the size |size|.
-// At level 1 the compressed size counts them, so each is taken off
-// |distance|. Returns kNext, or kBadHeader.
+// Reads the chain of extended headers that starts with the size |size|,
+// adding the size of each to |chain|. Returns kNext, or kBadHeader.
 int read_extended_headers(ReadFile* file, int level, size_t size,
-                          MemberName& name, int64_t& distance) {
+                          MemberName& name, int64_t& chain) {
   while (size != 0) {
-    if (level == 1) distance -= static_cast<int64_t>(size);
+    chain += static_cast<int64_t>(size);
     // A header needs its type byte and the size of the next one.
     if (size < 3) return kBadHeader;
     unsigned char type;
     if (read_fully(file, &type, 1) < 1) return kBadHeader;
     if (level == 2 && type > 4) return kBadHeader;
-    if (!read_extended_data(file, level, type, size, name)) return kBadHeader;
+    if (!read_extended_data(file, type, size, name)) return kBadHeader;
     unsigned char next[2];
     if (read_fully(file, next, 2) < 2) return kBadHeader;
     size = decode_fixed16(next);
@@ -233,21 +246,42 @@ int read_extended_headers(ReadFile* file, int level, size_t size,
   return kNext;
 }
 
-// Reads what follows the base header of |level| up to the member's data.
-int read_header_rest(ReadFile* file, int level, MemberName& name,
-                     int64_t& distance) {
-  if (level == 0 || level == 1) {
-    if (!read_stored_name(file, name)) return kBadHeader;
-  }
+// Reads what follows the base header |base| up to the member's data, and
+// adds to |distance| what lies between the fields read and the data: at
+// level 0 the extended area that Unix archivers append, at level 2 the
+// padding of a header; both are counted by the header's own size field.
+// At level 1 the compressed size counts the extended headers, so their
+// sizes are taken off |distance|.
+int read_header_rest(ReadFile* file, const unsigned char* base,
+                     MemberName& name, int64_t& distance) {
+  const int level = base[20];
   if (level == 0) {
+    const int name_length = read_stored_name(file, name);
     unsigned char crc[2];
-    return read_fully(file, crc, 2) < 2 ? kBadHeader : kNext;
+    if (name_length < 0 || read_fully(file, crc, 2) < 2) return kBadHeader;
+    // The size byte counts the header from its third byte on.
+    const int64_t extended = int64_t{base[0]} + 2 - kLevel0Fixed - name_length;
+    if (extended < 0) return kBadHeader;  // too small for its own name
+    distance += extended;
+    return kNext;
   }
+  if (level == 1 && read_stored_name(file, name) < 0) return kBadHeader;
   // CRC, OS identifier and the size of the first extended header.
   unsigned char block[5];
   if (read_fully(file, block, sizeof block) < sizeof block) return kBadHeader;
-  return read_extended_headers(file, level, decode_fixed16(block + 3), name,
-                               distance);
+  int64_t chain = 0;
+  const int step = read_extended_headers(file, level, decode_fixed16(block + 3),
+                                         name, chain);
+  if (step != kNext) return step;
+  if (level == 1) {
+    distance -= chain;
+    return kNext;
+  }
+  // At level 2 the first two bytes hold the length of the whole header.
+  const int64_t padding = int64_t{decode_fixed16(base)} - kLevel2Fixed - chain;
+  if (padding < 0) return kBadHeader;  // too small for its own fields
+  distance += padding;
+  return kNext;
 }
 
 // Reads one header, hands its member on and moves to the next header.
@@ -265,7 +299,7 @@ int list_member(ReadFile* file, int64_t file_size, const Zone& zone,
 
   MemberName name;
   int64_t distance = decode_fixed32(base + 7);
-  const int step = read_header_rest(file, level, name, distance);
+  const int step = read_header_rest(file, base, name, distance);
   if (step != kNext) return step;
   if (base[2] != '-' || base[6] != '-') return kBadHeader;
 

@@ -75,10 +75,14 @@ size_t chain_size(const std::vector<Extended>& headers) {
   return n;
 }
 
+// A level-0 header; |extended| is the area that Unix archivers append
+// after the CRC, counted in the header size.
 std::string level0(const std::string& name, const std::string& data,
-                   uint32_t original = 5, const std::string& method = "-lh0-") {
-  return base(0, data.size(), original, kTime | (kDate << 16), method) +
-         static_cast<char>(name.size()) + name + "cc" + data;
+                   uint32_t original = 5, const std::string& method = "-lh0-",
+                   const std::string& extended = "") {
+  return base(0, data.size(), original, kTime | (kDate << 16), method,
+              22 + name.size() + extended.size()) +
+         static_cast<char>(name.size()) + name + "cc" + extended + data;
 }
 
 // At level 1 the compressed size counts the extended headers.
@@ -89,13 +93,15 @@ std::string level1(const std::string& name,
          static_cast<char>(name.size()) + name + "ccU" + chain(headers) + data;
 }
 
+// A level-2 header; |padding| bytes follow its extended headers, counted
+// in the header length.
 std::string level2(uint32_t unix_time, const std::vector<Extended>& headers,
-                   const std::string& data,
-                   const std::string& method = "-lh0-") {
-  const size_t length = 21 + 3 + 2 + chain_size(headers);
+                   const std::string& data, const std::string& method = "-lh0-",
+                   const std::string& padding = "") {
+  const size_t length = 21 + 3 + 2 + chain_size(headers) + padding.size();
   return base(2, data.size(), 5, unix_time, method, length & 0xFF,
               length >> 8) +
-         "ccU" + chain(headers) + data;
+         "ccU" + chain(headers) + padding + data;
 }
 
 std::string named2(const std::string& name, const std::string& data = "") {
@@ -123,9 +129,67 @@ TEST(LzhReaderTest, ListsArchivesMadeByLha) {
   }
 }
 
+// Long names as the archiver writes them: in the base header at level 0,
+// in a file-name extended header at levels 1 and 2; and a level-2 header
+// that the archiver padded by a byte, so that its length (257) does not
+// read as the end mark. `lha v` lists each member whole.
+TEST(LzhReaderTest, ListsLongNamesAndPaddedHeadersOfLha) {
+  ScopedTz tz("UTC0");
+  const uint16_t date = pack_date(2015, 7, 4);
+  const uint16_t time = pack_time(18, 30, 10);
+  const Member top = {"TOP.C", 1, pack_date(2010, 6, 15), pack_time(8, 0, 0)};
+  const Member long100 = {
+      "A_LONG_LZH_MEMBER_NAME_" + std::string(73, 'M') + ".TXT", 10, date,
+      time};
+  const struct {
+    const char* fixture;
+    std::vector<Member> members;
+  } cases[] = {
+      {"long0.lzh",
+       {{"LEVEL0_NAME_" + std::string(54, 'K') + ".TXT", 8, date, time}, top}},
+      {"long1.lzh", {long100, top}},
+      {"long2.lzh", {long100, top}},
+      {"pad2.lzh", {{std::string(222, 'P'), 3, date, time}, top}},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(read_fixture(c.fixture));
+    EXPECT_EQ(0, got.result) << c.fixture;
+    EXPECT_EQ(c.members, got.members) << c.fixture;
+  }
+}
+
+// Levels 0 and 2 find the member's data, and so the next header, by the
+// header's own size: past the extended area that Unix archivers append to
+// a level-0 header, and past the padding of a level-2 header.
+TEST(LzhReaderTest, FindsTheNextHeaderByTheHeaderSize) {
+  // OS 'U', then the Unix time, mode, user and group.
+  const std::string unix_area = "U" + le32(1000000000) + le16(0100644) +
+                                le16(1000) + le16(1000);
+  static const struct {
+    const char* what;
+    std::string first;
+  } cases[] = {
+      {"level 0 with a Unix extended area",
+       level0("a", "data!", 5, "-lh0-", unix_area)},
+      {"level 0 with an area of the largest size",
+       level0("a", "data!", 5, "-lh0-", std::string(255 - 23, 'e'))},
+      {"level 2 padded by a byte",
+       level2(0, {{1, "a"}}, "data!", "-lh0-", std::string(1, '\0'))},
+      {"level 2 padded by 300 bytes",
+       level2(0, {{1, "a"}}, "data!", "-lh0-", std::string(300, 'p'))},
+  };
+  ScopedTz tz("UTC0");
+  for (const auto& c : cases) {
+    Listing got = list(c.first + level0("b", "data!"));
+    EXPECT_EQ(0, got.result) << c.what;
+    ASSERT_EQ(2u, got.members.size()) << c.what;
+    EXPECT_EQ("A", got.members[0].name) << c.what;
+    EXPECT_EQ(kB, got.members[1]) << c.what;
+  }
+}
+
 TEST(LzhReaderTest, UpperCasesTheNameAfterTheLastBackslash) {
   const std::string dir2 = "src\xFF";
-  const std::string long255(255, 'N');
   static const struct {
     const char* what;
     std::string archive;
@@ -140,8 +204,12 @@ TEST(LzhReaderTest, UpperCasesTheNameAfterTheLastBackslash) {
        "MAIN.C"},
       {"level-1 directory without a final 0xFF joins the name",
        level1("main.c", {{2, "src\xFFinc"}}, "data!"), "INCMAIN.C"},
-      {"level-1 file-name header is ignored",
-       level1("main.c", {{1, "other.c"}}, "data!"), "MAIN.C"},
+      {"level-1 file-name header names the member",
+       level1("", {{0, "crc"}, {1, "long_name.c"}}, "data!"), "LONG_NAME.C"},
+      {"level-1 file-name header replaces the stored name",
+       level1("main.c", {{1, "other.c"}}, "data!"), "OTHER.C"},
+      {"level-1 directory after the file-name header",
+       level1("", {{1, "main.c"}, {2, "src\xFFinc"}}, "data!"), "INCMAIN.C"},
       {"level-2 file name and directory",
        level2(0, {{1, "main.c"}, {2, dir2}}, "data!"), "MAIN.C"},
       {"level-2 directory before the file name is lost",
@@ -151,11 +219,17 @@ TEST(LzhReaderTest, UpperCasesTheNameAfterTheLastBackslash) {
       {"level-2 header without a name", level2(0, {{0, "x"}}, "data!"), ""},
       {"a zero byte ends the name", level0(std::string("ab\0cd", 5), "data!"),
        "AB"},
-      {"255 characters kept whole", named2(std::string(255, 'n')), long255},
-      {"longer names cut to 255", named2(std::string(300, 'n')), long255},
-      {"long directory and name cut to 255",
+      {"255 characters kept whole", named2(std::string(255, 'n')),
+       std::string(255, 'N')},
+      {"300 characters kept whole", named2(std::string(300, 'n')),
+       std::string(300, 'N')},
+      {"a name of 20,000 characters kept whole",
+       named2(std::string(20000, 'n')), std::string(20000, 'N')},
+      {"long directory and name kept whole",
        level2(0, {{1, std::string(200, 'n')}, {2, std::string(100, 'd')}}, ""),
-       std::string(100, 'D') + std::string(155, 'N')},
+       std::string(100, 'D') + std::string(200, 'N')},
+      {"directories without separators join in front, the last first",
+       level2(0, {{1, "main.c"}, {2, "a"}, {2, "b"}}, ""), "BAMAIN.C"},
   };
   for (const auto& c : cases) {
     Listing got = list(c.archive);
@@ -167,7 +241,8 @@ TEST(LzhReaderTest, UpperCasesTheNameAfterTheLastBackslash) {
 
 TEST(LzhReaderTest, TakesSizeDateAndTimeFromLevels0And1Unchanged) {
   const std::string member =
-      base(0, 0, 0xFFFFFFFFu, 0x1234 | (0xFEDCu << 16)) + "\x01x" + "cc";
+      base(0, 0, 0xFFFFFFFFu, 0x1234 | (0xFEDCu << 16), "-lh0-", 23) +
+      "\x01x" + "cc";
   Listing got = list(member);
   EXPECT_EQ(0, got.result);
   EXPECT_EQ(std::vector<Member>({{"X", 4294967295u, 0xFEDC, 0x1234}}),
@@ -283,6 +358,12 @@ TEST(LzhReaderTest, StopsAtTheEndMarkOrAtABrokenHeader) {
        a + base(1, 0, 0, 0) + "\x01xccU" + le16(2) + le16(0), 1, 1},
       {"extended header of size 1",
        a + base(2, 0, 0, 0) + "ccU" + le16(1) + le16(0), 1, 1},
+      {"level-0 header size too small for its name",
+       a + level0("bb", "").replace(0, 1, "\x17") + a, 1, 1},
+      {"level-2 header length too small for its extended headers",
+       a + named2("b").replace(0, 2, le16(26)) + a, 1, 1},
+      {"level-0 extended area running past the end of the file",
+       a + level0("b", "", 5, "-lh0-", "U12345").substr(0, 26 + 3), 2, 2},
       {"method not framed by '-' at the start",
        a + level0("b", "", 5, "xlh0-") + a, 1, 1},
       {"method not framed by '-' at the end",

@@ -139,6 +139,8 @@ TEST(ZipReaderTest, KeepsTheNameAfterTheLastSlashWithItsCase) {
   }
 }
 
+// Without a ZIP64 block in its extra field, a marked size is taken as
+// stored.
 TEST(ZipReaderTest, TakesTheUncompressedSizeAsUnsigned) {
   Listing got = list(archive(central("big", 0xFFFFFFFFu)));
   ASSERT_EQ(1u, got.members.size());
@@ -155,18 +157,177 @@ TEST(ZipReaderTest, SkipsExtraFieldAndCommentToTheNextHeader) {
   EXPECT_EQ((std::vector<Member>{kA, kB}), got.members);
 }
 
-TEST(ZipReaderTest, NameLengthLimitIs150) {
-  const std::string name150(150, 'n');
-  Listing got = list(archive(central("a") + central(name150)));
-  EXPECT_EQ(0, got.result);
-  ASSERT_EQ(2u, got.members.size());
-  EXPECT_EQ(name150, got.members[1].name);
+// Names are listed whole at any length a header can give (16 bits: the
+// longest below is stored as 65,535 bytes with its directory), and the
+// members after a long one are listed too.
+TEST(ZipReaderTest, ListsLongNamesWhole) {
+  for (size_t length : {150u, 151u, 300u, 65531u}) {
+    const std::string name(length, 'n');
+    Listing got =
+        list(archive(central("a") + central("dir/" + name) + central("b")));
+    EXPECT_EQ(0, got.result) << length;
+    ASSERT_EQ(3u, got.members.size()) << length;
+    EXPECT_EQ(name, got.members[1].name) << length;
+    EXPECT_EQ(kB, got.members[2]) << length;
+  }
+}
 
-  // 151 stops the listing there: members before it stay listed.
-  got = list(
-      archive(central("a") + central(std::string(151, 'n')) + central("b")));
-  EXPECT_EQ(2, got.result);
-  EXPECT_EQ(std::vector<Member>{kA}, got.members);
+// The real archives list what `zipinfo` and `7z l` show for them: the
+// same tree, written by each archiver in its own way (ZIP64 records and
+// 64-bit sizes among them), with a name longer than 150 bytes.
+TEST(ZipReaderTest, ListsArchivesOfEveryArchiver) {
+  const std::string long_name = "Long_" + std::string(151, 'n') + ".txt";
+  const Member top = {"top.c", 1, pack_date(2010, 6, 15), pack_time(8, 0, 0)};
+  const Member dir = {"", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)};
+  const Member readme = {"ReadMe.Txt", 16, pack_date(2001, 9, 9),
+                         pack_time(12, 34, 56)};
+  const Member lng = {long_name, 5, pack_date(2020, 2, 29),
+                      pack_time(16, 20, 42)};
+  const Member data = {"data.bin", 1000, pack_date(1999, 12, 31),
+                       pack_time(23, 59, 58)};
+  const std::vector<Member> in_order = {top, dir, readme, lng, dir, data};
+  const struct {
+    const char* fixture;
+    std::vector<Member> members;
+  } cases[] = {
+      {"sevenzip.zip", {dir, lng, readme, dir, data, top}},
+      {"bsdtar.zip", in_order},
+      {"python_stored.zip", in_order},
+      {"python_deflated.zip", in_order},
+      {"python_zip64.zip", in_order},
+      {"zip_fz.zip", in_order},
+      {"zip_pipe.zip", in_order},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(read_fixture(c.fixture));
+    EXPECT_EQ(0, got.result) << c.fixture;
+    EXPECT_EQ(c.members, got.members) << c.fixture;
+  }
+}
+
+// A ZIP64 block of an extra field: the uncompressed size, then more.
+std::string zip64_extra(uint64_t size, const std::string& more = "") {
+  return le16(0x0001) + le16(8 + more.size()) + le32(size & 0xFFFFFFFF) +
+         le32(size >> 32) + more;
+}
+
+std::string le64(uint64_t v) { return le32(v & 0xFFFFFFFF) + le32(v >> 32); }
+
+// The ZIP64 end record and its locator for a directory of |count| members
+// and |size| bytes at |directory|, the record itself at |at|.
+std::string zip64_end(uint64_t count, uint64_t size, uint64_t directory,
+                      uint64_t at) {
+  return std::string("PK\x06\x06", 4) + le64(44) + le16(45) + le16(45) +
+         le32(0) + le32(0) + le64(count) + le64(count) + le64(size) +
+         le64(directory) + std::string("PK\x06\x07", 4) + le32(0) + le64(at) +
+         le32(1);
+}
+
+// A ZIP64 archive of |headers|; the end record marks the count, size and
+// offset as held in the ZIP64 record, unless |end_offset| gives the offset.
+std::string zip64_archive(const std::string& headers, uint64_t count,
+                          uint32_t end_offset = 0xFFFFFFFF) {
+  const uint64_t at = kLead.size() + headers.size();
+  return kLead + headers + zip64_end(count, headers.size(), kLead.size(), at) +
+         std::string("PK\x05\x06", 4) + std::string(4, '\0') + le16(0xFFFF) +
+         le16(0xFFFF) + le32(0xFFFFFFFF) + le32(end_offset) + le16(0);
+}
+
+// Sizes of 4 GiB and more come from the member's ZIP64 block when its
+// 32-bit field is marked.
+TEST(ZipReaderTest, TakesMarkedSizesFromTheZip64Block) {
+  const uint32_t kMarked = 0xFFFFFFFF;
+  const uint64_t kFiveGiB = 5ull << 30;
+  const std::string other = le16(0x5455) + le16(5) + "\x03" "abcd";
+  static const struct {
+    const char* what;
+    uint32_t stored;
+    std::string extra;
+    uint64_t listed;
+  } cases[] = {
+      {"5 GiB", kMarked, zip64_extra(kFiveGiB), kFiveGiB},
+      {"block after another block", kMarked, other + zip64_extra(kFiveGiB),
+       kFiveGiB},
+      {"block with the compressed size and offset too", kMarked,
+       zip64_extra(kFiveGiB, le64(7) + le64(9)), kFiveGiB},
+      {"exactly 4 GiB - 1 in the block", kMarked, zip64_extra(0xFFFFFFFFu),
+       0xFFFFFFFFu},
+      {"a size that fits is not looked up", 5, zip64_extra(kFiveGiB), 5},
+      {"block too short for a size", kMarked,
+       le16(0x0001) + le16(4) + le32(1), kMarked},
+      {"block longer than the extra field", kMarked,
+       le16(0x0001) + le16(20) + le64(kFiveGiB), kMarked},
+      {"no block", kMarked, other, kMarked},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(archive(central("a", c.stored, c.extra, "comment") +
+                               central("b")));
+    EXPECT_EQ(0, got.result) << c.what;
+    ASSERT_EQ(2u, got.members.size()) << c.what;
+    EXPECT_EQ(c.listed, got.members[0].size) << c.what;
+    EXPECT_EQ(kB, got.members[1]) << c.what;
+  }
+}
+
+// The end record's markers send the reader to the ZIP64 end record, which
+// also ends the directory in place of the end record.
+TEST(ZipReaderTest, FindsTheDirectoryThroughTheZip64EndRecord) {
+  const std::string two = central("a") + central("b");
+  Listing got = list(zip64_archive(two, 2));
+  EXPECT_EQ(0, got.result);
+  EXPECT_EQ((std::vector<Member>{kA, kB}), got.members);
+
+  // 100,000 members: more than the end record can count.
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += central("m" + std::to_string(i));
+  got = list(zip64_archive(many, 100000));
+  EXPECT_EQ(0, got.result);
+  ASSERT_EQ(100000u, got.members.size());
+  EXPECT_EQ("m99999", got.members.back().name);
+
+  // An offset the end record holds in full is taken from it, even where
+  // the ZIP64 record tells otherwise.
+  std::string contradicting = zip64_archive(two, 2, kLead.size());
+  const size_t record = kLead.size() + two.size();
+  contradicting.replace(record + 48, 8, le64(1));
+  got = list(contradicting);
+  EXPECT_EQ(0, got.result);
+  EXPECT_EQ((std::vector<Member>{kA, kB}), got.members);
+}
+
+// Each archive breaks the ZIP64 records in one way.
+TEST(ZipReaderTest, StopsWithTwoOnBrokenZip64Records) {
+  const std::string two = central("a") + central("b");
+  const std::string good = zip64_archive(two, 2);
+  const size_t record = kLead.size() + two.size();
+  const size_t locator = record + 56;
+  auto changed = [&good](size_t at, const std::string& bytes) {
+    return std::string(good).replace(at, bytes.size(), bytes);
+  };
+  static const struct {
+    const char* what;
+    std::string bytes;
+    size_t listed;
+  } cases[] = {
+      {"no locator signature", changed(locator, "PK\x06\x08"), 0},
+      {"locator points at no record", changed(locator + 8, le64(3)), 0},
+      {"locator points past itself", changed(locator + 8, le64(locator)), 0},
+      {"locator points past the file", changed(locator + 8, le64(1ull << 40)),
+       0},
+      {"record without its signature", changed(record, "PK\x06\x05"), 0},
+      {"directory offset past the end of the file",
+       changed(record + 48, le64(1ull << 33)), 0},
+      {"directory offset at no header", changed(record + 48, le64(3)), 0},
+      // The directory runs into a ZIP64 end signature that is not the
+      // record the locator names: the walk stops there.
+      {"ZIP64 end signature inside the directory",
+       zip64_archive(central("a") + "PK\x06\x06" + central("b"), 2), 1},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(c.bytes);
+    EXPECT_EQ(2, got.result) << c.what;
+    EXPECT_EQ(c.listed, got.members.size()) << c.what;
+  }
 }
 
 // Each archive breaks one thing; |listed| members come out before it stops.
@@ -200,7 +361,10 @@ TEST(ZipReaderTest, StopsWithTwoOnEveryBrokenArchive) {
        kLead + end_record(kLead.size() + 22) + one + "PK", 1},
       {"a record other than a header or the end record after a member",
        archive(one + "PK\x06\x06" + one), 1},
-      {"name length 151", archive(one + central(std::string(151, 'x'))), 1},
+      {"name length 65535 cut short by the end of the file",
+       kLead + end_record(kLead.size() + 22) + one +
+           central(std::string(1000, 'x'), 5, "", "", 65535),
+       1},
       {"extra field running past the end of the file",
        kLead + end_record(kLead.size() + 22) + one +
            with_extra_length(central("b"), 60000),
