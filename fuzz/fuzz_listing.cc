@@ -16,9 +16,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   jex::SearchSettings s;
-  // A layout as /OF gives it (at most 999 characters), or the default one.
+  // A layout as /OF gives it, or the default one.
   s.format_state = input.ConsumeBool() ? 2 : 0;
-  s.out_format = input.ConsumeRandomLengthString(jex::kOutFormatMax);
+  s.out_format = input.ConsumeRandomLengthString(2000);
   jex::FileEntry entry;
   entry.name = input.ConsumeRandomLengthString(1000);
   const std::string path = input.ConsumeRandomLengthString(1000);

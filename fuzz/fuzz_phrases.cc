@@ -39,20 +39,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The line may hold zero bytes; the string keeps one after its end.
   const std::string line = input.ConsumeRemainingBytesAsString();
 
-  char phrase_1[jex::kPhraseSize];
-  char phrase_2[jex::kPhraseSize];
+  std::string phrase_1, phrase_2;
   int and_mode = -1;
   int or_mode = -1;
-  jex::split_phrases(text.c_str(), phrase_1, phrase_2, &and_mode, &or_mode);
+  jex::split_phrases(text, &phrase_1, &phrase_2, &and_mode, &or_mode);
   if ((and_mode != 0 && and_mode != 1) || (or_mode != 0 && or_mode != 1)) {
     __builtin_trap();
   }
-  for (char* phrase : {phrase_1, phrase_2}) {
-    if (strnlen(phrase, jex::kPhraseSize) == jex::kPhraseSize) __builtin_trap();
-    const size_t before = strlen(phrase);
+  // Both phrases together never hold more than the text.
+  if (phrase_1.size() + phrase_2.size() > text.size()) __builtin_trap();
+  for (std::string* phrase : {&phrase_1, &phrase_2}) {
+    const size_t before = phrase->size();
     jex::decode_phrase(phrase);
-    if (strlen(phrase) > before) __builtin_trap();  // never lengthens
-    find(line, phrase);
+    if (phrase->size() > before) __builtin_trap();  // never lengthens
+    find(line, phrase->c_str());
+    if (phrase->size() > 0) {
+      const int exact = jex::find_phrase_exact(
+          line.data(), static_cast<int>(line.size()), phrase->c_str());
+      if (jex::find_phrase_exact_block(line.data(),
+                                       static_cast<int>(line.size()),
+                                       phrase->c_str()) != exact) {
+        __builtin_trap();
+      }
+    }
   }
   return 0;
 }
