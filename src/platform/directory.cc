@@ -188,6 +188,7 @@ uint32_t attributes_of_type(unsigned char type) {
 }  // namespace
 
 int DirectorySearch::adopt(int fd, const DirectorySearch* parent) {
+  shared_fd_.reset();  // a copy belongs to the directory it was made of
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
@@ -389,9 +390,22 @@ void DirectorySearch::load(FileEntry& entry) {
   }
 }
 
+std::shared_ptr<const int> DirectorySearch::shared_descriptor() const {
+  if (!shared_fd_ && fd_ >= 0) {
+    const int copy = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return nullptr;
+    shared_fd_ = std::shared_ptr<const int>(new int(copy), [](const int* fd) {
+      ::close(*fd);
+      delete fd;
+    });
+  }
+  return shared_fd_;
+}
+
 void DirectorySearch::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  shared_fd_.reset();
   buf_.clear();
   ahead_.clear();
   record_ = 0;

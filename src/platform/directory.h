@@ -85,6 +85,11 @@ class DirectorySearch : public FactLoader {
   // Opens the file |name| of this directory for reading (archives).
   std::unique_ptr<ReadFile> open_file(const char* name) const;
   int fd() const { return fd_; }
+  // A descriptor of this directory that stays open for as long as anybody
+  // holds it, so that its files can be opened later on another thread,
+  // whatever the search does meanwhile. Made once per opened directory;
+  // null when the search holds no descriptor (or none could be made).
+  std::shared_ptr<const int> shared_descriptor() const;
 
   // Fills the facts of |entry|, which must be the entry most recently
   // returned by next() or one with the name of an entry of this directory.
@@ -111,6 +116,7 @@ class DirectorySearch : public FactLoader {
   };
 
   int fd_ = -1;
+  mutable std::shared_ptr<const int> shared_fd_;
   std::vector<char> buf_;  // raw getdents64 records not yet handed out
   size_t pos_ = 0;         // offset of the next record in buf_
   bool at_end_ = false;    // the listing has been read to its end

@@ -138,6 +138,28 @@ void wire_streams(Run& run) {
     }
     return open_read_file_at(AT_FDCWD, native.c_str());
   };
+  // The same, to be done later on a worker: the entry's directory is held
+  // by a copy of its descriptor, and any other path is translated now,
+  // since the drive table serves this thread only.
+  run.text.open_later = [drives, ctx](const char* path) {
+    using Opener = TextSearchState::FileOpener;
+    if (is_open_entry(*ctx, path)) {
+      std::shared_ptr<const int> dir = ctx->open_dir->shared_descriptor();
+      if (dir == nullptr) {
+        auto file = std::make_shared<std::unique_ptr<ReadFile>>(
+            ctx->open_dir->open_file(ctx->open_entry_name));
+        return Opener([file] { return std::move(*file); });
+      }
+      return Opener([dir, name = std::string(ctx->open_entry_name)] {
+        return open_read_file_at(*dir, name.c_str());
+      });
+    }
+    std::string native;
+    if (path == nullptr || !drives->translate(path, &native)) return Opener();
+    return Opener([native] {
+      return open_read_file_at(AT_FDCWD, native.c_str());
+    });
+  };
   watch_output(run, run.std_out, "standard output");
   run.ctx.settings = &run.s;
   run.ctx.drives = &run.drives;

@@ -29,12 +29,18 @@ constexpr size_t kFileOutputMax = 64 * 1024;
 // many files or bytes.
 constexpr size_t kGroupFiles = 16;
 constexpr int64_t kGroupBytes = 256 * 1024;
+// What a file handed in unopened counts for in a group.
+constexpr int64_t kUnopenedBytes = 4096;
 
 // A file searched ahead of the output.
 struct PendingFile {
   std::string path;  // upper-cased, as the output shows it
   bool opened = false;
   std::unique_ptr<ReadFile> file;  // kept only while needed
+  // How the worker opens the file, when it was handed in unopened.
+  TextSearchState::FileOpener opener;
+  // The file turned out to be the run's own output: skipped.
+  bool own_output = false;
   int case_sensitive = 0;
   int line_numbers = 0;
   // The written text of the hit lines, one after the other, and where each
@@ -115,6 +121,8 @@ struct TextSearchState::Impl {
   std::condition_variable file_done;
   // The file the main thread waits for; guarded by mutex.
   const PendingFile* awaited = nullptr;
+  // The record this belongs to, for the workers.
+  const TextSearchState* state = nullptr;
   // Last, so that its threads stop before anything they use goes.
   std::unique_ptr<WorkerPool> pool;
 };
@@ -253,6 +261,10 @@ void write_open_failure(const Impl& s, OutStream& out) {
 
 // Writes out a file searched ahead, as if it were searched now.
 void commit(Impl& s, PendingFile& f, OutStream& out) {
+  if (f.own_output) {
+    console_print("Skipping %s: it is this run's output\r\n", f.path.c_str());
+    return;
+  }
   s.current_path = f.path;
   s.name_pending = true;
   if (!f.opened) {
@@ -275,7 +287,24 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
   }
 }
 
+bool is_own_output(const TextSearchState& state, const ReadFile& file);
+
 void search_on_worker(Impl& s, PendingFile& f) {
+  if (f.opener) {
+    f.file = f.opener();
+    f.opener = nullptr;
+    f.opened = f.file != nullptr;
+    if (f.opened && is_own_output(*s.state, *f.file)) {
+      f.own_output = true;
+      f.file.reset();
+    }
+    if (!f.opened || f.own_output) {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      f.done = true;
+      if (s.awaited == &f) s.file_done.notify_all();
+      return;
+    }
+  }
   thread_local std::unique_ptr<FileSearcher> searcher;
   if (!searcher) searcher = std::make_unique<FileSearcher>();
   PendingSink sink(f);
@@ -344,14 +373,18 @@ void commit_pending(Impl& s, bool wait_all, size_t keep) {
 
 // Hands an opened file (or one that did not open) to the window.
 void search_ahead(TextSearchState& state, OutStream& out, std::string path,
-                  std::unique_ptr<ReadFile> file) {
+                  std::unique_ptr<ReadFile> file,
+                  TextSearchState::FileOpener opener = nullptr) {
   Impl& s = *state.impl;
   if (s.pending_out != &out) drain_text_search(state);
   s.pending_out = &out;
+  s.state = &state;
   auto f = std::make_shared<PendingFile>();
   f->path = std::move(path);
-  f->opened = file != nullptr;
+  // A file to be opened by the worker counts as opened until it fails.
+  f->opened = file != nullptr || opener != nullptr;
   f->file = std::move(file);
+  f->opener = std::move(opener);
   f->case_sensitive = s.case_sensitive;
   f->line_numbers = s.line_numbers;
   PendingFile* job = f.get();
@@ -363,7 +396,9 @@ void search_ahead(TextSearchState& state, OutStream& out, std::string path,
           std::make_unique<WorkerPool>(WorkerPool::threads_for(state.threads));
     }
     s.group.push_back(std::move(f));
-    s.group_bytes += std::max<int64_t>(job->file->size(), 0);
+    // The size of a file not yet opened is not known: count a small one.
+    s.group_bytes +=
+        job->file ? std::max<int64_t>(job->file->size(), 0) : kUnopenedBytes;
     if (s.group.size() >= kGroupFiles || s.group_bytes >= kGroupBytes) {
       send_group(s);
     }
@@ -412,6 +447,14 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
 
   std::string upper = path;
   upper_ascii_in_place(upper);
+  // Lines without hits may write a file-name line: such a search is not
+  // done ahead.
+  const bool ahead = state.threads != 1 && hits_only;
+  if (ahead && state.open_later) {
+    // Opened, checked and searched on a worker; written out in order.
+    search_ahead(state, out, std::move(upper), nullptr, state.open_later(path));
+    return 0;
+  }
   std::unique_ptr<ReadFile> file;
   if (state.open_file) file = state.open_file(path);
   if (file != nullptr && is_own_output(state, *file)) {
@@ -419,9 +462,6 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
     console_print("Skipping %s: it is this run's output\r\n", upper.c_str());
     return 1;
   }
-  // Lines without hits may write a file-name line: such a search is not
-  // done ahead.
-  const bool ahead = state.threads != 1 && hits_only;
   if (ahead) {
     const bool opened = file != nullptr;
     search_ahead(state, out, std::move(upper), std::move(file));

@@ -25,6 +25,11 @@ struct TextSearchState {
   // Opens a file named by a path of the listing ("C:\DIR\NAME") for
   // reading; nullptr when it names no readable regular file. Set by the run.
   std::function<std::unique_ptr<ReadFile>(const char* path)> open_file;
+  // Gives, for a path of the listing, a way to open that file later and on
+  // another thread (a worker that searches ahead opens it itself). Unset:
+  // every file is opened through |open_file| when it is handed in.
+  using FileOpener = std::function<std::unique_ptr<ReadFile>()>;
+  std::function<FileOpener(const char* path)> open_later;
   // Standard output, where the regular-expression compiler echoes the
   // pattern. Set by the run; not owned.
   OutStream* std_out = nullptr;
