@@ -338,13 +338,23 @@ void send_group(Impl& s) {
 }
 
 // Makes sure the front file of the window is done: searches it here when
-// no worker has taken it yet, else waits for it.
+// no worker has taken it yet, else waits for it. While a worker has it,
+// this thread searches files further back that nobody has taken yet,
+// rather than sleep: the hand-over of a sleeping thread costs more than
+// the search of a small file.
 void finish_front(Impl& s, PendingFile& front) {
   if (claim(s, front)) {
     search_on_worker(s, front);
     return;
   }
   send_group(s);  // the files behind it must not wait for this thread
+  for (const std::shared_ptr<PendingFile>& f : s.pending) {
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      if (front.done) return;
+    }
+    if (f.get() != &front && claim(s, *f)) search_on_worker(s, *f);
+  }
   std::unique_lock<std::mutex> lock(s.mutex);
   s.awaited = &front;
   s.file_done.wait(lock, [&front] { return front.done; });
