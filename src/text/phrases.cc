@@ -162,12 +162,14 @@ int find_phrase_nocase(const char* line, int length, const char* phrase) {
   }
 }
 
-int byte_rarity(unsigned char c) {
+int byte_rarity(unsigned char c, bool nocase) {
   // Letters from the most to the least common in English text and code.
   static const char kLetters[] = "etaoinsrhldcumfpgwybvkxjqz";
-  unsigned char lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+  const bool capital = c >= 'A' && c <= 'Z';
+  unsigned char lower = capital ? c + 32 : c;
   if (const char* at = strchr(kLetters, lower); at != nullptr && lower != 0) {
-    return 10 + static_cast<int>(at - kLetters);
+    const int rank = static_cast<int>(at - kLetters);
+    return capital && !nocase ? 41 + rank : 10 + rank;
   }
   if (c == ' ') return 0;
   if (c == '\n' || c == '\t' || c == '\r') return 5;
@@ -180,17 +182,36 @@ namespace {
 
 // Offsets of the two rarest bytes of the |m| bytes of |want| (the same
 // offset twice for a single byte).
-void rarest_offsets(const unsigned char* want, size_t m, size_t* k1,
-                    size_t* k2) {
+void rarest_offsets(const unsigned char* want, size_t m, bool nocase,
+                    size_t* k1, size_t* k2) {
+  auto rarity = [nocase](unsigned char c) { return byte_rarity(c, nocase); };
   *k1 = 0;
   for (size_t i = 1; i < m; ++i) {
-    if (byte_rarity(want[i]) > byte_rarity(want[*k1])) *k1 = i;
+    if (rarity(want[i]) > rarity(want[*k1])) *k1 = i;
   }
   *k2 = *k1;
   for (size_t i = 0; i < m; ++i) {
     if (i == *k1) continue;
-    if (*k2 == *k1 || byte_rarity(want[i]) > byte_rarity(want[*k2])) *k2 = i;
+    if (*k2 == *k1 || rarity(want[i]) > rarity(want[*k2])) *k2 = i;
   }
+}
+
+// The rank from which a byte is rare enough that memchr, which stops only
+// at it, outruns testing every start.
+constexpr int kRareRank = 41;
+
+// The leftmost start s in [0, starts) where |want| matches as it is, found
+// by stopping only where its byte at |k| stands.
+int find_by_rare_byte(const unsigned char* data, size_t starts,
+                      const unsigned char* want, size_t m, size_t k) {
+  const unsigned char* end = data + k + starts;  // past the last candidate
+  for (const unsigned char* at = data + k; at < end; ++at) {
+    at = static_cast<const unsigned char*>(
+        memchr(at, want[k], static_cast<size_t>(end - at)));
+    if (at == nullptr) return -1;
+    if (memcmp(at - k, want, m) == 0) return static_cast<int>(at - k - data);
+  }
+  return -1;
 }
 
 // What a block scan looks for: the phrase, and the two bytes (each in one
@@ -248,7 +269,10 @@ int find_block(const unsigned char* data, size_t n, const unsigned char* want,
                size_t m, bool nocase) {
   if (m == 0 || m > n) return -1;
   Probe p{want, m, nocase, 0, 0, 0, 0, 0, 0};
-  rarest_offsets(want, m, &p.k1, &p.k2);
+  rarest_offsets(want, m, nocase, &p.k1, &p.k2);
+  if (!nocase && byte_rarity(want[p.k1], false) >= kRareRank) {
+    return find_by_rare_byte(data, n - m + 1, want, m, p.k1);
+  }
   p.a1 = want[p.k1];
   p.b1 = want[p.k2];
   p.a2 = nocase ? other_case(p.a1) : p.a1;

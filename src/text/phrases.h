@@ -31,8 +31,9 @@ int find_phrase_exact(const char* line, int length, const char* phrase);
 int find_phrase_nocase(const char* line, int length, const char* phrase);
 
 // How common |c| is in ordinary text: a larger rank is a rarer byte. Used
-// to pick the byte a block scan looks for first.
-int byte_rarity(unsigned char c);
+// to pick the bytes a block scan looks for. With |nocase| a letter counts
+// in both its cases; without, a capital is rarer than any small letter.
+int byte_rarity(unsigned char c, bool nocase = true);
 
 // The leftmost case-free occurrence of |phrase| in |length| bytes of
 // |data|, or -1: the same result as find_phrase_nocase, found by scanning
