@@ -154,21 +154,30 @@ TEST(WalkE2E, TreeDeeperThanTheOpenFileLimit) {
   }
   RunOptions options;
   options.cwd = fx.root();
-  const RunResult free_run = run_ok(fx, {"/OF$P$F", "C:\\"}, options);
-  EXPECT_EQ(600u, count_of(free_run.out, "\n"));
-  // A child of this test lowers both limits and runs jex under them.
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    struct rlimit limit = {40, 40};
-    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
-    const RunResult limited = run_jex(fx, {"/OF$P$F", "C:\\"}, options);
-    _exit(limited.status == 0 && limited.out == free_run.out ? 0 : 1);
+  // The listing, and a text search that opens every file on worker
+  // threads ahead of the output.
+  const Args runs[] = {{"/OF$P$F", "C:\\"}, {"/TEXT=x", "/LINE#", "C:\\"}};
+  for (const Args& args : runs) {
+    RunOptions one_thread = options;
+    one_thread.env = {"JEX_THREADS=1"};
+    const RunResult free_run = run_ok(fx, args, one_thread);
+    EXPECT_EQ(600u, count_of(free_run.out, "f.c\n") +
+                        count_of(free_run.out, "F.C\n"))
+        << label_of(args);
+    // A child of this test lowers both limits and runs jex under them.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      struct rlimit limit = {40, 40};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
+      const RunResult limited = run_jex(fx, args, options);
+      _exit(limited.status == 0 && limited.out == free_run.out ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << label_of(args);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace

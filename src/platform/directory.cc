@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <atomic>
 #include <string>
 
 namespace jex {
@@ -188,7 +189,8 @@ uint32_t attributes_of_type(unsigned char type) {
 }  // namespace
 
 int DirectorySearch::adopt(int fd, const DirectorySearch* parent) {
-  shared_fd_.reset();  // a copy belongs to the directory it was made of
+  static std::atomic<uint64_t> openings{0};
+  opening_ = ++openings;
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
@@ -390,22 +392,13 @@ void DirectorySearch::load(FileEntry& entry) {
   }
 }
 
-std::shared_ptr<const int> DirectorySearch::shared_descriptor() const {
-  if (!shared_fd_ && fd_ >= 0) {
-    const int copy = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return nullptr;
-    shared_fd_ = std::shared_ptr<const int>(new int(copy), [](const int* fd) {
-      ::close(*fd);
-      delete fd;
-    });
-  }
-  return shared_fd_;
+int DirectorySearch::copy_descriptor() const {
+  return fd_ >= 0 ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
 }
 
 void DirectorySearch::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  shared_fd_.reset();
   buf_.clear();
   ahead_.clear();
   record_ = 0;

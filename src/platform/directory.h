@@ -85,11 +85,13 @@ class DirectorySearch : public FactLoader {
   // Opens the file |name| of this directory for reading (archives).
   std::unique_ptr<ReadFile> open_file(const char* name) const;
   int fd() const { return fd_; }
-  // A descriptor of this directory that stays open for as long as anybody
-  // holds it, so that its files can be opened later on another thread,
-  // whatever the search does meanwhile. Made once per opened directory;
-  // null when the search holds no descriptor (or none could be made).
-  std::shared_ptr<const int> shared_descriptor() const;
+  // A new descriptor of this directory, owned by the caller, so that its
+  // files can be opened later on another thread whatever the search does
+  // meanwhile; -1 when the search holds no descriptor or none is left.
+  int copy_descriptor() const;
+  // A number that no other opening of a directory in this process had:
+  // tells whether the search is still on the directory it was on.
+  uint64_t opening() const { return opening_; }
 
   // Fills the facts of |entry|, which must be the entry most recently
   // returned by next() or one with the name of an entry of this directory.
@@ -116,7 +118,7 @@ class DirectorySearch : public FactLoader {
   };
 
   int fd_ = -1;
-  mutable std::shared_ptr<const int> shared_fd_;
+  uint64_t opening_ = 0;
   std::vector<char> buf_;  // raw getdents64 records not yet handed out
   size_t pos_ = 0;         // offset of the next record in buf_
   bool at_end_ = false;    // the listing has been read to its end

@@ -168,6 +168,14 @@ std::string working_directory() {
   }
 }
 
+uint64_t open_file_limit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return UINT64_MAX;
+  }
+  return static_cast<uint64_t>(limit.rlim_cur);
+}
+
 void prepare_process() {
   // A closed pipe on standard output must come back as an error of the
   // write, so that the run can end in order instead of being killed.

@@ -33,6 +33,9 @@ bool path_exists(const std::string& path);
 // The process's working directory, "/" when it cannot be read.
 std::string working_directory();
 
+// The soft limit of open files; a very large number when there is none.
+uint64_t open_file_limit();
+
 // Prepares the process for a walk: raises the open-file limit to its hard
 // maximum, so that deep trees can be walked with one descriptor per level,
 // and ignores SIGPIPE, so that a closed pipe is an error of the write

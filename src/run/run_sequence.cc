@@ -33,6 +33,9 @@ namespace {
 
 constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
 
+// The open-file limit below which the text search does not search ahead.
+constexpr uint64_t kFilesToSearchAhead = 256;
+
 // Everything the run owns. One object lives from start-up to the exit.
 struct Run {
   SearchSettings s;
@@ -109,6 +112,29 @@ void add_own_output(TextSearchState& text, int fd) {
                                 static_cast<uint64_t>(st.st_ino));
 }
 
+// The copy of the descriptor of the directory the walk is at, made once
+// for it and kept alive by the files that still need it.
+class DirectoryCopy {
+ public:
+  std::shared_ptr<const int> of(const DirectorySearch& dir) {
+    if (fd_ == nullptr || opening_ != dir.opening()) {
+      fd_.reset();
+      const int copy = dir.copy_descriptor();
+      if (copy < 0) return nullptr;
+      opening_ = dir.opening();
+      fd_ = std::shared_ptr<const int>(new int(copy), [](const int* fd) {
+        close(*fd);
+        delete fd;
+      });
+    }
+    return fd_;
+  }
+
+ private:
+  uint64_t opening_ = 0;
+  std::shared_ptr<const int> fd_;
+};
+
 void wire_streams(Run& run) {
   // On a terminal the listing and the console share the screen: write the
   // listing through at once so both appear in the order they were written.
@@ -121,6 +147,9 @@ void wire_streams(Run& run) {
   // The trace waits for keys in the middle of the walk: it gets the plain
   // one-file-at-a-time search.
   run.text.threads = run.s.debug ? 1 : run.s.threads;
+  // Searching ahead holds descriptors for the files and directories that
+  // wait; under a tight open-file limit the walk needs them all.
+  if (open_file_limit() < kFilesToSearchAhead) run.text.threads = 1;
   add_own_output(run.text, STDOUT_FILENO);
   // Paths of archive members and of directories name no regular file, so
   // they simply fail to open. A symbolic link is an entry of its own, as in
@@ -141,10 +170,20 @@ void wire_streams(Run& run) {
   // The same, to be done later on a worker: the entry's directory is held
   // by a copy of its descriptor, and any other path is translated now,
   // since the drive table serves this thread only.
-  run.text.open_later = [drives, ctx](const char* path) {
+  TextSearchState* text = &run.text;
+  // One copy per directory, shared by the files of it that wait; only the
+  // copy of the directory at hand is kept here.
+  auto copy = std::make_shared<DirectoryCopy>();
+  run.text.open_later = [drives, ctx, text, copy](const char* path) {
     using Opener = TextSearchState::FileOpener;
     if (is_open_entry(*ctx, path)) {
-      std::shared_ptr<const int> dir = ctx->open_dir->shared_descriptor();
+      std::shared_ptr<const int> dir = copy->of(*ctx->open_dir);
+      if (dir == nullptr) {
+        // Out of descriptors: the files waiting to be searched hold copies
+        // of theirs; once they are written out, try again.
+        drain_text_search(*text);
+        dir = copy->of(*ctx->open_dir);
+      }
       if (dir == nullptr) {
         auto file = std::make_shared<std::unique_ptr<ReadFile>>(
             ctx->open_dir->open_file(ctx->open_entry_name));

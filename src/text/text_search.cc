@@ -1,6 +1,7 @@
 #include "text/text_search.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <condition_variable>
 #include <cstring>
@@ -41,6 +42,9 @@ struct PendingFile {
   TextSearchState::FileOpener opener;
   // The file turned out to be the run's own output: skipped.
   bool own_output = false;
+  // The worker ran out of descriptors opening it (the files ahead of it
+  // hold theirs): it is opened again when its turn comes.
+  bool open_again = false;
   int case_sensitive = 0;
   int line_numbers = 0;
   // The written text of the hit lines, one after the other, and where each
@@ -260,13 +264,32 @@ void write_open_failure(const Impl& s, OutStream& out) {
 }
 
 // Writes out a file searched ahead, as if it were searched now.
+bool is_own_output(const TextSearchState& state, const ReadFile& file);
+
 void commit(Impl& s, PendingFile& f, OutStream& out) {
+  if (f.open_again) {
+    // Everything before it is written out and has let go of its files.
+    f.file = f.opener();
+    f.opener = nullptr;
+    f.opened = f.file != nullptr;
+    if (f.opened && is_own_output(*s.state, *f.file)) {
+      f.own_output = true;
+      f.file.reset();
+    }
+  }
   if (f.own_output) {
     console_print("Skipping %s: it is this run's output\r\n", f.path.c_str());
     return;
   }
   s.current_path = f.path;
   s.name_pending = true;
+  if (f.open_again && f.opened) {
+    DirectSink sink(s, out, f.line_numbers);
+    s.searcher.search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
+                      sink);
+    f.file.reset();
+    return;
+  }
   if (!f.opened) {
     write_open_failure(s, out);
     return;
@@ -287,13 +310,13 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
   }
 }
 
-bool is_own_output(const TextSearchState& state, const ReadFile& file);
-
 void search_on_worker(Impl& s, PendingFile& f) {
   if (f.opener) {
+    errno = 0;
     f.file = f.opener();
-    f.opener = nullptr;
     f.opened = f.file != nullptr;
+    f.open_again = !f.opened && (errno == EMFILE || errno == ENFILE);
+    if (!f.open_again) f.opener = nullptr;
     if (f.opened && is_own_output(*s.state, *f.file)) {
       f.own_output = true;
       f.file.reset();
