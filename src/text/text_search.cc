@@ -125,13 +125,15 @@ struct TextSearchState::Impl {
   std::condition_variable file_done;
   // The file the main thread waits for; guarded by mutex.
   const PendingFile* awaited = nullptr;
-  // The record this belongs to, for the workers.
+  // The record this belongs to, for the workers; set once, before any.
   const TextSearchState* state = nullptr;
   // Last, so that its threads stop before anything they use goes.
   std::unique_ptr<WorkerPool> pool;
 };
 
-TextSearchState::TextSearchState() : impl(std::make_unique<Impl>()) {}
+TextSearchState::TextSearchState() : impl(std::make_unique<Impl>()) {
+  impl->state = this;
+}
 TextSearchState::~TextSearchState() = default;
 
 namespace {
@@ -411,7 +413,6 @@ void search_ahead(TextSearchState& state, OutStream& out, std::string path,
   Impl& s = *state.impl;
   if (s.pending_out != &out) drain_text_search(state);
   s.pending_out = &out;
-  s.state = &state;
   auto f = std::make_shared<PendingFile>();
   f->path = std::move(path);
   // A file to be opened by the worker counts as opened until it fails.
