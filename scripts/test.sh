@@ -59,6 +59,17 @@ run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== sanitizer build (address, undefined)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DJEX_SANITIZE=ON
+# The walk and the text search run worker threads: their tests, and the
+# program the end-to-end tests run, once more under ThreadSanitizer.
+echo "== thread sanitizer build (the threaded search)"
+cmake -S . -B build-tsan -G Ninja -DJEX_TESTS=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+cmake --build build-tsan -j "$jobs" --target jex jex_tests_text \
+  jex_tests_search jex_tests_platform jex_tests_e2e
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --output-on-failure -j "$jobs" -R '^(text|search|platform|e2e)$')
 
 if [ "${JEX_SKIP_FUZZ:-0}" != 1 ]; then
   echo "== fuzz smoke run"
