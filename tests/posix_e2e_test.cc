@@ -33,6 +33,8 @@ TEST(PosixE2E, HelpVersionAndUnknownOptions) {
     EXPECT_EQ(0, r.status) << help;
     EXPECT_NE(std::string::npos, r.err.find("Usage: JEX [options]")) << help;
     EXPECT_NE(std::string::npos, r.err.find("--version")) << help;
+    EXPECT_NE(std::string::npos, r.err.find("/etc/jex.ini")) << help;
+    EXPECT_NE(std::string::npos, r.err.find("could not be written")) << help;
     EXPECT_EQ(std::string::npos, r.err.find("Drives Found")) << help;
     EXPECT_EQ("", r.out) << help;
   }

@@ -124,7 +124,10 @@ const char* const kPosixPage[] = {
     "$U native path\r\n",
     "             E.G.  jex /NUL '/OF$U' -- '~/src/*.c' | xargs -0 ls -l\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
-    "  Exit status: 0 when the run did its work, 2 when it could not.\r\n",
+    "  Profile: the first of $JEX_INI, jex.ini beside jex,\r\n",
+    "           ~/.config/jex/jex.ini ($XDG_CONFIG_HOME/jex), /etc/jex.ini\r\n",
+    "  Exit status: 0 when the run did its work, 2 for an unknown option\r\n",
+    "  or when the listing or standard output could not be written.\r\n",
     "  More: man jex\r\n",
     nullptr,
 };
