@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/search_settings.h"
 #include "console/console.h"
 #include "platform/out_stream.h"
 #include "platform/worker_pool.h"
@@ -140,12 +141,6 @@ namespace {
 
 using Impl = TextSearchState::Impl;
 
-void upper_ascii_in_place(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-}
-
 void write_summary(const Impl& s, OutStream& out) {
   if (s.hit_count > 0) {
     out.printf("%" PRId64 " hits found in %" PRId64 " files.\n", s.hit_count,
@@ -183,7 +178,7 @@ bool prepare_search(TextSearchState& state, OutStream& out,
   p.phrase_2.clear();
   if (s.regexp) {
     p.phrase_1 = search_text;
-    if (!s.case_sensitive) upper_ascii_in_place(p.phrase_1);
+    if (!s.case_sensitive) upper_ascii(p.phrase_1);
     OutStream& echo = state.std_out ? *state.std_out : out;
     if (compile_pattern(p.phrase_1.c_str(), p.pattern, echo) != 0) {
       s.pattern_failed = true;
@@ -265,41 +260,45 @@ void write_open_failure(const Impl& s, OutStream& out) {
   out.printf(" - KESTO bypassing\n");
 }
 
-// Writes out a file searched ahead, as if it were searched now.
 bool is_own_output(const TextSearchState& state, const ReadFile& file);
 
-void commit(Impl& s, PendingFile& f, OutStream& out) {
-  if (f.open_again) {
-    // Everything before it is written out and has let go of its files.
-    f.file = f.opener();
-    f.opener = nullptr;
-    f.opened = f.file != nullptr;
-    if (f.opened && is_own_output(*s.state, *f.file)) {
-      f.own_output = true;
-      f.file.reset();
-    }
+// Opens a file that was handed in unopened. A failure for want of
+// descriptors (the files ahead of it hold theirs) leaves the opener for
+// another try when the file's turn comes.
+void open_pending(const Impl& s, PendingFile& f) {
+  errno = 0;
+  f.file = f.opener();
+  f.opened = f.file != nullptr;
+  f.open_again = !f.opened && (errno == EMFILE || errno == ENFILE);
+  if (!f.open_again) f.opener = nullptr;
+  if (f.opened && is_own_output(*s.state, *f.file)) {
+    f.own_output = true;
+    f.file.reset();
   }
+}
+
+// Writes out a file searched ahead, as if it were searched now.
+void commit(Impl& s, PendingFile& f, OutStream& out) {
+  // Everything before it is written out and has let go of its files.
+  if (f.open_again) open_pending(s, f);
   if (f.own_output) {
     console_print("Skipping %s: it is this run's output\r\n", f.path.c_str());
     return;
   }
   s.current_path = f.path;
   s.name_pending = true;
-  if (f.open_again && f.opened) {
-    DirectSink sink(s, out, f.line_numbers);
-    s.searcher.search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
-                      sink);
-    f.file.reset();
-    return;
-  }
   if (!f.opened) {
     write_open_failure(s, out);
     return;
   }
-  if (f.overflow && f.file != nullptr && f.file->seek(0, SEEK_SET)) {
+  // Opened only now, or with more hits than the window holds: searched
+  // here, from its start.
+  const bool search_here = f.file != nullptr && (f.open_again || f.overflow);
+  if (search_here && f.file->seek(0, SEEK_SET)) {
     DirectSink sink(s, out, f.line_numbers);
     s.searcher.search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                       sink);
+    f.file.reset();
     return;
   }
   size_t begin = 0;
@@ -312,21 +311,17 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
   }
 }
 
+void mark_done(Impl& s, PendingFile& f) {
+  std::lock_guard<std::mutex> lock(s.mutex);
+  f.done = true;
+  if (s.awaited == &f) s.file_done.notify_all();
+}
+
 void search_on_worker(Impl& s, PendingFile& f) {
   if (f.opener) {
-    errno = 0;
-    f.file = f.opener();
-    f.opened = f.file != nullptr;
-    f.open_again = !f.opened && (errno == EMFILE || errno == ENFILE);
-    if (!f.open_again) f.opener = nullptr;
-    if (f.opened && is_own_output(*s.state, *f.file)) {
-      f.own_output = true;
-      f.file.reset();
-    }
+    open_pending(s, f);
     if (!f.opened || f.own_output) {
-      std::lock_guard<std::mutex> lock(s.mutex);
-      f.done = true;
-      if (s.awaited == &f) s.file_done.notify_all();
+      mark_done(s, f);
       return;
     }
   }
@@ -336,9 +331,7 @@ void search_on_worker(Impl& s, PendingFile& f) {
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                    sink);
   if (!f.overflow) f.file.reset();  // closed here, off the main thread
-  std::lock_guard<std::mutex> lock(s.mutex);
-  f.done = true;
-  if (s.awaited == &f) s.file_done.notify_all();
+  mark_done(s, f);
 }
 
 // Takes |f| for the calling thread; false when another thread has it.
@@ -480,7 +473,7 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   if (!s.prepared && !prepare_search(state, out, search_text)) return 1;
 
   std::string upper = path;
-  upper_ascii_in_place(upper);
+  upper_ascii(upper);
   // Lines without hits may write a file-name line: such a search is not
   // done ahead.
   const bool ahead = state.threads != 1 && hits_only;
