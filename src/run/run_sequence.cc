@@ -174,8 +174,9 @@ void wire_streams(Run& run) {
   // One copy per directory, shared by the files of it that wait; only the
   // copy of the directory at hand is kept here.
   auto copy = std::make_shared<DirectoryCopy>();
-  run.text.open_later = [drives, ctx, text, copy](const char* path) {
-    using Opener = TextSearchState::FileOpener;
+  run.text.open_later = [drives, ctx, text, copy](
+                            const char* path,
+                            TextSearchState::LaterFile* later) {
     if (is_open_entry(*ctx, path)) {
       std::shared_ptr<const int> dir = copy->of(*ctx->open_dir);
       if (dir == nullptr) {
@@ -185,19 +186,16 @@ void wire_streams(Run& run) {
         dir = copy->of(*ctx->open_dir);
       }
       if (dir == nullptr) {
-        auto file = std::make_shared<std::unique_ptr<ReadFile>>(
-            ctx->open_dir->open_file(ctx->open_entry_name));
-        return Opener([file] { return std::move(*file); });
+        later->dir.reset();
+        later->file = ctx->open_dir->open_file(ctx->open_entry_name);
+        return later->file != nullptr;
       }
-      return Opener([dir, name = std::string(ctx->open_entry_name)] {
-        return open_read_file_at(*dir, name.c_str());
-      });
+      later->dir = std::move(dir);
+      later->name = ctx->open_entry_name;
+      return true;
     }
-    std::string native;
-    if (path == nullptr || !drives->translate(path, &native)) return Opener();
-    return Opener([native] {
-      return open_read_file_at(AT_FDCWD, native.c_str());
-    });
+    later->dir.reset();
+    return path != nullptr && drives->translate(path, &later->name);
   };
   watch_output(run, run.std_out, "standard output");
   run.ctx.settings = &run.s;

@@ -1,13 +1,16 @@
 #include "text/text_search.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/search_settings.h"
 #include "console/console.h"
@@ -26,21 +29,26 @@ constexpr size_t kWindowFiles = 64;
 // Output a worker keeps for one file; a file that gives more is searched
 // again on the main thread when its turn comes, so memory stays bounded.
 constexpr size_t kFileOutputMax = 64 * 1024;
-// Small files go to the workers in groups, so that waking a thread does
-// not cost more than searching a file; a group is sent once it holds this
-// many files or bytes.
+// Output room a window place keeps for the next file; more is given back.
+constexpr size_t kKeptOutputRoom = 16 * 1024;
+// Small files wake a worker in groups, so that waking a thread does not
+// cost more than searching a file: a worker is woken once this many files
+// or bytes came in since the last time. A worker that is awake takes the
+// files as they come.
 constexpr size_t kGroupFiles = 16;
 constexpr int64_t kGroupBytes = 256 * 1024;
 // What a file handed in unopened counts for in a group.
 constexpr int64_t kUnopenedBytes = 4096;
 
-// A file searched ahead of the output.
+// A place of the window: a file searched ahead of the output. The places
+// are made once and used again, file after file.
 struct PendingFile {
   std::string path;  // upper-cased, as the output shows it
   bool opened = false;
   std::unique_ptr<ReadFile> file;  // kept only while needed
   // How the worker opens the file, when it was handed in unopened.
-  TextSearchState::FileOpener opener;
+  bool unopened = false;
+  TextSearchState::LaterFile later;
   // The file turned out to be the run's own output: skipped.
   bool own_output = false;
   // The worker ran out of descriptors opening it (the files ahead of it
@@ -53,9 +61,7 @@ struct PendingFile {
   std::string lines;
   std::vector<size_t> line_ends;
   bool overflow = false;  // gave more than kFileOutputMax: search again
-  // Guarded by Impl::mutex: a thread has taken the file to search it; the
-  // search is over.
-  bool claimed = false;
+  // Guarded by Impl::mutex: the search is over.
   bool done = false;
 };
 
@@ -113,19 +119,28 @@ struct TextSearchState::Impl {
   FileSearcher searcher;
   std::string shown;
 
-  // Files searched ahead, in the order they were handed in, and where
-  // their output goes.
-  std::deque<std::shared_ptr<PendingFile>> pending;
+  // The window: files searched ahead, numbered in the order they were
+  // handed in; file n sits in place n % kWindowFiles. Files from |head| to
+  // |tail| wait to be written out; those from |next_claim| on wait for a
+  // thread to search them. |head| is the main thread's; |tail|,
+  // |next_claim| and the files' |done| are guarded by mutex.
+  std::vector<PendingFile> window;
+  uint64_t head = 0;
+  uint64_t tail = 0;
+  uint64_t next_claim = 0;
+  // Where the output of the files in the window goes.
   OutStream* pending_out = nullptr;
-  // Files of the window not yet sent to the workers, and their bytes. A
-  // group holds its files, which may be written out and dropped from the
-  // window before a worker comes to them.
-  std::vector<std::shared_ptr<PendingFile>> group;
+  // Files and bytes handed in since a worker was last woken.
+  size_t group_files = 0;
   int64_t group_bytes = 0;
+  // Worker threads, and how many of them are taking files (guarded by
+  // mutex).
+  int workers = 0;
+  int busy_workers = 0;
   std::mutex mutex;
   std::condition_variable file_done;
-  // The file the main thread waits for; guarded by mutex.
-  const PendingFile* awaited = nullptr;
+  // The number of the file the main thread waits for; guarded by mutex.
+  uint64_t awaited = UINT64_MAX;
   // The record this belongs to, for the workers; set once, before any.
   const TextSearchState* state = nullptr;
   // Last, so that its threads stop before anything they use goes.
@@ -263,14 +278,23 @@ void write_open_failure(const Impl& s, OutStream& out) {
 bool is_own_output(const TextSearchState& state, const ReadFile& file);
 
 // Opens a file that was handed in unopened. A failure for want of
-// descriptors (the files ahead of it hold theirs) leaves the opener for
+// descriptors (the files ahead of it hold theirs) leaves what names it for
 // another try when the file's turn comes.
 void open_pending(const Impl& s, PendingFile& f) {
-  errno = 0;
-  f.file = f.opener();
+  TextSearchState::LaterFile& later = f.later;
+  if (later.file != nullptr) {
+    f.file = std::move(later.file);
+  } else {
+    errno = 0;
+    f.file = open_read_file_at(later.dir ? *later.dir : AT_FDCWD,
+                               later.name.c_str());
+  }
   f.opened = f.file != nullptr;
   f.open_again = !f.opened && (errno == EMFILE || errno == ENFILE);
-  if (!f.open_again) f.opener = nullptr;
+  if (!f.open_again) {
+    f.unopened = false;
+    later.dir.reset();  // the directory closes with its last file
+  }
   if (f.opened && is_own_output(*s.state, *f.file)) {
     f.own_output = true;
     f.file.reset();
@@ -298,7 +322,6 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     DirectSink sink(s, out, f.line_numbers);
     s.searcher.search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                       sink);
-    f.file.reset();
     return;
   }
   size_t begin = 0;
@@ -311,48 +334,76 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
   }
 }
 
-void mark_done(Impl& s, PendingFile& f) {
-  std::lock_guard<std::mutex> lock(s.mutex);
-  f.done = true;
-  if (s.awaited == &f) s.file_done.notify_all();
+// Leaves the place of a written-out file ready for the next one.
+void clear_place(PendingFile& f) {
+  f.file.reset();
+  f.later.dir.reset();
+  f.later.file.reset();
+  f.own_output = f.open_again = f.overflow = false;
+  f.line_ends.clear();
+  if (f.lines.capacity() > kKeptOutputRoom) {
+    std::string().swap(f.lines);
+  } else {
+    f.lines.clear();
+  }
 }
 
-void search_on_worker(Impl& s, PendingFile& f) {
-  if (f.opener) {
-    open_pending(s, f);
-    if (!f.opened || f.own_output) {
-      mark_done(s, f);
-      return;
-    }
-  }
+// Opens (when it came unopened) and searches a file of the window, on
+// whichever thread claimed it.
+void search_pending(Impl& s, PendingFile& f) {
+  if (f.unopened) open_pending(s, f);
+  if (!f.opened || f.own_output || f.open_again) return;
   thread_local std::unique_ptr<FileSearcher> searcher;
   if (!searcher) searcher = std::make_unique<FileSearcher>();
   PendingSink sink(f);
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                    sink);
   if (!f.overflow) f.file.reset();  // closed here, off the main thread
-  mark_done(s, f);
 }
 
-// Takes |f| for the calling thread; false when another thread has it.
-bool claim(Impl& s, PendingFile& f) {
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (f.claimed) return false;
-  f.claimed = true;
+PendingFile& place(Impl& s, uint64_t number) {
+  return s.window[number % kWindowFiles];
+}
+
+// Takes the next file nobody searches yet for the calling thread, if any.
+// Called with |lock| held.
+bool claim_next(Impl& s, uint64_t* number) {
+  if (s.next_claim == s.tail) return false;
+  *number = s.next_claim++;
   return true;
 }
 
-// Sends the files gathered so far to the workers, as one job.
-void send_group(Impl& s) {
-  if (s.group.empty()) return;
-  Impl* impl = &s;
-  s.pool->submit([impl, files = std::move(s.group)] {
-    for (const std::shared_ptr<PendingFile>& f : files) {
-      if (claim(*impl, *f)) search_on_worker(*impl, *f);
-    }
-  });
-  s.group.clear();
+// Marks a file searched. Called with |lock| held.
+void mark_done(Impl& s, uint64_t number) {
+  place(s, number).done = true;
+  if (s.awaited == number) s.file_done.notify_all();
+}
+
+// A worker's job: searches the files nobody has taken, in order, until
+// there are none.
+void take_files(Impl& s) {
+  std::unique_lock<std::mutex> lock(s.mutex);
+  uint64_t number;
+  while (claim_next(s, &number)) {
+    lock.unlock();
+    search_pending(s, place(s, number));
+    lock.lock();
+    mark_done(s, number);
+  }
+  --s.busy_workers;
+}
+
+// Wakes a worker when files wait for one and not every worker is busy.
+void wake_worker(Impl& s) {
+  s.group_files = 0;
   s.group_bytes = 0;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.next_claim == s.tail || s.busy_workers >= s.workers) return;
+    ++s.busy_workers;
+  }
+  Impl* impl = &s;
+  s.pool->submit([impl] { take_files(*impl); });
 }
 
 // Makes sure the front file of the window is done: searches it here when
@@ -360,75 +411,90 @@ void send_group(Impl& s) {
 // this thread searches files further back that nobody has taken yet,
 // rather than sleep: the hand-over of a sleeping thread costs more than
 // the search of a small file.
-void finish_front(Impl& s, PendingFile& front) {
-  if (claim(s, front)) {
-    search_on_worker(s, front);
+void finish_front(Impl& s) {
+  const uint64_t front = s.head;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  if (place(s, front).done) return;
+  if (s.next_claim == front) {
+    ++s.next_claim;
+    lock.unlock();
+    search_pending(s, place(s, front));
+    lock.lock();
+    mark_done(s, front);
     return;
   }
-  send_group(s);  // the files behind it must not wait for this thread
-  for (const std::shared_ptr<PendingFile>& f : s.pending) {
-    {
-      std::lock_guard<std::mutex> lock(s.mutex);
-      if (front.done) return;
-    }
-    if (f.get() != &front && claim(s, *f)) search_on_worker(s, *f);
+  lock.unlock();
+  wake_worker(s);  // the files behind it must not wait for this thread
+  lock.lock();
+  uint64_t number;
+  while (!place(s, front).done && claim_next(s, &number)) {
+    lock.unlock();
+    search_pending(s, place(s, number));
+    lock.lock();
+    mark_done(s, number);
   }
-  std::unique_lock<std::mutex> lock(s.mutex);
-  s.awaited = &front;
-  s.file_done.wait(lock, [&front] { return front.done; });
-  s.awaited = nullptr;
+  s.awaited = front;
+  s.file_done.wait(lock, [&s, front] { return place(s, front).done; });
+  s.awaited = UINT64_MAX;
 }
 
 // Writes out the files at the front of the window: all of them when
 // |wait_all| is set, else as many as are done, and with |keep| files at
 // most left waiting.
 void commit_pending(Impl& s, bool wait_all, size_t keep) {
-  while (!s.pending.empty()) {
-    PendingFile& front = *s.pending.front();
+  while (s.head != s.tail) {
+    PendingFile& front = place(s, s.head);
     bool done;
     {
       std::lock_guard<std::mutex> lock(s.mutex);
       done = front.done;
     }
     if (!done) {
-      if (!wait_all && s.pending.size() <= keep) return;
-      finish_front(s, front);
+      if (!wait_all && s.tail - s.head <= keep) return;
+      finish_front(s);
     }
     commit(s, front, *s.pending_out);
-    s.pending.pop_front();
+    clear_place(front);
+    ++s.head;
   }
 }
 
-// Hands an opened file (or one that did not open) to the window.
-void search_ahead(TextSearchState& state, OutStream& out, std::string path,
-                  std::unique_ptr<ReadFile> file,
-                  TextSearchState::FileOpener opener = nullptr) {
+// Hands a file to the window: opened in |file| (or null when it did not
+// open), or, with |later|, to be opened by the thread that searches it, as
+// the run's open_later says.
+void search_ahead(TextSearchState& state, OutStream& out, const char* path,
+                  std::unique_ptr<ReadFile> file, bool later = false) {
   Impl& s = *state.impl;
   if (s.pending_out != &out) drain_text_search(state);
   s.pending_out = &out;
-  auto f = std::make_shared<PendingFile>();
-  f->path = std::move(path);
+  if (s.window.empty()) {
+    s.window.resize(kWindowFiles);
+    s.workers = WorkerPool::threads_for(state.threads);
+    s.pool = std::make_unique<WorkerPool>(s.workers);
+  }
+  // The place of the file that leaves the window is taken by this one.
+  if (s.tail - s.head >= kWindowFiles) {
+    commit_pending(s, false, kWindowFiles - 1);
+  }
+  PendingFile& f = place(s, s.tail);
+  f.path = path;
+  upper_ascii(f.path);
+  f.unopened = later && state.open_later(path, &f.later);
   // A file to be opened by the worker counts as opened until it fails.
-  f->opened = file != nullptr || opener != nullptr;
-  f->file = std::move(file);
-  f->opener = std::move(opener);
-  f->case_sensitive = s.case_sensitive;
-  f->line_numbers = s.line_numbers;
-  PendingFile* job = f.get();
-  if (!job->opened) job->claimed = job->done = true;
-  s.pending.push_back(f);
-  if (job->opened) {
-    if (!s.pool) {
-      s.pool =
-          std::make_unique<WorkerPool>(WorkerPool::threads_for(state.threads));
-    }
-    s.group.push_back(std::move(f));
-    // The size of a file not yet opened is not known: count a small one.
-    s.group_bytes +=
-        job->file ? std::max<int64_t>(job->file->size(), 0) : kUnopenedBytes;
-    if (s.group.size() >= kGroupFiles || s.group_bytes >= kGroupBytes) {
-      send_group(s);
-    }
+  f.opened = file != nullptr || f.unopened;
+  // The size of a file not yet opened is not known: count a small one.
+  s.group_bytes +=
+      file ? std::max<int64_t>(file->size(), 0) : kUnopenedBytes;
+  f.file = std::move(file);
+  f.case_sensitive = s.case_sensitive;
+  f.line_numbers = s.line_numbers;
+  {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    f.done = false;
+    ++s.tail;
+  }
+  if (++s.group_files >= kGroupFiles || s.group_bytes >= kGroupBytes) {
+    wake_worker(s);
   }
   commit_pending(s, false, kWindowFiles);
 }
@@ -447,7 +513,7 @@ bool is_own_output(const TextSearchState& state, const ReadFile& file) {
 
 void drain_text_search(TextSearchState& state) {
   Impl& s = *state.impl;
-  if (!s.pending.empty()) commit_pending(s, true, 0);
+  if (s.head != s.tail) commit_pending(s, true, 0);
 }
 
 int search_file_text(TextSearchState& state, int page_length, int hits_only,
@@ -472,30 +538,31 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   if (s.pattern_failed) return 1;
   if (!s.prepared && !prepare_search(state, out, search_text)) return 1;
 
-  std::string upper = path;
-  upper_ascii(upper);
   // Lines without hits may write a file-name line: such a search is not
   // done ahead.
   const bool ahead = state.threads != 1 && hits_only;
   if (ahead && state.open_later) {
     // Opened, checked and searched on a worker; written out in order.
-    search_ahead(state, out, std::move(upper), nullptr, state.open_later(path));
+    search_ahead(state, out, path, nullptr, true);
     return 0;
   }
   std::unique_ptr<ReadFile> file;
   if (state.open_file) file = state.open_file(path);
   if (file != nullptr && is_own_output(state, *file)) {
     drain_text_search(state);
+    std::string upper = path;
+    upper_ascii(upper);
     console_print("Skipping %s: it is this run's output\r\n", upper.c_str());
     return 1;
   }
   if (ahead) {
     const bool opened = file != nullptr;
-    search_ahead(state, out, std::move(upper), std::move(file));
+    search_ahead(state, out, path, std::move(file));
     return opened ? 0 : 1;
   }
   drain_text_search(state);
-  s.current_path = std::move(upper);
+  s.current_path = path;
+  upper_ascii(s.current_path);
   s.name_pending = true;
   if (file == nullptr) {
     write_open_failure(s, out);

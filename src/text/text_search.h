@@ -25,11 +25,19 @@ struct TextSearchState {
   // Opens a file named by a path of the listing ("C:\DIR\NAME") for
   // reading; nullptr when it names no readable regular file. Set by the run.
   std::function<std::unique_ptr<ReadFile>(const char* path)> open_file;
-  // Gives, for a path of the listing, a way to open that file later and on
-  // another thread (a worker that searches ahead opens it itself). Unset:
+  // A file to be opened later, on another thread (a worker that searches
+  // ahead opens it itself): |name| in the directory whose descriptor |dir|
+  // holds, or, without |dir|, |name| is a native path; or the file is
+  // already open in |file|.
+  struct LaterFile {
+    std::shared_ptr<const int> dir;
+    std::string name;
+    std::unique_ptr<ReadFile> file;
+  };
+  // Fills |later| (whose fields may hold an earlier file's) for a path of
+  // the listing; false when the path names no file it could open. Unset:
   // every file is opened through |open_file| when it is handed in.
-  using FileOpener = std::function<std::unique_ptr<ReadFile>()>;
-  std::function<FileOpener(const char* path)> open_later;
+  std::function<bool(const char* path, LaterFile* later)> open_later;
   // Standard output, where the regular-expression compiler echoes the
   // pattern. Set by the run; not owned.
   OutStream* std_out = nullptr;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -581,16 +583,51 @@ TEST_F(TextSearchTest, SearchAheadWritesWhatTheSequentialSearchWrites) {
     if (pick(12) != 0) files_[name] = text;  // else it does not open
     names.push_back(name);
   }
+  // The workers also open the files themselves, from a directory on disk:
+  // by a name in a directory they hold, by a path, or already opened.
+  char dir_name[] = "/tmp/jex-ahead-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_name), nullptr);
+  for (const auto& [name, text] : files_) {
+    const std::string file = std::string(dir_name) + "/" + name;
+    FILE* f = fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+  }
+  const int dir_fd = open(dir_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+  std::shared_ptr<const int> dir(new int(dir_fd), [](const int* fd) {
+    close(*fd);
+    delete fd;
+  });
+  int asked = 0;
+  auto open_later = [&](const char* path, TextSearchState::LaterFile* later) {
+    later->dir.reset();
+    switch (asked++ % 3) {
+      case 0:
+        later->dir = dir;
+        later->name = path;
+        return true;
+      case 1:
+        later->name = std::string(dir_name) + "/" + path;
+        return true;
+      default:
+        later->file = state_.open_file(path);
+        return later->file != nullptr;
+    }
+  };
+
   const char* const texts[] = {"hit", "hit|miss", "hit&x", ""};
   for (const char* text : texts) {
     for (int regexp = 0; regexp < 2; ++regexp) {
-      std::string outputs[2];
-      for (int threads : {1, 3}) {
+      std::string outputs[3];
+      for (int run = 0; run < 3; ++run) {
         TextSearchState state;
-        state.threads = threads;
+        state.threads = run == 0 ? 1 : 3;
         state.open_file = state_.open_file;
+        if (run == 2) state.open_later = open_later;
         state.std_out = &echo_stream_;
-        std::string& got = outputs[threads == 1 ? 0 : 1];
+        std::string& got = outputs[run];
         OutStream out(&got);
         for (size_t i = 0; i < names.size(); ++i) {
           // Page pauses without a terminal write their prompt and go on.
@@ -606,8 +643,13 @@ TEST_F(TextSearchTest, SearchAheadWritesWhatTheSequentialSearchWrites) {
         EXPECT_GT(outputs[0].size(), 10000u) << text;
       }
       EXPECT_EQ(outputs[0], outputs[1]) << text << " regexp " << regexp;
+      EXPECT_EQ(outputs[0], outputs[2]) << text << " regexp " << regexp;
     }
   }
+  for (const auto& entry : files_) {
+    unlink((std::string(dir_name) + "/" + entry.first).c_str());
+  }
+  rmdir(dir_name);
 }
 
 }  // namespace
