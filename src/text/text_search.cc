@@ -133,6 +133,8 @@ struct TextSearchState::Impl {
   // Files and bytes handed in since a worker was last woken.
   size_t group_files = 0;
   int64_t group_bytes = 0;
+  // The threads that search: this one and the workers.
+  int threads = 0;
   // Worker threads, and how many of them are taking files (guarded by
   // mutex).
   int workers = 0;
@@ -469,7 +471,8 @@ void search_ahead(TextSearchState& state, OutStream& out, const char* path,
   s.pending_out = &out;
   if (s.window.empty()) {
     s.window.resize(kWindowFiles);
-    s.workers = WorkerPool::threads_for(state.threads);
+    // This thread searches too, while it waits for the front file.
+    s.workers = std::max(s.threads - 1, 1);
     s.pool = std::make_unique<WorkerPool>(s.workers);
   }
   // The place of the file that leaves the window is taken by this one.
@@ -540,7 +543,8 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
 
   // Lines without hits may write a file-name line: such a search is not
   // done ahead.
-  const bool ahead = state.threads != 1 && hits_only;
+  if (s.threads == 0) s.threads = WorkerPool::threads_for(state.threads);
+  const bool ahead = s.threads > 1 && hits_only;
   if (ahead && state.open_later) {
     // Opened, checked and searched on a worker; written out in order.
     search_ahead(state, out, path, nullptr, true);

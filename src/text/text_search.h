@@ -41,9 +41,9 @@ struct TextSearchState {
   // Standard output, where the regular-expression compiler echoes the
   // pattern. Set by the run; not owned.
   OutStream* std_out = nullptr;
-  // Threads that search files ahead of the output: 1 searches each file
-  // when it is handed in; 0 or less takes one per CPU. Set by the run
-  // before the first search.
+  // Threads that search, the calling one included: 1 searches each file
+  // when it is handed in, more search files ahead of the output; 0 or less
+  // takes one per CPU. Set by the run before the first search.
   int threads = 1;
   // Device and inode of the run's own output files (the listing file,
   // standard output when it is a file): never searched. Set by the run.
