@@ -140,10 +140,11 @@ namespace {
 constexpr size_t kBatchBytes = 64 * 1024;
 
 // Facts are fetched ahead by the helpers only for a batch with at least
-// this many wanted entries, in slices of this many records: handing out
-// work costs a wake-up and a wait, which a few dozen calls do not repay.
-constexpr size_t kFewestToShare = 128;
-constexpr size_t kSliceOfFacts = 64;
+// this many wanted entries, in slices of this many records. The helpers
+// stay awake a moment between directories, so a hand-over costs little;
+// but a handful of calls do not repay even that.
+constexpr size_t kFewestToShare = 16;
+constexpr size_t kSliceOfFacts = 16;
 
 // The batch buffer of this thread. A search copies from it only the bytes
 // it got, so that a deep walk holds per level no more than its listing.

@@ -2,9 +2,36 @@
 
 #include <sched.h>
 
+#include <chrono>
 #include <system_error>
 
 namespace jex {
+
+namespace {
+
+// How long a thread keeps looking for the next piece of work (a helper)
+// or for the helpers to finish (the caller) before it sleeps. Directories
+// come one after another within this time; sleeping between them would
+// make every hand-over wait for a thread to wake.
+constexpr auto kSpin = std::chrono::microseconds(200);
+
+// Calls |ready| until it gives true or the spin time is over; returns the
+// last answer.
+template <typename Ready>
+bool spin_until(Ready ready) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (int round = 0;; ++round) {
+    if (ready()) return true;
+    if (round % 64 == 63 && std::chrono::steady_clock::now() >= until) {
+      return false;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
+}  // namespace
 
 SlicePool::SlicePool(int threads) {
   for (int i = 1; i < threads; ++i) {
@@ -19,11 +46,9 @@ SlicePool::SlicePool(int threads) {
 }
 
 SlicePool::~SlicePool() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  start_.notify_all();
+  stopping_.store(true);
+  generation_.fetch_add(1);
+  generation_.notify_all();
   for (std::thread& t : workers_) t.join();
 }
 
@@ -36,44 +61,71 @@ void SlicePool::take_slices() {
   }
 }
 
+bool SlicePool::enter() {
+  uint32_t state = state_.load(std::memory_order_acquire);
+  while ((state & kClosed) == 0) {
+    if (state_.compare_exchange_weak(state, state + 1,
+                                     std::memory_order_acq_rel,
+                                     std::memory_order_acquire)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void SlicePool::worker_loop() {
   uint64_t seen = 0;
   for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      start_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-      if (stopping_) return;
-      seen = generation_;
+    uint64_t now = generation_.load(std::memory_order_acquire);
+    if (now == seen &&
+        !spin_until([&] {
+          now = generation_.load(std::memory_order_acquire);
+          return now != seen;
+        })) {
+      generation_.wait(seen, std::memory_order_acquire);
+      continue;
     }
+    seen = now;
+    if (stopping_.load()) return;
+    // A run that the caller finished alone is closed: it is left alone.
+    if (!enter()) continue;
     take_slices();
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (--busy_ == 0) done_.notify_one();
-    }
+    finished_.fetch_add(1, std::memory_order_release);
+    finished_.notify_one();
   }
 }
 
 void SlicePool::run(size_t count, size_t slice,
-                     const std::function<void(size_t, size_t)>& work) {
+                    const std::function<void(size_t, size_t)>& work) {
   if (count == 0) return;
   if (slice == 0) slice = 1;
   if (workers_.empty() || count <= slice) {
     work(0, count);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    work_ = &work;
-    count_ = count;
-    slice_ = slice;
-    next_.store(0, std::memory_order_relaxed);
-    busy_ = static_cast<int>(workers_.size());
-    ++generation_;
-  }
-  start_.notify_all();
+  // No helper is in a run while it is closed: the run is set up, then
+  // opened.
+  work_ = &work;
+  count_ = count;
+  slice_ = slice;
+  next_.store(0, std::memory_order_relaxed);
+  finished_.store(0, std::memory_order_relaxed);
+  state_.store(0, std::memory_order_release);
+  generation_.fetch_add(1, std::memory_order_release);
+  generation_.notify_all();
   take_slices();
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0; });
+  // Helpers that have not joined by now find the run closed; those that
+  // joined are waited for.
+  const uint32_t joined =
+      state_.fetch_or(kClosed, std::memory_order_acq_rel) & ~kClosed;
+  auto all_done = [&] {
+    return finished_.load(std::memory_order_acquire) == joined;
+  };
+  while (!spin_until(all_done)) {
+    const uint32_t done = finished_.load(std::memory_order_acquire);
+    if (done == joined) break;
+    finished_.wait(done, std::memory_order_acquire);
+  }
   work_ = nullptr;
 }
 

@@ -2,10 +2,9 @@
 #define JEX_PLATFORM_SLICE_POOL_H_
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -39,15 +38,21 @@ class SlicePool {
   void worker_loop();
   // Takes slices until none is left.
   void take_slices();
+  // Joins the run that |state_| has open, if any; true when joined.
+  bool enter();
 
   std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable start_;
-  std::condition_variable done_;
-  uint64_t generation_ = 0;  // advanced by each run()
-  int busy_ = 0;             // workers still in the current run
-  bool stopping_ = false;
-  // The current run.
+  // Advanced by each run() (and by the destructor, with stopping_ set);
+  // helpers that wait for work wait for it to change.
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<bool> stopping_{false};
+  // The helpers that joined the current run, and kClosed once the caller
+  // has done its part: no helper joins after that.
+  static constexpr uint32_t kClosed = 1u << 31;
+  std::atomic<uint32_t> state_{kClosed};
+  // Helpers of the current run that are done with it.
+  std::atomic<uint32_t> finished_{0};
+  // The current run, set while state_ is closed.
   const std::function<void(size_t, size_t)>* work_ = nullptr;
   size_t count_ = 0;
   size_t slice_ = 1;

@@ -32,5 +32,23 @@ TEST(SlicePoolTest, EveryIndexOnceAndDoneOnReturn) {
   }
 }
 
+// Runs that follow each other closely, as the directories of a walk do:
+// helpers that come late to a run, or finish one as the next begins, must
+// neither miss an index nor touch a run that has returned (its results
+// are gone then, which the sanitizer builds would catch).
+TEST(SlicePoolTest, RunsInQuickSuccession) {
+  SlicePool pool(3);
+  for (int round = 0; round < 20000; ++round) {
+    const size_t count = 1 + static_cast<size_t>(round % 40);
+    std::vector<std::atomic<int>> hits(count);
+    pool.run(count, 4, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) hits[i].fetch_add(1);
+    });
+    for (size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(1, hits[i].load()) << "round " << round << " index " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace jex
