@@ -7,15 +7,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "harness.h"
@@ -235,6 +238,39 @@ TEST(TextE2E, DirectoriesCannotBeOpened) {
       "Unable to open C:\\SUB\\IN\\ - KESTO bypassing\n"
       "***FILE-NAME: C:\\SUB\\IN\\IN.TXT\nmine\n1 hits found in 1 files.\n",
       r.out);
+}
+
+// A FIFO in the tree is listed and said to be unopenable, but never
+// opened: opening a device or a FIFO can set things going (a writer waiting
+// on the FIFO would be let through). A writer thread waits on the FIFO's
+// open; only the test itself may release it.
+TEST(TextE2E, DevicesAndFifosAreNeverOpened) {
+  for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=2"}) {
+    Fixture fx;
+    const std::string fifo = fx.path("pipe");
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    std::atomic<bool> run_over{false};
+    std::atomic<bool> released_by_run{false};
+    std::thread writer([&] {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+      if (!run_over.load()) released_by_run = true;
+      if (fd >= 0) close(fd);
+    });
+    RunOptions options;
+    options.env = {threads};
+    RunResult r = run_ok(fx, {"/TEXT=mine", "C:\\"}, options);
+    run_over = true;
+    const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (release >= 0) close(release);
+    EXPECT_FALSE(released_by_run.load()) << threads;
+    EXPECT_EQ(
+        "Searching for [mine] \n"
+        "Unable to open C:\\PIPE - KESTO bypassing\n"
+        "No matches were found in this run.\n",
+        r.out)
+        << threads;
+  }
 }
 
 TEST(TextE2E, PagePauseOnATerminal) {

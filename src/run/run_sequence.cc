@@ -159,6 +159,7 @@ void wire_streams(Run& run) {
     // The entry the walk is at: opened in its directory by the name the
     // walk found.
     if (is_open_entry(*ctx, path)) {
+      if (ctx->open_entry_no_file) return std::unique_ptr<ReadFile>();
       return ctx->open_dir->open_file(ctx->open_entry_name);
     }
     std::string native;
@@ -178,6 +179,7 @@ void wire_streams(Run& run) {
                             const char* path,
                             TextSearchState::LaterFile* later) {
     if (is_open_entry(*ctx, path)) {
+      if (ctx->open_entry_no_file) return false;
       std::shared_ptr<const int> dir = copy->of(*ctx->open_dir);
       if (dir == nullptr) {
         // Out of descriptors: the files waiting to be searched hold copies

@@ -35,6 +35,11 @@ struct SearchContext {
   const DirectorySearch* open_dir = nullptr;
   const std::string* open_dir_path = nullptr;
   const char* open_entry_name = nullptr;
+  // The entry is known to be a directory, a device, a FIFO or a socket:
+  // it names no file whose text could be read, and opening one of them can
+  // have effects of its own (a watchdog starts, a tape rewinds), so it is
+  // never opened.
+  bool open_entry_no_file = false;
 
   // While the walk hands on an entry: the native path of the display path
   // it hands on with it (the directory of a file, the directory itself for

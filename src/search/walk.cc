@@ -325,10 +325,13 @@ void Walk::visit_entry(Level& level) {
   ctx_.open_dir = &level.dir;
   ctx_.open_dir_path = &path_;
   ctx_.open_entry_name = entry.name.c_str();
+  ctx_.open_entry_no_file =
+      (entry.attributes & (kAttrDirectory | kAttrSystem)) != 0;
   process_entry(ctx_, path_.c_str(), entry, EntryKind::plain_file);
   ctx_.open_dir = nullptr;
   ctx_.open_dir_path = nullptr;
   ctx_.open_entry_name = nullptr;
+  ctx_.open_entry_no_file = false;
   if (!s_.compressed_search) return;
   path_ += '\\';
   path_ += entry.name;
