@@ -16,14 +16,16 @@ namespace {
 constexpr auto kSpin = std::chrono::microseconds(200);
 
 // Calls |ready| until it gives true or the spin time is over; returns the
-// last answer.
+// last answer. Now and then it lets another thread that waits for this CPU
+// (a worker of the text search) run first.
 template <typename Ready>
 bool spin_until(Ready ready) {
   const auto until = std::chrono::steady_clock::now() + kSpin;
   for (int round = 0;; ++round) {
     if (ready()) return true;
-    if (round % 64 == 63 && std::chrono::steady_clock::now() >= until) {
-      return false;
+    if (round % 64 == 63) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      sched_yield();
     }
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
