@@ -67,6 +67,7 @@ void LineReader::attach(ReadFile* file) {
   ++block_serial_;
   stream_done_ = false;
   next_line_feed_ = next_carriage_return_ = kUnknown;
+  no_carriage_return_before_ = 0;
   forget_line_end();
 }
 
@@ -82,6 +83,7 @@ bool LineReader::ensure_data() {
   pos_ = end_ = 0;
   ++block_serial_;
   next_line_feed_ = next_carriage_return_ = kUnknown;
+  no_carriage_return_before_ = 0;
   if (n <= 0) {  // an error ends the stream like its end does
     stream_done_ = true;
     return false;
@@ -93,6 +95,23 @@ bool LineReader::ensure_data() {
 int LineReader::next_byte() {
   if (!ensure_data()) return kEndOfStream;
   return static_cast<unsigned char>(block_[pos_++]);
+}
+
+size_t LineReader::next_carriage_return_before(size_t bound) {
+  if (next_carriage_return_ != kUnknown && next_carriage_return_ >= pos_) {
+    return next_carriage_return_;
+  }
+  const size_t from = std::max(pos_, no_carriage_return_before_);
+  if (from < bound) {
+    const void* p = memchr(block_.get() + from, '\r', bound - from);
+    if (p != nullptr) {
+      next_carriage_return_ =
+          static_cast<size_t>(static_cast<const char*>(p) - block_.get());
+      return next_carriage_return_;
+    }
+  }
+  no_carriage_return_before_ = std::max(no_carriage_return_before_, bound);
+  return bound;
 }
 
 size_t LineReader::next_in_block(char c, size_t* cache) {
@@ -110,8 +129,10 @@ int LineReader::copy_line(char* buffer, int capacity, int* stored) {
     if (*stored == capacity) return kBufferFull;
     size_t room = static_cast<size_t>(capacity - *stored);
     size_t limit = pos_ + std::min(end_ - pos_, room);
-    size_t stop = std::min(next_in_block('\n', &next_line_feed_),
-                           next_in_block('\r', &next_carriage_return_));
+    // A carriage return matters only before the line feed: text with line
+    // feeds alone is never scanned for one beyond the line at hand.
+    const size_t line_feed = next_in_block('\n', &next_line_feed_);
+    size_t stop = std::min(line_feed, next_carriage_return_before(line_feed));
     size_t take = std::min(stop, limit) - pos_;
     memcpy(buffer + *stored, block_.get() + pos_, take);
     *stored += static_cast<int>(take);

@@ -114,6 +114,9 @@ class LineReader {
   // Offset in the block of the next |c| at or after pos_ (end_ when there
   // is none), remembered in |*cache| so that no byte is scanned twice.
   size_t next_in_block(char c, size_t* cache);
+  // Offset of the next carriage return at or after pos_, or |bound| when
+  // there is none before |bound|; what was scanned is remembered.
+  size_t next_carriage_return_before(size_t bound);
 
   ReadFile* file_ = nullptr;
   std::unique_ptr<char[]> block_;
@@ -129,6 +132,8 @@ class LineReader {
   std::unique_ptr<char[]> ahead_;  // the look-ahead's reading block
   size_t next_line_feed_ = kUnknown;
   size_t next_carriage_return_ = kUnknown;
+  // The block holds no carriage return from pos_ up to this offset.
+  size_t no_carriage_return_before_ = 0;
   static constexpr size_t kUnknown = static_cast<size_t>(-1);
 };
 
