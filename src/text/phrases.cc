@@ -229,8 +229,29 @@ struct Probe {
 };
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Thirty-two starts at once, on machines that have AVX2. Moves |*s| on
+// The candidates among 32 starts from |at|: bit i is set when start at + i
+// has the two probed bytes (either case of them with |kNocase|).
+template <bool kNocase>
+__attribute__((target("avx2"))) inline unsigned candidates_avx2(
+    const unsigned char* data, size_t at, const Probe& p, __m256i va1,
+    __m256i va2, __m256i vb1, __m256i vb2) {
+  const __m256i x =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + p.k1));
+  const __m256i y =
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + p.k2));
+  __m256i hit_a = _mm256_cmpeq_epi8(x, va1);
+  __m256i hit_b = _mm256_cmpeq_epi8(y, vb1);
+  if (kNocase) {
+    hit_a = _mm256_or_si256(hit_a, _mm256_cmpeq_epi8(x, va2));
+    hit_b = _mm256_or_si256(hit_b, _mm256_cmpeq_epi8(y, vb2));
+  }
+  return static_cast<unsigned>(
+      _mm256_movemask_epi8(_mm256_and_si256(hit_a, hit_b)));
+}
+
+// Sixty-four starts a round, on machines that have AVX2. Moves |*s| on
 // while fewer than |starts| and returns the first match, or -1.
+template <bool kNocase>
 __attribute__((target("avx2"))) int scan_avx2(const unsigned char* data,
                                               size_t starts, const Probe& p,
                                               size_t* s) {
@@ -238,19 +259,21 @@ __attribute__((target("avx2"))) int scan_avx2(const unsigned char* data,
   const __m256i va2 = _mm256_set1_epi8(static_cast<char>(p.a2));
   const __m256i vb1 = _mm256_set1_epi8(static_cast<char>(p.b1));
   const __m256i vb2 = _mm256_set1_epi8(static_cast<char>(p.b2));
+  for (; *s + 64 <= starts; *s += 64) {
+    const uint64_t low =
+        candidates_avx2<kNocase>(data, *s, p, va1, va2, vb1, vb2);
+    const uint64_t high =
+        candidates_avx2<kNocase>(data, *s + 32, p, va1, va2, vb1, vb2);
+    for (uint64_t mask = low | (high << 32); mask != 0; mask &= mask - 1) {
+      const size_t at = *s + static_cast<size_t>(__builtin_ctzll(mask));
+      if (p.matches(data + at)) return static_cast<int>(at);
+    }
+  }
   for (; *s + 32 <= starts; *s += 32) {
-    const __m256i x =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + *s + p.k1));
-    const __m256i y =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + *s + p.k2));
-    const __m256i hit = _mm256_and_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi8(x, va1), _mm256_cmpeq_epi8(x, va2)),
-        _mm256_or_si256(_mm256_cmpeq_epi8(y, vb1), _mm256_cmpeq_epi8(y, vb2)));
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(hit));
-    while (mask != 0) {
+    unsigned mask = candidates_avx2<kNocase>(data, *s, p, va1, va2, vb1, vb2);
+    for (; mask != 0; mask &= mask - 1) {
       const size_t at = *s + static_cast<size_t>(__builtin_ctz(mask));
       if (p.matches(data + at)) return static_cast<int>(at);
-      mask &= mask - 1;
     }
   }
   return -1;
@@ -283,7 +306,8 @@ int find_block(const unsigned char* data, size_t n, const unsigned char* want,
   size_t s = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
   if (have_avx2()) {
-    const int found = scan_avx2(data, starts, p, &s);
+    const int found = nocase ? scan_avx2<true>(data, starts, p, &s)
+                             : scan_avx2<false>(data, starts, p, &s);
     if (found >= 0) return found;
   }
 #endif
