@@ -1,9 +1,9 @@
 #include "platform/slice_pool.h"
 
-#include <sched.h>
-
 #include <chrono>
 #include <system_error>
+
+#include "platform/spin_wait.h"
 
 namespace jex {
 
@@ -14,24 +14,6 @@ namespace {
 // come one after another within this time; sleeping between them would
 // make every hand-over wait for a thread to wake.
 constexpr auto kSpin = std::chrono::microseconds(200);
-
-// Calls |ready| until it gives true or the spin time is over; returns the
-// last answer. Now and then it lets another thread that waits for this CPU
-// (a worker of the text search) run first.
-template <typename Ready>
-bool spin_until(Ready ready) {
-  const auto until = std::chrono::steady_clock::now() + kSpin;
-  for (int round = 0;; ++round) {
-    if (ready()) return true;
-    if (round % 64 == 63) {
-      if (std::chrono::steady_clock::now() >= until) return false;
-      sched_yield();
-    }
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-  }
-}
 
 }  // namespace
 
@@ -80,10 +62,12 @@ void SlicePool::worker_loop() {
   for (;;) {
     uint64_t now = generation_.load(std::memory_order_acquire);
     if (now == seen &&
-        !spin_until([&] {
-          now = generation_.load(std::memory_order_acquire);
-          return now != seen;
-        })) {
+        !spin_until(
+            [&] {
+              now = generation_.load(std::memory_order_acquire);
+              return now != seen;
+            },
+            kSpin)) {
       generation_.wait(seen, std::memory_order_acquire);
       continue;
     }
@@ -123,7 +107,7 @@ void SlicePool::run(size_t count, size_t slice,
   auto all_done = [&] {
     return finished_.load(std::memory_order_acquire) == joined;
   };
-  while (!spin_until(all_done)) {
+  while (!spin_until(all_done, kSpin)) {
     const uint32_t done = finished_.load(std::memory_order_acquire);
     if (done == joined) break;
     finished_.wait(done, std::memory_order_acquire);
