@@ -8,7 +8,6 @@ mkdir -p "$work"
 
 need_tools() {
   local missing=()
-  command -v hyperfine >/dev/null || missing+=(hyperfine)
   command -v fdfind >/dev/null || missing+=(fd-find)
   command -v rg >/dev/null || missing+=(ripgrep)
   [ -x /usr/bin/time ] || missing+=(time)
@@ -38,6 +37,20 @@ build_jex() {
 peak_kb() {
   /usr/bin/time -f '%M' -o "$work/time.out" bash -c "$*" >/dev/null 2>&1 || true
   tail -n 1 "$work/time.out"
+}
+
+# Rounds of each timing; JEX_BENCH_RUNS sets another number.
+runs="${JEX_BENCH_RUNS:-10}"
+
+# timed NAME COMMAND...: times the commands in interleaved rounds (each
+# round runs every command once, so that a machine whose speed drifts
+# slows them alike) and prints their ratios. A command may start with
+# NAME=VALUE words and end with "> FILE"; it runs without a shell.
+timed() {
+  local name="$1"
+  shift
+  python3 "$bench_dir/interleave.py" "$runs" 2 "$work/$name.json" "$@"
+  ratios "$work/$name.json"
 }
 
 # ratios JSON: prints each command's median and its ratio to the first

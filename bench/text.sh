@@ -28,23 +28,22 @@ build_jex "$small"
 # Drive C is the small files, D the large ones, E the stress lines.
 printf '[drives]\r\nC=%s\r\nD=%s\r\nE=%s\r\n' "$small" "$large" \
   "$work/stress" > "$work/bin/jex.ini"
-runs="${JEX_BENCH_RUNS:-5}"
 # Every program writes its hits to a file: grep and ugrep stop at the first
 # hit when their output is /dev/null.
 hits="$work/hits.out"
 
-# compare NAME JEX_ARGS... -- OTHER_COMMAND...: one hyperfine table.
+# compare NAME JEX_ARGS... -- OTHER_COMMAND...: one table of ratios, with
+# JEX on all threads and on one.
 compare() {
   local name="$1"; shift
   local jex_args=()
   while [ "$1" != "--" ]; do jex_args+=("$1"); shift; done
   shift
   echo "== $name"
-  hyperfine -i --warmup 1 --runs "$runs" --export-json "$work/$name.json" \
-    "$JEX ${jex_args[*]} > $hits 2>/dev/null" \
-    "JEX_THREADS=1 $JEX ${jex_args[*]} > $hits 2>/dev/null" \
-    "$@" >/dev/null
-  ratios "$work/$name.json"
+  timed "$name" \
+    "$JEX ${jex_args[*]} > $hits" \
+    "JEX_THREADS=1 $JEX ${jex_args[*]} > $hits" \
+    "$@"
 }
 
 compare small-case "'C:\\'" /TEXT=needle /CASE -- \
@@ -70,8 +69,7 @@ compare large-regexp "'D:\\'" "'/REGEXP=Needle[0-9]'" /CASE -- \
 
 stress="$(python3 -c "print('.*a' * 40 + '.*z')")"
 echo "== matcher stress: $stress on 20 lines of 5,000 bytes"
-hyperfine --warmup 1 --runs "$runs" \
-  "$JEX 'E:\\' '/REGEXP=$stress' /CASE >/dev/null 2>&1" | grep -E "Time|Range"
+timed stress "$JEX 'E:\\' '/REGEXP=$stress' /CASE"
 
 echo "== peak memory (KiB)"
 for shape in "C small" "D large"; do

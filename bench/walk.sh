@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times jex against find and fd on generated trees, each shape in one
-# hyperfine run so that the ratios compare like with like:
+# table of interleaved rounds so that the ratios compare like with like:
 #  (a) a name pattern, nothing listed: jex C:\*.C /NOLIST, find -iname, fd
 #  (b) the names printed: jex C:\*.C /OF$P$F, find -iname, fd
 #  (c) every entry in the default layout: jex C:\*.*, find -printf
@@ -20,29 +20,25 @@ if [ ! -f "$tree.done" ]; then
   touch "$tree.done"
 fi
 build_jex "$tree"
-runs="${JEX_BENCH_RUNS:-10}"
 cd "$work"
 
 echo "== (a) name pattern, nothing listed"
-hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/a.json" \
-  "$JEX C:\\*.C /NOLIST" \
-  "find $tree -iname *.c" \
-  "fdfind -u -i -g *.c $tree" >/dev/null
-ratios "$work/a.json"
+timed a \
+  "$JEX 'C:\\*.C' /NOLIST" \
+  "find $tree -iname '*.c'" \
+  "fdfind -u -i -g '*.c' $tree"
 
 echo "== (b) names printed"
-hyperfine --warmup 2 --runs "$runs" --export-json "$work/b.json" \
+timed b \
   "$JEX 'C:\\*.C' '/OF\$P\$F' > $work/jex.out" \
   "find $tree -iname '*.c' > $work/find.out" \
-  "fdfind -u -i -g '*.c' $tree > $work/fd.out" >/dev/null
-ratios "$work/b.json"
+  "fdfind -u -i -g '*.c' $tree > $work/fd.out"
 
 echo "== (c) every entry, default layout"
-hyperfine --warmup 2 --runs "$runs" --export-json "$work/c.json" \
+timed c \
   "$JEX 'C:\\*.*' > $work/jex.out" \
   "JEX_THREADS=1 $JEX 'C:\\*.*' > $work/jex1.out" \
-  "find $tree -printf '%s %TD %TT %p\n' > $work/find.out" >/dev/null
-ratios "$work/c.json"
+  "find $tree -printf '%s %TD %TT %p\n' > $work/find.out"
 cmp -s "$work/jex.out" "$work/jex1.out" || echo "threaded and sequential listings differ!"
 
 echo "== peak memory (KiB)"
