@@ -36,10 +36,10 @@ SlicePool::~SlicePool() {
   for (std::thread& t : workers_) t.join();
 }
 
-void SlicePool::take_slices() {
-  for (;;) {
+size_t SlicePool::take_slices() {
+  for (size_t taken = 0;; ++taken) {
     size_t begin = next_.fetch_add(slice_, std::memory_order_relaxed);
-    if (begin >= count_) return;
+    if (begin >= count_) return taken;
     size_t end = begin + slice_ < count_ ? begin + slice_ : count_;
     (*work_)(begin, end);
   }
@@ -59,23 +59,28 @@ bool SlicePool::enter() {
 
 void SlicePool::worker_loop() {
   uint64_t seen = 0;
+  // Only a helper that found work in the last run looks for the next one
+  // before it sleeps: the others would spin for nothing.
+  bool had_work = false;
   for (;;) {
     uint64_t now = generation_.load(std::memory_order_acquire);
     if (now == seen &&
-        !spin_until(
-            [&] {
-              now = generation_.load(std::memory_order_acquire);
-              return now != seen;
-            },
-            kSpin)) {
+        !(had_work && spin_until(
+                          [&] {
+                            now = generation_.load(std::memory_order_acquire);
+                            return now != seen;
+                          },
+                          kSpin))) {
+      had_work = false;
       generation_.wait(seen, std::memory_order_acquire);
       continue;
     }
     seen = now;
     if (stopping_.load()) return;
     // A run that the caller finished alone is closed: it is left alone.
+    had_work = false;
     if (!enter()) continue;
-    take_slices();
+    had_work = take_slices() > 0;
     finished_.fetch_add(1, std::memory_order_release);
     finished_.notify_one();
   }

@@ -36,8 +36,8 @@ class SlicePool {
 
  private:
   void worker_loop();
-  // Takes slices until none is left.
-  void take_slices();
+  // Takes slices until none is left; returns how many it took.
+  size_t take_slices();
   // Joins the run that |state_| has open, if any; true when joined.
   bool enter();
 

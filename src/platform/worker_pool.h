@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,7 +26,8 @@ class WorkerPool {
 
   void submit(std::function<void()> job);
 
-  // Threads for a setting: |wanted| when above 0, else one per CPU.
+  // Threads for a setting: |wanted| when above 0, else one per CPU that
+  // this process may use (its CPU set, and the CPU quota of its cgroup).
   static int threads_for(int wanted);
 
  private:
@@ -37,6 +39,13 @@ class WorkerPool {
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
+
+// The CPUs that a cgroup (version 2) CPU quota leaves a process, rounded
+// up: the smallest "cpu.max" limit along its cgroup's path and the paths
+// above it. 0 when no quota applies or none can be read. |cgroup_root| is
+// where the cgroup file system is mounted, |self| the text of
+// /proc/self/cgroup.
+int cpus_of_quota(const std::string& cgroup_root, const std::string& self);
 
 }  // namespace jex
 

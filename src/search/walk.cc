@@ -38,6 +38,11 @@ namespace {
 constexpr rlim_t kMostOpenLevels = 1024;
 constexpr rlim_t kFewestOpenLevels = 4;
 
+// Threads that fetch the facts of one directory at most, this one included:
+// a directory's batch is split into slices of a few dozen entries, which
+// more threads would mostly wait for.
+constexpr int kMostFactThreads = 4;
+
 size_t open_level_budget() {
   struct rlimit limit;
   rlim_t budget = kMostOpenLevels;
@@ -106,7 +111,7 @@ class Walk {
     // the trace on, the name test (which traces) stays single.
     const int threads = WorkerPool::threads_for(s_.threads);
     if (threads > 1 && want_facts_ && !s_.debug) {
-      pool_ = std::make_unique<SlicePool>(threads);
+      pool_ = std::make_unique<SlicePool>(std::min(threads, kMostFactThreads));
       wish_ = [this](const char* name, uint32_t attributes) {
         return will_want_facts(name, attributes);
       };
