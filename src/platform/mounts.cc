@@ -4,8 +4,9 @@
 #include <sys/sysmacros.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "platform/system.h"
 
 namespace jex {
 namespace {
@@ -78,15 +79,6 @@ bool parse_mountinfo_line(const std::string& line, MountPoint* mount) {
   mount->fs_type = unescape(type);
   mount->device = makedev(major_number, minor_number);
   return !mount->path.empty() && mount->path[0] == '/';
-}
-
-bool read_text(const char* path, std::string* text) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  *text = all.str();
-  return true;
 }
 
 // /proc/mounts lines: "SOURCE MOUNT-POINT TYPE OPTIONS 0 0". They carry no

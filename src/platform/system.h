@@ -33,6 +33,10 @@ bool path_exists(const std::string& path);
 // The process's working directory, "/" when it cannot be read.
 std::string working_directory();
 
+// The whole text of the file |path| (a small system file such as one in
+// /proc or /sys); false when it cannot be read.
+bool read_text(const char* path, std::string* text);
+
 // The soft limit of open files; a very large number when there is none.
 uint64_t open_file_limit();
 

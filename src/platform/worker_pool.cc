@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/system.h"
+
 namespace jex {
 
 WorkerPool::WorkerPool(int threads) {
@@ -34,33 +36,11 @@ void WorkerPool::submit(std::function<void()> job) {
 
 namespace {
 
-// The first line of the file |path|, without its line end; empty when it
-// cannot be read.
+// The first line of the file |path|; empty when it cannot be read.
 std::string first_line(const std::string& path) {
-  std::string line;
-  if (FILE* f = fopen(path.c_str(), "re")) {
-    char buffer[256];
-    if (fgets(buffer, sizeof buffer, f) != nullptr) line = buffer;
-    fclose(f);
-  }
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-    line.pop_back();
-  }
-  return line;
-}
-
-// The text of the small file |path|; empty when it cannot be read.
-std::string whole_text(const std::string& path) {
   std::string text;
-  if (FILE* f = fopen(path.c_str(), "re")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 65536) {
-      text.append(buffer, n);
-    }
-    fclose(f);
-  }
-  return text;
+  if (!read_text(path.c_str(), &text)) return "";
+  return text.substr(0, text.find('\n'));
 }
 
 // The CPUs a "cpu.max" line ("QUOTA PERIOD", or "max PERIOD" for none)
@@ -116,8 +96,12 @@ int WorkerPool::threads_for(int wanted) {
   if (cpus < 1) cpus = 1;
   // A container may also be given a share of CPU time rather than CPUs:
   // more threads than that share would only wait for each other.
-  static const int quota =
-      cpus_of_quota("/sys/fs/cgroup", whole_text("/proc/self/cgroup"));
+  static const int quota = [] {
+    std::string self;
+    return read_text("/proc/self/cgroup", &self)
+               ? cpus_of_quota("/sys/fs/cgroup", self)
+               : 0;
+  }();
   if (quota > 0 && quota < cpus) cpus = quota;
   return cpus;
 }
