@@ -381,17 +381,22 @@ void mark_done(Impl& s, uint64_t number) {
   if (s.awaited == number) s.file_done.notify_all();
 }
 
+// Searches the file |number|, just claimed under |lock|, and marks it
+// done; the lock is let go meanwhile.
+void search_claimed(Impl& s, std::unique_lock<std::mutex>& lock,
+                    uint64_t number) {
+  lock.unlock();
+  search_pending(s, place(s, number));
+  lock.lock();
+  mark_done(s, number);
+}
+
 // A worker's job: searches the files nobody has taken, in order, until
 // there are none.
 void take_files(Impl& s) {
   std::unique_lock<std::mutex> lock(s.mutex);
   uint64_t number;
-  while (claim_next(s, &number)) {
-    lock.unlock();
-    search_pending(s, place(s, number));
-    lock.lock();
-    mark_done(s, number);
-  }
+  while (claim_next(s, &number)) search_claimed(s, lock, number);
   --s.busy_workers;
 }
 
@@ -408,32 +413,17 @@ void wake_worker(Impl& s) {
   s.pool->submit([impl] { take_files(*impl); });
 }
 
-// Makes sure the front file of the window is done: searches it here when
-// no worker has taken it yet, else waits for it. While a worker has it,
-// this thread searches files further back that nobody has taken yet,
-// rather than sleep: the hand-over of a sleeping thread costs more than
-// the search of a small file.
+// Makes sure the front file of the window is done. Rather than sleep
+// while a worker has it, this thread searches the files that nobody has
+// taken yet (the front first, when it is one of them): the hand-over of a
+// sleeping thread costs more than the search of a small file.
 void finish_front(Impl& s) {
   const uint64_t front = s.head;
+  wake_worker(s);  // the files behind this thread's must not wait for it
   std::unique_lock<std::mutex> lock(s.mutex);
-  if (place(s, front).done) return;
-  if (s.next_claim == front) {
-    ++s.next_claim;
-    lock.unlock();
-    search_pending(s, place(s, front));
-    lock.lock();
-    mark_done(s, front);
-    return;
-  }
-  lock.unlock();
-  wake_worker(s);  // the files behind it must not wait for this thread
-  lock.lock();
   uint64_t number;
   while (!place(s, front).done && claim_next(s, &number)) {
-    lock.unlock();
-    search_pending(s, place(s, number));
-    lock.lock();
-    mark_done(s, number);
+    search_claimed(s, lock, number);
   }
   s.awaited = front;
   s.file_done.wait(lock, [&s, front] { return place(s, front).done; });
