@@ -33,9 +33,14 @@ class PosixReadFile : public ReadFile {
         position_ += got;
         return got;
       }
-      if (errno != EINTR) return -1;
+      if (errno != EINTR) {
+        error_ = errno;
+        return -1;
+      }
     }
   }
+
+  int error() const override { return error_; }
 
   bool seek(int64_t offset, int whence) override {
     off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
@@ -60,6 +65,7 @@ class PosixReadFile : public ReadFile {
   uint64_t device_;
   uint64_t inode_;
   int64_t position_ = 0;
+  int error_ = 0;  // errno of the last read that failed
 };
 
 // A file over its own copy of some bytes.
@@ -133,16 +139,6 @@ std::unique_ptr<ReadFile> open_read_file_at(int dir_fd, const char* name) {
 
 std::unique_ptr<ReadFile> memory_read_file(const void* data, size_t size) {
   return std::make_unique<MemoryReadFile>(data, size);
-}
-
-size_t read_fully(ReadFile* file, void* buffer, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    int64_t got = file->read(static_cast<char*>(buffer) + done, n - done);
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  return done;
 }
 
 }  // namespace jex

@@ -1,0 +1,44 @@
+#ifndef JEX_BASE_READ_FILE_H_
+#define JEX_BASE_READ_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace jex {
+
+// A file opened for reading in binary mode: an archive, a file whose text
+// is searched, or the decoded content of an archive member. The POSIX and
+// memory forms live in the platform layer; decoding streams in the archive
+// layer.
+class ReadFile {
+ public:
+  virtual ~ReadFile() = default;
+  // Reads up to |n| bytes into |buffer|. Returns the count read, 0 at the
+  // end of the file, -1 on an error (error() then tells which).
+  virtual int64_t read(void* buffer, size_t n) = 0;
+  // The errno value of the last read that failed, 0 when none did.
+  virtual int error() const { return 0; }
+  // Moves the position as lseek does (SEEK_SET, SEEK_CUR, SEEK_END).
+  // Returns false, and leaves the position, when the result would be
+  // negative or the seek fails. A position past the end is allowed.
+  virtual bool seek(int64_t offset, int whence) = 0;
+  // The current position.
+  virtual int64_t tell() const = 0;
+  // The size of the file when it was opened; -1 when not known.
+  virtual int64_t size() const { return -1; }
+  // Device and inode of the open file, taken when it was opened; false for
+  // a file that has none.
+  virtual bool identity(uint64_t* device, uint64_t* inode) const {
+    (void)device;
+    (void)inode;
+    return false;
+  }
+};
+
+// Reads from |file| until |n| bytes are in |buffer| or the file ends (or a
+// read fails). Returns the count read.
+size_t read_fully(ReadFile* file, void* buffer, size_t n);
+
+}  // namespace jex
+
+#endif  // JEX_BASE_READ_FILE_H_
