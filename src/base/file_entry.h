@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/read_file.h"
+
 namespace jex {
 
 // Attribute bits of a FileEntry.
@@ -44,6 +46,17 @@ struct FileEntry {
   // Set while size, dates and the read-only/system/archive bits are still to
   // be fetched; the directory and hidden bits are always present.
   FactLoader* loader = nullptr;
+
+  // Archive members only, filled by the archive's lister.
+  // The whole name as stored, folders included ("sub/util.h").
+  std::string member_path;
+  // Where the lister finds the member again (ZIP and LZH: the offset of its
+  // local header), so that its content is opened by its place, never by its
+  // name: an archive may hold two members of one name.
+  uint64_t member_place = 0;
+  // Formats read front to back: the member's decoded content, readable only
+  // while the member is being handed on; null otherwise.
+  ReadFile* member_content = nullptr;
 
   // Makes sure size, dates and all attribute bits are filled in.
   void ensure_facts() {

@@ -16,8 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/lzh_reader.h"
-#include "archive/zip_reader.h"
+#include "archive/archive_format.h"
 #include "console/console.h"
 #include "platform/directory.h"
 #include "platform/drive_table.h"
@@ -346,21 +345,15 @@ void Walk::visit_entry(Level& level) {
   native_.resize(level.native_length);
 }
 
-// Lists the members of |name| when it is named like a ZIP or LZH archive;
-// path_ is the archive's full path. Whether the archive itself passed the
-// filters does not matter.
+// Lists the members of |name| when it is named like an archive; path_ is
+// the archive's full path. Whether the archive itself passed the filters
+// does not matter.
 void Walk::list_archives(Level& level, const char* name) {
-  const bool debug = s_.debug != 0;
-  if (match_name(name, "*.ZIP", ctx_.sound, debug)) {
-    member_entry_ = FileEntry{};
-    std::unique_ptr<ReadFile> file = level.dir.open_file(name);
-    list_zip_archive(file.get(), path_.c_str(), member_entry_, sink_);
-  }
-  if (match_name(name, "*.LZH", ctx_.sound, debug)) {
-    member_entry_ = FileEntry{};
-    std::unique_ptr<ReadFile> file = level.dir.open_file(name);
-    list_lzh_archive(file.get(), path_.c_str(), member_entry_, sink_);
-  }
+  const ArchiveFormat* format = archive_format_for(name);
+  if (format == nullptr) return;
+  member_entry_ = FileEntry{};
+  std::unique_ptr<ReadFile> file = level.dir.open_file(name);
+  format->list(file.get(), path_.c_str(), member_entry_, sink_);
 }
 
 }  // namespace

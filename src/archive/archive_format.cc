@@ -1,0 +1,61 @@
+#include "archive/archive_format.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "archive/libarchive_format.h"
+#include "archive/lzh_reader.h"
+#include "archive/member_decoder.h"
+#include "archive/zip_reader.h"
+
+namespace jex {
+namespace {
+
+class ZipFormat : public ArchiveFormat {
+ public:
+  bool opens_members_at_their_place() const override { return true; }
+  int list(ReadFile* file, const char* archive_path, FileEntry& entry,
+           const MemberSink& sink) const override {
+    return list_zip_archive(file, archive_path, entry, sink);
+  }
+  std::unique_ptr<ReadFile> open_member(std::unique_ptr<ReadFile> archive,
+                                        const FileEntry& member,
+                                        std::string* err) const override {
+    return open_zip_member(std::move(archive), member.member_place,
+                           member.size, err);
+  }
+};
+
+class LzhFormat : public ArchiveFormat {
+ public:
+  bool opens_members_at_their_place() const override { return true; }
+  int list(ReadFile* file, const char* archive_path, FileEntry& entry,
+           const MemberSink& sink) const override {
+    return list_lzh_archive(file, archive_path, entry, sink);
+  }
+  std::unique_ptr<ReadFile> open_member(std::unique_ptr<ReadFile> archive,
+                                        const FileEntry& member,
+                                        std::string* err) const override {
+    return open_lzh_member(std::move(archive), member.member_place,
+                           member.size, err);
+  }
+};
+
+bool ends_with(const char* name, const char* ending) {
+  const size_t n = strlen(name);
+  const size_t e = strlen(ending);
+  return n > e && strcasecmp(name + n - e, ending) == 0;
+}
+
+}  // namespace
+
+const ArchiveFormat* archive_format_for(const char* name) {
+  static const ZipFormat zip;
+  static const LzhFormat lzh;
+  if (ends_with(name, ".zip")) return &zip;
+  if (ends_with(name, ".lzh")) return &lzh;
+  return libarchive_format_for(name);
+}
+
+}  // namespace jex
