@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -193,9 +192,8 @@ int DirectorySearch::adopt(int fd, const DirectorySearch* parent) {
   static std::atomic<uint64_t> openings{0};
   opening_ = ++openings;
   struct stat st;
-  if (fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
+  if (int err = calls_->stat_at(fd, nullptr, &st); err != 0) {
+    release_descriptor(fd);
     return err;
   }
   if (parent != nullptr && st.st_dev != parent->device_) {
@@ -203,7 +201,7 @@ int DirectorySearch::adopt(int fd, const DirectorySearch* parent) {
                       ? parent->mounts_->class_below(st.st_dev, parent->class_)
                       : parent->class_;
     if (!may_cross_into(parent->root_class_, cls)) {
-      ::close(fd);
+      release_descriptor(fd);
       return EXDEV;
     }
     class_ = cls;
@@ -225,8 +223,8 @@ int DirectorySearch::adopt(int fd, const DirectorySearch* parent) {
 int DirectorySearch::open_path(const std::string& native_path,
                                const MountTable& mounts, FsClass root_class) {
   close();
-  int fd = ::open(native_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  const int fd = take_descriptor(AT_FDCWD, native_path.c_str(), false);
+  if (fd < 0) return -fd;
   mounts_ = &mounts;
   root_class_ = root_class;
   int rc = adopt(fd, nullptr);
@@ -242,9 +240,10 @@ int DirectorySearch::open_child(const DirectorySearch& parent,
                                 const char* name) {
   close();
   if (parent.fd_ < 0) return EBADF;
-  int fd =
-      openat(parent.fd_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno;
+  calls_ = parent.calls_;
+  budget_ = parent.budget_;
+  const int fd = take_descriptor(parent.fd_, name, true);
+  if (fd < 0) return -fd;
   mounts_ = parent.mounts_;
   root_class_ = parent.root_class_;
   want_facts_ = parent.want_facts_;
@@ -255,8 +254,8 @@ int DirectorySearch::open_child(const DirectorySearch& parent,
 
 ssize_t DirectorySearch::read_batch(bool append) {
   char* batch = batch_buffer();
-  long n = syscall(SYS_getdents64, fd_, batch, kBatchBytes);
-  if (n < 0) return -errno;
+  const long n = calls_->read_listing(fd_, batch, kBatchBytes);
+  if (n < 0) return n;
   if (!append) {
     buf_.clear();
     pos_ = 0;
@@ -295,13 +294,15 @@ void DirectorySearch::prefetch_batch() {
     return;
   }
   const int fd = fd_;
-  pool_->run(ahead_.size(), kSliceOfFacts, [this, fd](size_t begin, size_t end) {
+  DirCalls* calls = calls_;
+  pool_->run(ahead_.size(), kSliceOfFacts,
+             [this, fd, calls](size_t begin, size_t end) {
     struct stat st;
     for (size_t i = begin; i < end; ++i) {
       Ahead& a = ahead_[i];
       if (a.state != Ahead::kWanted) continue;
       const char* name = buf_.data() + a.offset + kNameAt;
-      if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (calls->stat_at(fd, name, &st) != 0) {
         a.state = Ahead::kFailed;
         continue;
       }
@@ -367,18 +368,27 @@ void DirectorySearch::park() {
       if (n < 0) read_error_ = static_cast<int>(-n);
     }
   }
-  ::close(fd_);
+  release_descriptor(fd_);
   fd_ = -1;
 }
 
 int DirectorySearch::unpark(const DirectorySearch& child) {
   if (fd_ >= 0) return 0;
   if (child.fd_ < 0) return EBADF;
-  int fd = openat(child.fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  return take_back(take_descriptor(child.fd_, "..", false));
+}
+
+int DirectorySearch::reopen(const std::string& native_path) {
+  if (fd_ >= 0) return 0;
+  return take_back(take_descriptor(AT_FDCWD, native_path.c_str(), false));
+}
+
+int DirectorySearch::take_back(int fd) {
+  if (fd < 0) return -fd;
   struct stat st;
-  if (fstat(fd, &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) {
-    ::close(fd);
+  if (calls_->stat_at(fd, nullptr, &st) != 0 || st.st_dev != device_ ||
+      st.st_ino != inode_) {
+    release_descriptor(fd);
     return ESTALE;
   }
   fd_ = fd;
@@ -387,18 +397,19 @@ int DirectorySearch::unpark(const DirectorySearch& child) {
 
 void DirectorySearch::load(FileEntry& entry) {
   struct stat st;
-  if (fd_ >= 0 &&
-      fstatat(fd_, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (fd_ >= 0 && calls_->stat_at(fd_, entry.name.c_str(), &st) == 0) {
     fill_facts_from_stat(st, &entry);
   }
 }
 
 int DirectorySearch::copy_descriptor() const {
-  return fd_ >= 0 ? fcntl(fd_, F_DUPFD_CLOEXEC, 0) : -1;
+  if (fd_ < 0) return -1;
+  const int copy = calls_->copy_descriptor(fd_);
+  return copy >= 0 ? copy : -1;
 }
 
 void DirectorySearch::close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) release_descriptor(fd_);
   fd_ = -1;
   buf_.clear();
   ahead_.clear();
@@ -412,7 +423,20 @@ void DirectorySearch::close() {
 
 std::unique_ptr<ReadFile> DirectorySearch::open_file(const char* name) const {
   if (fd_ < 0) return nullptr;
-  return open_read_file_at(fd_, name);
+  return calls_->open_file_at(fd_, name);
+}
+
+int DirectorySearch::take_descriptor(int dir_fd, const char* name,
+                                     bool no_follow) {
+  if (budget_ != nullptr && !budget_->acquire()) return -EMFILE;
+  const int fd = calls_->open_directory(dir_fd, name, no_follow);
+  if (fd < 0 && budget_ != nullptr) budget_->release();
+  return fd;
+}
+
+void DirectorySearch::release_descriptor(int fd) {
+  calls_->close_descriptor(fd);
+  if (budget_ != nullptr) budget_->release();
 }
 
 }  // namespace jex

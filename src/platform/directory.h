@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/descriptor_budget.h"
+#include "platform/dir_calls.h"
 #include "platform/mounts.h"
 #include "platform/read_file.h"
 #include "platform/slice_pool.h"
@@ -44,6 +46,15 @@ class DirectorySearch : public FactLoader {
   DirectorySearch(const DirectorySearch&) = delete;
   DirectorySearch& operator=(const DirectorySearch&) = delete;
 
+  // Makes the search, and the subdirectories opened from it, use |calls|
+  // for the system's directory calls and take every descriptor it holds
+  // from |budget| (null: no budget). Set before open_path; both must
+  // outlive the search. Without it the search uses posix_dir_calls().
+  void set_calls(DirCalls* calls, DescriptorBudget* budget) {
+    calls_ = calls;
+    budget_ = budget;
+  }
+
   // Opens the directory at |native_path| as the start of a walk over a
   // drive whose root has class |root_class|. The start may lie on any file
   // system. Returns 0, or an errno value when it cannot be searched.
@@ -67,8 +78,12 @@ class DirectorySearch : public FactLoader {
   void park();
   // Takes the descriptor back from |child|, a subdirectory that was opened
   // from this one: its ".." must be this very directory (same device and
-  // inode). Returns 0 or an errno value (ESTALE when it has moved).
+  // inode). Returns 0 or an errno value (ESTALE when it has moved, EMFILE
+  // when no descriptor is to be had now: then it may be tried again).
   int unpark(const DirectorySearch& child);
+  // Takes the descriptor back by opening |native_path|, which must still
+  // be this very directory. Returns 0 or an errno value as unpark does.
+  int reopen(const std::string& native_path);
 
   // When false, next() leaves size, date, time and the read-only bit empty
   // and sets no loader: nobody will look at them.
@@ -88,6 +103,7 @@ class DirectorySearch : public FactLoader {
   // A new descriptor of this directory, owned by the caller, so that its
   // files can be opened later on another thread whatever the search does
   // meanwhile; -1 when the search holds no descriptor or none is left.
+  // It is not taken from the budget: the caller accounts for it.
   int copy_descriptor() const;
   // A number that no other opening of a directory in this process had:
   // tells whether the search is still on the directory it was on.
@@ -106,6 +122,14 @@ class DirectorySearch : public FactLoader {
   int adopt(int fd, const DirectorySearch* parent);
   // Fetches the facts that wish_ selects of the batch just read.
   void prefetch_batch();
+  // Opens a directory descriptor with a unit of the budget; -EMFILE when
+  // the budget is spent, else what DirCalls::open_directory returns.
+  int take_descriptor(int dir_fd, const char* name, bool no_follow);
+  // Makes |fd|, a descriptor just taken (or -errno), the search's own when
+  // it is still the directory it parked. Returns 0 or an errno value.
+  int take_back(int fd);
+  // Closes a descriptor taken with take_descriptor and gives its unit back.
+  void release_descriptor(int fd);
 
   // The facts of one record of buf_, fetched ahead.
   struct Ahead {
@@ -117,6 +141,8 @@ class DirectorySearch : public FactLoader {
     time_t mtime = 0;
   };
 
+  DirCalls* calls_ = &posix_dir_calls();
+  DescriptorBudget* budget_ = nullptr;
   int fd_ = -1;
   uint64_t opening_ = 0;
   std::vector<char> buf_;  // raw getdents64 records not yet handed out

@@ -7,6 +7,8 @@
 
 namespace jex {
 
+class DescriptorBudget;
+class DirCalls;
 class DirectorySearch;
 class DriveTable;
 class MountTable;
@@ -25,6 +27,10 @@ struct SearchContext {
   const DriveTable* drives = nullptr;
   const MountTable* mounts = nullptr;
   TextSearchState* text = nullptr;  // may be null when no text search runs
+  // The directory calls the walk makes (null: the system's) and the budget
+  // its open directories take from (null: the walk keeps its own bound).
+  DirCalls* dir_calls = nullptr;
+  DescriptorBudget* budget = nullptr;
   SoundCodeStore sound;
 
   // While the walk hands on an entry of an open directory: that directory,

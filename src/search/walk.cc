@@ -42,15 +42,25 @@ constexpr rlim_t kFewestOpenLevels = 4;
 // more threads would mostly wait for.
 constexpr int kMostFactThreads = 4;
 
-size_t open_level_budget() {
-  struct rlimit limit;
-  rlim_t budget = kMostOpenLevels;
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    budget = limit.rlim_cur > 32 ? (limit.rlim_cur - 16) / 2 : kFewestOpenLevels;
+// The walk keeps at most half of the run's descriptors: the text search
+// opens files ahead with the rest.
+size_t open_level_budget(const DescriptorBudget* budget) {
+  rlim_t levels = kMostOpenLevels;
+  if (budget != nullptr) {
+    levels = static_cast<rlim_t>(std::max<int64_t>(budget->units() / 2, 0));
+  } else {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+        limit.rlim_cur != RLIM_INFINITY) {
+      levels = limit.rlim_cur > 32 ? (limit.rlim_cur - 16) / 2
+                                   : kFewestOpenLevels;
+    }
   }
   return static_cast<size_t>(
-      std::clamp(budget, kFewestOpenLevels, kMostOpenLevels));
+      std::clamp(levels, kFewestOpenLevels, kMostOpenLevels));
 }
+
+bool out_of_descriptors(int rc) { return rc == EMFILE || rc == ENFILE; }
 
 bool has_fact_token(const std::string& format) {
   for (size_t i = 0; i + 1 < format.size(); ++i) {
@@ -104,7 +114,7 @@ class Walk {
           process_entry(ctx_, archive_path, member, EntryKind::archive_member);
         }),
         show_hidden_((s_.attr_mask & kAttrHidden) != 0),
-        open_budget_(open_level_budget()),
+        open_budget_(open_level_budget(ctx.budget)),
         want_facts_(facts_needed(s_)) {
     // Helpers fetch facts ahead only when facts are wanted at all; with
     // the trace on, the name test (which traces) stays single.
@@ -125,6 +135,8 @@ class Walk {
   int open_child(Level& parent, Level& child, const char* name);
   void park_lowest();
   void finish_level();
+  bool take_back_parent(Level& up, Level& done);
+  void free_descriptors();
   void finish_all();
   bool handle_entry(Level& level);
   void visit_entry(Level& level);
@@ -193,13 +205,43 @@ int Walk::open_child(Level& parent, Level& child, const char* name) {
          lowest_open_ < parent_index) {
     park_lowest();
   }
+  bool drained = false;
   for (;;) {
     int rc = child.dir.open_child(parent.dir, name);
-    if ((rc != EMFILE && rc != ENFILE) || lowest_open_ >= parent_index) {
+    if (!out_of_descriptors(rc)) return rc;
+    if (lowest_open_ < parent_index) {
+      park_lowest();
+    } else if (!drained && ctx_.text != nullptr) {
+      // The files the text search holds open give theirs back.
+      free_descriptors();
+      drained = true;
+    } else {
       return rc;
     }
-    park_lowest();
   }
+}
+
+void Walk::free_descriptors() {
+  if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
+}
+
+// Makes |up|, the parked parent of |done|, hold its descriptor again.
+// Returns false when the parent is lost (it was moved or removed meanwhile).
+// Running out of descriptors never loses it: the text search gives back
+// what it holds, and as a last resort |done| gives up its own descriptor
+// and the parent is opened again by its path.
+bool Walk::take_back_parent(Level& up, Level& done) {
+  int rc = up.dir.unpark(done.dir);
+  if (out_of_descriptors(rc)) {
+    free_descriptors();
+    rc = up.dir.unpark(done.dir);
+  }
+  if (out_of_descriptors(rc)) {
+    done.dir.close();
+    rc = up.dir.reopen(native_.substr(0, up.native_length));
+  }
+  if (s_.debug && rc != 0) console_print("parent directory lost\n");
+  return rc == 0;
 }
 
 // Drops the top level. Its parent takes back its descriptor when it had
@@ -211,10 +253,7 @@ void Walk::finish_level() {
     bool parent_lost = false;
     if (depth_ >= 2) {
       Level& up = *levels_[depth_ - 2];
-      if (!up.dir.has_descriptor()) {
-        parent_lost = up.dir.unpark(done.dir) != 0;
-        if (s_.debug && parent_lost) console_print("parent directory lost\n");
-      }
+      if (!up.dir.has_descriptor()) parent_lost = !take_back_parent(up, done);
     }
     done.dir.close();
     --depth_;
@@ -250,6 +289,9 @@ void Walk::run(const std::string& search_path) {
   if (found) {
     const Drive* drive =
         search_path.empty() ? nullptr : ctx_.drives->find(search_path[0]);
+    root.dir.set_calls(
+        ctx_.dir_calls != nullptr ? ctx_.dir_calls : &posix_dir_calls(),
+        ctx_.budget);
     root.dir.set_want_facts(want_facts_);
     root.dir.set_prefetch(pool_.get(), &wish_);
     rc = root.dir.open_path(native_, *ctx_.mounts,

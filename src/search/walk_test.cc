@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/descriptor_budget.h"
 #include "platform/drive_table.h"
+#include "platform/faulty_dir_calls.h"
 #include "platform/mounts.h"
 #include "platform/out_stream.h"
 #include "base/file_entry.h"
@@ -118,6 +121,24 @@ class WalkTest : public ::testing::Test {
     ASSERT_GE(fd, 0) << rel;
     ASSERT_EQ(write(fd, data.data(), data.size()),
               static_cast<ssize_t>(data.size()));
+    close(fd);
+  }
+  // A chain of |levels| directories "d", each beside the files "a" and "z".
+  void make_chain(int levels) {
+    int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < levels; ++i) {
+      for (const char* f : {"a", "z"}) {
+        int file = openat(fd, f, O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(file, 0);
+        close(file);
+      }
+      ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << i;
+      int child = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+      close(fd);
+      ASSERT_GE(child, 0) << i;
+      fd = child;
+    }
     close(fd);
   }
   // The lines written by a walk from |search_path|.
@@ -392,21 +413,7 @@ TEST_F(WalkTest, DeepTreeWalksToTheBottom) {
 // without one: no entry lost, none repeated.
 TEST_F(WalkTest, DeepTreeUnderALowDescriptorLimit) {
   const int kLevels = 2000;
-  int fd = open(root_.c_str(), O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  for (int i = 0; i < kLevels; ++i) {
-    for (const char* f : {"a", "z"}) {
-      int file = openat(fd, f, O_WRONLY | O_CREAT, 0644);
-      ASSERT_GE(file, 0);
-      close(file);
-    }
-    ASSERT_EQ(mkdirat(fd, "d", 0755), 0) << i;
-    int child = openat(fd, "d", O_RDONLY | O_DIRECTORY);
-    close(fd);
-    ASSERT_GE(child, 0) << i;
-    fd = child;
-  }
-  close(fd);
+  make_chain(kLevels);
   s_.include_dirs = 1;
   const std::vector<std::string> unlimited = walk("C:");
   ASSERT_EQ(unlimited.size(), 3u * kLevels);
@@ -470,6 +477,115 @@ TEST_F(WalkTest, ArchiveMembersAreListedWhateverTheArchiveItself) {
 
   s_.compressed_search = 0;
   EXPECT_TRUE(walk("C:").empty());
+}
+
+}  // namespace
+}  // namespace jex
+
+namespace jex {
+namespace {
+
+// The walk over directory calls that fail as each row says. The tree:
+// top.txt, A/ (a1.txt, B/ (b1.txt)), C/ (c1.txt).
+class WalkFaultTest : public WalkTreeTest {
+ protected:
+  void SetUp() override {
+    WalkTreeTest::SetUp();
+    ctx_.dir_calls = &calls_;
+    s_.include_dirs = 1;
+  }
+  FaultyDirCalls calls_;
+};
+
+TEST_F(WalkFaultTest, EachFaultCostsOnlyWhatItHits) {
+  using Call = FaultyDirCalls::Call;
+  const std::vector<std::string> all = {
+      "C:\\A\\",        "C:\\A\\B\\", "C:\\A\\B\\b1.txt", "C:\\A\\a1.txt",
+      "C:\\A\\a2.txt",  "C:\\C\\",    "C:\\C\\c1.txt",    "C:\\top.txt"};
+  struct Row {
+    const char* what;
+    FaultyDirCalls::Fault fault;
+    std::vector<std::string> gone;  // lines the fault costs
+  } rows[] = {
+      {"a subdirectory that cannot be opened yields nothing",
+       {Call::open_directory, "A", 0, -1, EACCES},
+       {"C:\\A\\B\\", "C:\\A\\B\\b1.txt", "C:\\A\\a1.txt", "C:\\A\\a2.txt"}},
+      {"the start directory cannot be opened",
+       {Call::open_directory, "", 0, -1, EACCES},
+       all},
+      {"a listing that fails yields nothing of that directory",
+       {Call::read_listing, "", 1, 1, EIO},  // the second read: A's
+       {"C:\\A\\B\\", "C:\\A\\B\\b1.txt", "C:\\A\\a1.txt", "C:\\A\\a2.txt"}},
+      {"an entry that vanishes before its facts is still listed",
+       {Call::stat_at, "a1.txt", 0, -1, ENOENT},
+       {}},
+      {"descriptor copies failing do not touch the walk",
+       {Call::copy, "", 0, -1, EMFILE},
+       {}},
+  };
+  for (const Row& row : rows) {
+    FaultyDirCalls calls;
+    calls.add(row.fault);
+    ctx_.dir_calls = &calls;
+    s_.out_format = "$P$F";
+    std::vector<std::string> lines = sorted(walk("C:"));
+    std::vector<std::string> expected;
+    std::set_difference(all.begin(), all.end(), row.gone.begin(),
+                        row.gone.end(), std::back_inserter(expected));
+    EXPECT_EQ(lines, expected) << row.what;
+    EXPECT_EQ(calls.open_now(), 0) << row.what << ": descriptors left open";
+  }
+}
+
+TEST_F(WalkFaultTest, AVanishedEntryKeepsEmptyFacts) {
+  calls_.add({FaultyDirCalls::Call::stat_at, "a1.txt", 0, -1, ENOENT});
+  s_.out_format = "$S $F";
+  std::vector<std::string> lines = walk("C:\\A");
+  auto has = [&](const std::string& start) {
+    return std::any_of(lines.begin(), lines.end(), [&](std::string l) {
+      l.erase(0, l.find_first_not_of(' '));  // sizes are right-aligned
+      return l.compare(0, start.size(), start) == 0;
+    });
+  };
+  EXPECT_TRUE(has("0 a1.txt")) << sink_;
+  EXPECT_TRUE(has("1 a2.txt")) << sink_;
+}
+
+TEST_F(WalkFaultTest, UnknownEntryTypesGiveTheSameWalk) {
+  s_.out_format = "$P$F $S";
+  const std::vector<std::string> typed = walk("C:");
+  FaultyDirCalls untyped;
+  untyped.hide_types();
+  ctx_.dir_calls = &untyped;
+  EXPECT_EQ(walk("C:"), typed);
+  EXPECT_EQ(s_.dirs_processed, 2 * 3);  // A, A\B and C, twice
+}
+
+// A chain far deeper than the descriptors allowed: the walk parks upper
+// levels, and a parent that cannot be taken back at the first try for want
+// of descriptors is retried, never lost.
+TEST_F(WalkFaultTest, DeepChainUnderABudgetAndRefusedReopens) {
+  const int kLevels = 200;
+  make_chain(kLevels);
+  ctx_.dir_calls = nullptr;
+  const std::vector<std::string> plain = walk("C:");
+
+  for (int refusals : {0, 1, 1000}) {
+    FaultyDirCalls calls;
+    calls.limit_descriptors(6);
+    // Taking back a parked parent through ".." fails for want of
+    // descriptors |refusals| times.
+    calls.add({FaultyDirCalls::Call::open_directory, "..", 0, refusals,
+               EMFILE});
+    DescriptorBudget budget(6);
+    ctx_.dir_calls = &calls;
+    ctx_.budget = &budget;
+    EXPECT_EQ(walk("C:"), plain) << refusals;
+    EXPECT_LE(calls.most_open(), 6) << refusals;
+    EXPECT_EQ(calls.open_now(), 0) << refusals;
+    EXPECT_EQ(budget.left(), 6) << refusals;
+  }
+  ctx_.budget = nullptr;
 }
 
 }  // namespace
