@@ -143,8 +143,10 @@ TEST(WalkE2E, ThreadedRunWritesWhatTheSequentialRunWrites) {
   }
 }
 
-// Under an open-file limit of 40 a chain of 600 directories is walked to its bottom,
-// each level's file listed once, as without the limit.
+// Under a low open-file limit, with or without descriptors inherited from
+// the parent, a chain of 600 directories is walked to its bottom, each
+// level's file listed (and searched, on worker threads) once, as without
+// the limit.
 TEST(WalkE2E, TreeDeeperThanTheOpenFileLimit) {
   Fixture fx;
   std::string rel;
@@ -154,9 +156,14 @@ TEST(WalkE2E, TreeDeeperThanTheOpenFileLimit) {
   }
   RunOptions options;
   options.cwd = fx.root();
+  options.env = {"JEX_THREADS=4"};
   // The listing, and a text search that opens every file on worker
   // threads ahead of the output.
   const Args runs[] = {{"/OF$P$F", "C:\\"}, {"/TEXT=x", "/LINE#", "C:\\"}};
+  struct Limit {
+    rlim_t files;
+    int inherited;  // descriptors left open for the program
+  } const limits[] = {{40, 0}, {40, 20}, {256, 80}, {256, 200}, {128, 100}};
   for (const Args& args : runs) {
     RunOptions one_thread = options;
     one_thread.env = {"JEX_THREADS=1"};
@@ -164,19 +171,27 @@ TEST(WalkE2E, TreeDeeperThanTheOpenFileLimit) {
     EXPECT_EQ(600u, count_of(free_run.out, "f.c\n") +
                         count_of(free_run.out, "F.C\n"))
         << label_of(args);
-    // A child of this test lowers both limits and runs jex under them.
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      struct rlimit limit = {40, 40};
-      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(2);
-      const RunResult limited = run_jex(fx, args, options);
-      _exit(limited.status == 0 && limited.out == free_run.out ? 0 : 1);
+    for (const Limit& limit : limits) {
+      // A child of this test lowers both limits, leaves descriptors open
+      // for the program to inherit, and runs it under them.
+      pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        struct rlimit lowered = {limit.files, limit.files};
+        if (setrlimit(RLIMIT_NOFILE, &lowered) != 0) _exit(2);
+        for (int i = 0; i < limit.inherited; ++i) {
+          if (dup(STDERR_FILENO) < 0) _exit(3);
+        }
+        const RunResult limited = run_jex(fx, args, options);
+        _exit(limited.status == 0 && limited.out == free_run.out ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(0, WEXITSTATUS(status))
+          << label_of(args) << " limit " << limit.files << ", inherited "
+          << limit.inherited;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(0, WEXITSTATUS(status)) << label_of(args);
   }
 }
 

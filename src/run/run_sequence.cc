@@ -16,6 +16,7 @@
 #include "config/config_keys.h"
 #include "console/console.h"
 #include "drives/drive_discovery.h"
+#include "platform/descriptor_budget.h"
 #include "platform/directory.h"
 #include "platform/drive_table.h"
 #include "platform/mounts.h"
@@ -24,6 +25,7 @@
 #include "platform/system.h"
 #include "run/usage.h"
 #include "search/calendar.h"
+#include "search/entry_source.h"
 #include "search/walk.h"
 #include "text/text_search.h"
 
@@ -33,8 +35,10 @@ namespace {
 
 constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
 
-// The open-file limit below which the text search does not search ahead.
-constexpr uint64_t kFilesToSearchAhead = 256;
+// Descriptors kept out of the budget of the walk and the text search, and
+// the fewest the budget gets whatever the limit.
+constexpr int64_t kReservedDescriptors = 16;
+constexpr int64_t kFewestDescriptors = 8;
 
 // Everything the run owns. One object lives from start-up to the exit.
 struct Run {
@@ -44,10 +48,12 @@ struct Run {
   // Configured drives whose directory does not exist.
   std::vector<DriveSetting> missing_drives;
   TextSearchState text;
+  std::unique_ptr<DescriptorBudget> budget;
   // Standard output in binary mode: on POSIX its lines end in "\n".
   OutStream std_out{STDOUT_FILENO, false, false};
   std::unique_ptr<OutStream> list_file;
   SearchContext ctx;
+  std::unique_ptr<EntrySource> source;
   // A write of the listing or of standard output failed for another
   // reason than a closed pipe: the exit status is then 2.
   bool write_failed = false;
@@ -112,29 +118,6 @@ void add_own_output(TextSearchState& text, int fd) {
                                 static_cast<uint64_t>(st.st_ino));
 }
 
-// The copy of the descriptor of the directory the walk is at, made once
-// for it and kept alive by the files that still need it.
-class DirectoryCopy {
- public:
-  std::shared_ptr<const int> of(const DirectorySearch& dir) {
-    if (fd_ == nullptr || opening_ != dir.opening()) {
-      fd_.reset();
-      const int copy = dir.copy_descriptor();
-      if (copy < 0) return nullptr;
-      opening_ = dir.opening();
-      fd_ = std::shared_ptr<const int>(new int(copy), [](const int* fd) {
-        close(*fd);
-        delete fd;
-      });
-    }
-    return fd_;
-  }
-
- private:
-  uint64_t opening_ = 0;
-  std::shared_ptr<const int> fd_;
-};
-
 void wire_streams(Run& run) {
   // On a terminal the listing and the console share the screen: write the
   // listing through at once so both appear in the order they were written.
@@ -142,62 +125,34 @@ void wire_streams(Run& run) {
     run.std_out.set_write_through(true);
     console_attach_listing(&run.std_out);
   }
-  const DriveTable* drives = &run.drives;
   run.text.std_out = &run.std_out;
   // The trace waits for keys in the middle of the walk: it gets the plain
   // one-file-at-a-time search.
   run.text.threads = run.s.debug ? 1 : run.s.threads;
-  // Searching ahead holds descriptors for the files and directories that
-  // wait; under a tight open-file limit the walk needs them all.
-  if (open_file_limit() < kFilesToSearchAhead) run.text.threads = 1;
+  // The walk's directories and the files searched ahead share the
+  // descriptors that are free now, less a few for the listing file, the
+  // terminal and the archive being listed.
+  run.budget = std::make_unique<DescriptorBudget>(
+      DescriptorBudget::free_units(kReservedDescriptors, kFewestDescriptors));
+  run.ctx.budget = run.budget.get();
+  run.text.budget = run.budget.get();
   add_own_output(run.text, STDOUT_FILENO);
-  // Paths of archive members and of directories name no regular file, so
-  // they simply fail to open. A symbolic link is an entry of its own, as in
-  // the walk: its target, which may lie outside the tree, is not read.
-  const SearchContext* ctx = &run.ctx;
-  run.text.open_file = [drives, ctx](const char* path) {
-    // The entry the walk is at: opened in its directory by the name the
-    // walk found.
-    if (is_open_entry(*ctx, path)) {
-      if (ctx->open_entry_no_file) return std::unique_ptr<ReadFile>();
-      return ctx->open_dir->open_file(ctx->open_entry_name);
-    }
-    std::string native;
-    if (path == nullptr || !drives->translate(path, &native)) {
-      return std::unique_ptr<ReadFile>();
-    }
-    return open_read_file_at(AT_FDCWD, native.c_str());
-  };
-  // The same, to be done later on a worker: the entry's directory is held
-  // by a copy of its descriptor, and any other path is translated now,
-  // since the drive table serves this thread only.
+  // Directories, devices and the like name no file whose text could be
+  // read. A symbolic link is an entry of its own, as in the walk: its
+  // target, which may lie outside the tree, is not read.
+  run.source = std::make_unique<EntrySource>(run.ctx);
+  EntrySource* source = run.source.get();
   TextSearchState* text = &run.text;
-  // One copy per directory, shared by the files of it that wait; only the
-  // copy of the directory at hand is kept here.
-  auto copy = std::make_shared<DirectoryCopy>();
-  run.text.open_later = [drives, ctx, text, copy](
-                            const char* path,
-                            TextSearchState::LaterFile* later) {
-    if (is_open_entry(*ctx, path)) {
-      if (ctx->open_entry_no_file) return false;
-      std::shared_ptr<const int> dir = copy->of(*ctx->open_dir);
-      if (dir == nullptr) {
-        // Out of descriptors: the files waiting to be searched hold copies
-        // of theirs; once they are written out, try again.
-        drain_text_search(*text);
-        dir = copy->of(*ctx->open_dir);
-      }
-      if (dir == nullptr) {
-        later->dir.reset();
-        later->file = ctx->open_dir->open_file(ctx->open_entry_name);
-        return later->file != nullptr;
-      }
-      later->dir = std::move(dir);
-      later->name = ctx->open_entry_name;
-      return true;
-    }
-    later->dir.reset();
-    return path != nullptr && drives->translate(path, &later->name);
+  run.text.open_file = [source](const char* path) {
+    return source->open(path);
+  };
+  run.text.open_later = [source, text](const char* path,
+                                       TextSearchState::LaterFile* later) {
+    return source->open_later(path, later,
+                              [text] { drain_text_search(*text); });
+  };
+  run.text.search_now = [source](const char* path) {
+    return source->must_search_now(path);
   };
   watch_output(run, run.std_out, "standard output");
   run.ctx.settings = &run.s;

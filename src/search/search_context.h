@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "base/file_entry.h"
 #include "base/search_settings.h"
 
 namespace jex {
 
+class ArchiveFormat;
 class DescriptorBudget;
 class DirCalls;
 class DirectorySearch;
@@ -46,6 +48,12 @@ struct SearchContext {
   // have effects of its own (a watchdog starts, a tape rewinds), so it is
   // never opened.
   bool open_entry_no_file = false;
+
+  // While the walk hands on the members of an archive: the archive's
+  // format, its name in |open_dir|, and the member at hand.
+  const ArchiveFormat* open_format = nullptr;
+  const char* open_archive_name = nullptr;
+  const FileEntry* open_member = nullptr;
 
   // While the walk hands on an entry: the native path of the display path
   // it hands on with it (the directory of a file, the directory itself for

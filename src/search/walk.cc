@@ -111,7 +111,9 @@ class Walk {
       : ctx_(ctx),
         s_(*ctx.settings),
         sink_([this](const char* archive_path, FileEntry& member) {
+          ctx_.open_member = &member;
           process_entry(ctx_, archive_path, member, EntryKind::archive_member);
+          ctx_.open_member = nullptr;
         }),
         show_hidden_((s_.attr_mask & kAttrHidden) != 0),
         open_budget_(open_level_budget(ctx.budget)),
@@ -395,7 +397,14 @@ void Walk::list_archives(Level& level, const char* name) {
   if (format == nullptr) return;
   member_entry_ = FileEntry{};
   std::unique_ptr<ReadFile> file = level.dir.open_file(name);
+  // The text search opens a member's content from here.
+  ctx_.open_dir = &level.dir;
+  ctx_.open_format = format;
+  ctx_.open_archive_name = name;
   format->list(file.get(), path_.c_str(), member_entry_, sink_);
+  ctx_.open_dir = nullptr;
+  ctx_.open_format = nullptr;
+  ctx_.open_archive_name = nullptr;
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ struct PendingFile {
   std::string lines;
   std::vector<size_t> line_ends;
   bool overflow = false;  // gave more than kFileOutputMax: search again
+  // The place holds a unit of the run's descriptor budget for its file.
+  bool holds_descriptor = false;
   // Guarded by Impl::mutex: the search is over.
   bool done = false;
 };
@@ -291,6 +293,10 @@ void open_pending(const Impl& s, PendingFile& f) {
     f.file = open_read_file_at(later.dir ? *later.dir : AT_FDCWD,
                                later.name.c_str());
   }
+  if (f.file != nullptr && later.decode) {
+    f.file = later.decode(std::move(f.file));
+    if (f.file == nullptr) errno = 0;  // not decodable: no second try
+  }
   f.opened = f.file != nullptr;
   f.open_again = !f.opened && (errno == EMFILE || errno == ENFILE);
   if (!f.open_again) {
@@ -337,10 +343,13 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
 }
 
 // Leaves the place of a written-out file ready for the next one.
-void clear_place(PendingFile& f) {
+void clear_place(const TextSearchState& state, PendingFile& f) {
   f.file.reset();
+  if (f.holds_descriptor) state.budget->release();
+  f.holds_descriptor = false;
   f.later.dir.reset();
   f.later.file.reset();
+  f.later.decode = nullptr;
   f.own_output = f.open_again = f.overflow = false;
   f.line_ends.clear();
   if (f.lines.capacity() > kKeptOutputRoom) {
@@ -446,9 +455,20 @@ void commit_pending(Impl& s, bool wait_all, size_t keep) {
       finish_front(s);
     }
     commit(s, front, *s.pending_out);
-    clear_place(front);
+    clear_place(*s.state, front);
     ++s.head;
   }
+}
+
+// Takes a unit of the descriptor budget for a file of the window; when
+// none is left, the files waiting give theirs back first. False when there
+// is no budget, or it is spent by others (the walk): the file then does
+// without (the opening retries when it runs out of descriptors).
+bool take_descriptor(TextSearchState& state) {
+  if (state.budget == nullptr) return false;
+  if (state.budget->acquire()) return true;
+  drain_text_search(state);
+  return state.budget->acquire();
 }
 
 // Hands a file to the window: opened in |file| (or null when it did not
@@ -470,6 +490,7 @@ void search_ahead(TextSearchState& state, OutStream& out, const char* path,
     commit_pending(s, false, kWindowFiles - 1);
   }
   PendingFile& f = place(s, s.tail);
+  f.holds_descriptor = take_descriptor(state);
   f.path = path;
   upper_ascii(f.path);
   f.unopened = later && state.open_later(path, &f.later);
@@ -534,7 +555,8 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   // Lines without hits may write a file-name line: such a search is not
   // done ahead.
   if (s.threads == 0) s.threads = WorkerPool::threads_for(state.threads);
-  const bool ahead = s.threads > 1 && hits_only;
+  const bool ahead = s.threads > 1 && hits_only &&
+                     !(state.search_now && state.search_now(path));
   if (ahead && state.open_later) {
     // Opened, checked and searched on a worker; written out in order.
     search_ahead(state, out, path, nullptr, true);

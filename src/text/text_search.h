@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/descriptor_budget.h"
 #include "platform/read_file.h"
 
 namespace jex {
@@ -29,15 +30,23 @@ struct TextSearchState {
   // ahead opens it itself): |name| in the directory whose descriptor |dir|
   // holds, or, without |dir|, |name| is a native path; or the file is
   // already open in |file|.
+  // Whichever way it is opened, |decode|, when set, turns the opened file
+  // into the content to search (a decompressing stream).
   struct LaterFile {
     std::shared_ptr<const int> dir;
     std::string name;
     std::unique_ptr<ReadFile> file;
+    std::function<std::unique_ptr<ReadFile>(std::unique_ptr<ReadFile>)>
+        decode;
   };
   // Fills |later| (whose fields may hold an earlier file's) for a path of
   // the listing; false when the path names no file it could open. Unset:
   // every file is opened through |open_file| when it is handed in.
   std::function<bool(const char* path, LaterFile* later)> open_later;
+  // True for a file that must be searched before the call that hands it
+  // in returns (its content can be read only now); such a file is opened
+  // with |open_file|. Unset: none.
+  std::function<bool(const char* path)> search_now;
   // Standard output, where the regular-expression compiler echoes the
   // pattern. Set by the run; not owned.
   OutStream* std_out = nullptr;
@@ -45,6 +54,9 @@ struct TextSearchState {
   // when it is handed in, more search files ahead of the output; 0 or less
   // takes one per CPU. Set by the run before the first search.
   int threads = 1;
+  // The run's budget of descriptors: a file searched ahead takes a unit
+  // while it waits. Null: none is kept. Set by the run; not owned.
+  DescriptorBudget* budget = nullptr;
   // Device and inode of the run's own output files (the listing file,
   // standard output when it is a file): never searched. Set by the run.
   std::vector<std::pair<uint64_t, uint64_t>> own_outputs;
