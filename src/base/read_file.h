@@ -35,6 +35,28 @@ class ReadFile {
   }
 };
 
+// A file read through another, which it does not own: every call is
+// passed on.
+class ForwardingReadFile : public ReadFile {
+ public:
+  explicit ForwardingReadFile(ReadFile* target) : target_(target) {}
+  int64_t read(void* buffer, size_t n) override {
+    return target_->read(buffer, n);
+  }
+  int error() const override { return target_->error(); }
+  bool seek(int64_t offset, int whence) override {
+    return target_->seek(offset, whence);
+  }
+  int64_t tell() const override { return target_->tell(); }
+  int64_t size() const override { return target_->size(); }
+  bool identity(uint64_t* device, uint64_t* inode) const override {
+    return target_->identity(device, inode);
+  }
+
+ private:
+  ReadFile* target_;
+};
+
 // Reads from |file| until |n| bytes are in |buffer| or the file ends (or a
 // read fails). Returns the count read.
 size_t read_fully(ReadFile* file, void* buffer, size_t n);

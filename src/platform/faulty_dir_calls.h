@@ -109,25 +109,13 @@ class FaultyDirCalls : public DirCalls {
 
  private:
   // An open file that gives its descriptor back when it is destroyed.
-  class Counted : public ReadFile {
+  class Counted : public ForwardingReadFile {
    public:
     Counted(std::unique_ptr<ReadFile> file, FaultyDirCalls* calls)
-        : file_(std::move(file)), calls_(calls) {}
+        : ForwardingReadFile(file.get()), file_(std::move(file)), calls_(calls) {}
     ~Counted() override {
       file_.reset();
       calls_->give_back();
-    }
-    int64_t read(void* buffer, size_t n) override {
-      return file_->read(buffer, n);
-    }
-    int error() const override { return file_->error(); }
-    bool seek(int64_t offset, int whence) override {
-      return file_->seek(offset, whence);
-    }
-    int64_t tell() const override { return file_->tell(); }
-    int64_t size() const override { return file_->size(); }
-    bool identity(uint64_t* device, uint64_t* inode) const override {
-      return file_->identity(device, inode);
     }
 
    private:

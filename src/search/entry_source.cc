@@ -16,24 +16,6 @@
 namespace jex {
 namespace {
 
-// A file read through another that somebody else owns.
-class BorrowedFile : public ReadFile {
- public:
-  explicit BorrowedFile(ReadFile* file) : file_(file) {}
-  int64_t read(void* buffer, size_t n) override {
-    return file_->read(buffer, n);
-  }
-  int error() const override { return file_->error(); }
-  bool seek(int64_t offset, int whence) override {
-    return file_->seek(offset, whence);
-  }
-  int64_t tell() const override { return file_->tell(); }
-  int64_t size() const override { return file_->size(); }
-
- private:
-  ReadFile* file_;
-};
-
 // The decoded content of a member of an archive that opens its members at
 // their place. Going back to the start decodes the member anew from a new
 // opening of the archive, so the content can be read twice.
@@ -111,7 +93,7 @@ std::unique_ptr<ReadFile> EntrySource::open(const char* path) {
     const FileEntry& member = *ctx_.open_member;
     if (!ctx_.open_format->opens_members_at_their_place()) {
       if (member.member_content == nullptr) return nullptr;
-      return std::make_unique<BorrowedFile>(member.member_content);
+      return std::make_unique<ForwardingReadFile>(member.member_content);
     }
     // Searched here and now, from start to end: read once.
     auto file = std::make_unique<MemberFile>(
