@@ -1,10 +1,5 @@
 #include "config/profile.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +7,7 @@
 #include <string>
 
 #include "base/search_settings.h"
+#include "platform/file_replacement.h"
 
 namespace jex {
 
@@ -218,42 +214,6 @@ void rewrite(ProfileLines& reader, FILE* out, const char* section,
   while (reader.next(&line)) put_line(out, line);
 }
 
-// The directory part of |file_name|, with its trailing '/'; empty for a
-// name in the working directory.
-std::string directory_of(const char* file_name) {
-  const char* slash = std::strrchr(file_name, '/');
-  return slash ? std::string(file_name, slash + 1) : std::string();
-}
-
-// Creates a fresh temporary file "TMP<n>.$$$" beside |file_name|; <n> runs
-// on from 1 for the whole run. O_EXCL keeps an existing file (or a link
-// planted there) from ever being opened. Returns the descriptor, or -1.
-int create_temp(const char* file_name, std::string* temp_name) {
-  static uint64_t counter = 1;
-  std::string dir = directory_of(file_name);
-  for (;;) {
-    std::string name = dir + "TMP" + std::to_string(counter++) + ".$$$";
-    struct stat st;
-    if (lstat(name.c_str(), &st) == 0) continue;
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      *temp_name = name;
-      return fd;
-    }
-    if (errno != EEXIST) return -1;
-  }
-}
-
-// Puts the finished copy in place of the profile. rename() replaces it in
-// one step, so the profile is never missing. A read-only profile (no owner
-// write permission) is left alone, as a system that cannot delete it would.
-void replace_profile(const std::string& temp_name, const char* file_name,
-                     bool read_only) {
-  if (read_only || std::rename(temp_name.c_str(), file_name) != 0) {
-    unlink(temp_name.c_str());
-  }
-}
-
 }  // namespace
 
 int profile_read_string(const char* section, const char* key,
@@ -300,40 +260,13 @@ int profile_write_string(const char* section, const char* key,
       file_name == nullptr) {
     return 0;
   }
-  // A missing profile is simply empty; one that exists but cannot be read
-  // must not be replaced by a copy that lacks its lines.
-  FILE* in = std::fopen(file_name, "rb");
-  if (in == nullptr && errno != ENOENT) return 0;
-  std::string temp_name;
-  int fd = create_temp(file_name, &temp_name);
-  FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-  if (out == nullptr) {
-    if (fd >= 0) {
-      close(fd);
-      unlink(temp_name.c_str());
-    }
-    if (in != nullptr) std::fclose(in);
-    return 0;
-  }
-  struct stat st;
-  bool read_only = false;
-  if (in != nullptr && fstat(fileno(in), &st) == 0) {
-    fchmod(fd, st.st_mode & 07777);  // the copy keeps the profile's mode
-    read_only = (st.st_mode & S_IWUSR) == 0;
-  }
-  ProfileLines reader(in);
-  rewrite(reader, out, section, key, value);
+  FileReplacement copy;
+  if (!copy.begin(file_name)) return 0;
+  ProfileLines reader(copy.in());
+  rewrite(reader, copy.out(), section, key, value);
   // A copy cut short by a read or write error would lose lines: keep the
   // old profile then.
-  bool ok = !reader.failed() && std::fflush(out) == 0 && ferror(out) == 0 &&
-            fsync(fd) == 0;
-  if (std::fclose(out) != 0) ok = false;
-  if (in != nullptr) std::fclose(in);
-  if (!ok) {
-    unlink(temp_name.c_str());
-    return 0;
-  }
-  replace_profile(temp_name, file_name, read_only);
+  if (reader.failed() || !copy.commit()) return 0;
   return static_cast<int>(std::strlen(value));
 }
 

@@ -179,6 +179,16 @@ bool read_text(const char* path, std::string* text) {
   return true;
 }
 
+bool is_terminal(int fd) { return isatty(fd) == 1; }
+
+bool regular_file_identity(int fd, uint64_t* device, uint64_t* inode) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  *device = static_cast<uint64_t>(st.st_dev);
+  *inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
 uint64_t open_file_limit() {
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {

@@ -37,6 +37,12 @@ std::string working_directory();
 // /proc or /sys); false when it cannot be read.
 bool read_text(const char* path, std::string* text);
 
+// Whether the descriptor |fd| is a terminal.
+bool is_terminal(int fd);
+// Device and inode of the file open on |fd| when it is a regular file;
+// false otherwise.
+bool regular_file_identity(int fd, uint64_t* device, uint64_t* inode);
+
 // The soft limit of open files; a very large number when there is none.
 uint64_t open_file_limit();
 

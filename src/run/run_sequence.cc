@@ -1,8 +1,6 @@
 #include "run/run_sequence.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cinttypes>
@@ -112,16 +110,15 @@ void start_up(Run& run, const char* argv0) {
 // The text search must never read what this run writes: a listing file
 // inside the searched tree would grow while it is read.
 void add_own_output(TextSearchState& text, int fd) {
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  text.own_outputs.emplace_back(static_cast<uint64_t>(st.st_dev),
-                                static_cast<uint64_t>(st.st_ino));
+  uint64_t device = 0, inode = 0;
+  if (!regular_file_identity(fd, &device, &inode)) return;
+  text.own_outputs.emplace_back(device, inode);
 }
 
 void wire_streams(Run& run) {
   // On a terminal the listing and the console share the screen: write the
   // listing through at once so both appear in the order they were written.
-  if (isatty(STDOUT_FILENO)) {
+  if (is_terminal(STDOUT_FILENO)) {
     run.std_out.set_write_through(true);
     console_attach_listing(&run.std_out);
   }
@@ -266,7 +263,7 @@ void search(Run& run, CommandLine& line) {
     // Pausing is for a person reading the listing on the terminal: when it
     // goes to a file or a pipe, no prompt goes into it and no key is
     // awaited, as with a listing file.
-    if (!isatty(STDOUT_FILENO)) s.pause = 0;
+    if (!is_terminal(STDOUT_FILENO)) s.pause = 0;
   }
   run_items(run.ctx, line);
 }

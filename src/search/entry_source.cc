@@ -1,7 +1,6 @@
 #include "search/entry_source.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -9,6 +8,7 @@
 #include "archive/archive_format.h"
 #include "archive/compressed_file.h"
 #include "platform/descriptor_budget.h"
+#include "platform/dir_calls.h"
 #include "platform/directory.h"
 #include "platform/drive_table.h"
 #include "platform/read_file.h"
@@ -178,8 +178,10 @@ std::shared_ptr<const int> EntrySource::directory_copy() {
     return nullptr;
   }
   copy_opening_ = dir.opening();
-  copy_ = std::shared_ptr<const int>(new int(fd), [budget](const int* fd) {
-    close(*fd);
+  DirCalls* calls =
+      ctx_.dir_calls != nullptr ? ctx_.dir_calls : &posix_dir_calls();
+  copy_ = std::shared_ptr<const int>(new int(fd), [budget, calls](const int* fd) {
+    calls->close_descriptor(*fd);
     if (budget != nullptr) budget->release();
     delete fd;
   });

@@ -7,8 +7,6 @@
 
 #include "search/walk.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -22,6 +20,7 @@
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
 #include "platform/slice_pool.h"
+#include "platform/system.h"
 #include "platform/worker_pool.h"
 #include "search/entry_filter.h"
 #include "search/name_patterns.h"
@@ -34,8 +33,8 @@ namespace {
 // Open directories a walk keeps at most, whatever the open-file limit: the
 // rest of the descriptors stay free for the files that the text search and
 // the archive readers open. Upper levels beyond this are parked.
-constexpr rlim_t kMostOpenLevels = 1024;
-constexpr rlim_t kFewestOpenLevels = 4;
+constexpr uint64_t kMostOpenLevels = 1024;
+constexpr uint64_t kFewestOpenLevels = 4;
 
 // Threads that fetch the facts of one directory at most, this one included:
 // a directory's batch is split into slices of a few dozen entries, which
@@ -43,18 +42,17 @@ constexpr rlim_t kFewestOpenLevels = 4;
 constexpr int kMostFactThreads = 4;
 
 // The walk keeps at most half of the run's descriptors: the text search
-// opens files ahead with the rest.
+// opens files ahead with the rest. Without a budget it keeps half of what
+// the open-file limit allows.
 size_t open_level_budget(const DescriptorBudget* budget) {
-  rlim_t levels = kMostOpenLevels;
+  const uint64_t limit = open_file_limit();
+  uint64_t levels = kMostOpenLevels;
   if (budget != nullptr) {
-    levels = static_cast<rlim_t>(std::max<int64_t>(budget->units() / 2, 0));
+    levels = static_cast<uint64_t>(std::max<int64_t>(budget->units() / 2, 0));
+  } else if (limit > 32) {
+    levels = (limit - 16) / 2;
   } else {
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
-        limit.rlim_cur != RLIM_INFINITY) {
-      levels = limit.rlim_cur > 32 ? (limit.rlim_cur - 16) / 2
-                                   : kFewestOpenLevels;
-    }
+    levels = kFewestOpenLevels;
   }
   return static_cast<size_t>(
       std::clamp(levels, kFewestOpenLevels, kMostOpenLevels));
