@@ -2,7 +2,9 @@
 # Builds the fuzz targets with clang and libFuzzer (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) and runs each for SECONDS (default 60), one
 # after the other on one job, starting from its seed corpus in
-# fuzz/corpus/NAME. Names the targets to run after SECONDS (default: all).
+# fuzz/corpus/NAME; the archive readers also start from the archive
+# fixtures of tests/data/archives (ZIP or LZH, by their ending). Names the
+# targets to run after SECONDS (default: all).
 # Exits 0 with a note when clang or libFuzzer is missing, so that CI can
 # call it everywhere; exits 1 when a target found a crash, leak or hang
 # (the input is kept as build-fuzz/crash-NAME-*).
@@ -42,22 +44,32 @@ cmake --build "$build" -j2 --target $(for t in $targets; do printf 'fuzz_%s ' "$
 
 status=0
 for target in $targets; do
+  fixtures=""
   case "$target" in
-    # The end record is searched for up to 65,200 bytes back from the end
+    # The end record is searched for up to 65,557 bytes back from the end
     # of the file: inputs must be able to reach that far.
-    zip_reader) options="-max_len=140000" corpus=zip ;;
-    lzh_reader) options="-max_len=70000" corpus=lzh ;;
+    zip_reader) options="-max_len=140000" corpus=zip fixtures=zip ;;
+    lzh_reader) options="-max_len=70000" corpus=lzh fixtures=lzh ;;
     *) options="-max_len=4096" corpus="$target" ;;
   esac
   # New inputs go to a scratch corpus; the committed seeds stay as they are.
   work="$build/corpus-$target"
   mkdir -p "$work"
+  set -- "$work" "$root/fuzz/corpus/$corpus"
+  if [ -n "$fixtures" ]; then
+    # The archive fixtures join the seeds through a scratch copy, as
+    # libFuzzer reads seed folders whole.
+    set -- "$@" "$build/fixtures-$target"
+    rm -rf "$build/fixtures-$target"
+    mkdir -p "$build/fixtures-$target"
+    cp "$root"/tests/data/archives/*."$fixtures" "$build/fixtures-$target/"
+  fi
   echo "fuzz/run.sh: fuzz_${target} for ${seconds}s"
   # shellcheck disable=SC2086
   if ! "$build/fuzz_${target}" -max_total_time="$seconds" $options \
       -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
       -artifact_prefix="$build/crash-$target-" \
-      "$work" "$root/fuzz/corpus/$corpus"; then
+      "$@"; then
     status=1
   fi
 done

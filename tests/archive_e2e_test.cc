@@ -20,9 +20,9 @@
 namespace jex_test {
 namespace {
 
-// Level-2 LZH headers hold Unix times that the program converts by its own
-// reading of TZ; "UTC0" names a zone without offset or daylight time, so
-// every member shows the UTC time that the archivers stored.
+// Level-2 LZH headers hold universal times that the program shows in local
+// time; "UTC0" names a zone without offset or daylight time, so every
+// member shows the UTC time that the archivers stored.
 RunOptions utc0() {
   RunOptions options;
   options.env = {"TZ=UTC0"};
@@ -48,19 +48,21 @@ void copy_archives(Fixture& fx) {
 }
 
 // The members as the archivers stored them: ZIP names keep their case,
-// LZH names are upper-cased; directory entries have empty names.
+// LZH names are upper-cased; directory members, like directories, are not
+// listed as entries.
 struct Member {
   const char* zip_name;
   const char* lzh_name;
   int size;
   const char* date_time;  // through $D and $T
+  bool directory;
 };
 const Member kMembers[] = {
-    {"top.c", "TOP.C", 1, "06/15/110 08:00:00"},
-    {"", "", 0, "03/01/105 10:00:00"},
-    {"ReadMe.Txt", "README.TXT", 16, "09/09/101 12:34:56"},
-    {"", "", 0, "03/01/105 10:00:00"},
-    {"data.bin", "DATA.BIN", 1000, "12/31/99 23:59:58"},
+    {"top.c", "TOP.C", 1, "06/15/110 08:00:00", false},
+    {"docs", "DOCS", 0, "03/01/105 10:00:00", true},
+    {"ReadMe.Txt", "README.TXT", 16, "09/09/101 12:34:56", false},
+    {"sub", "SUB", 0, "03/01/105 10:00:00", true},
+    {"data.bin", "DATA.BIN", 1000, "12/31/99 23:59:58", false},
 };
 
 TEST(ArchiveE2E, MembersFollowTheirArchiveWithSizesAndDates) {
@@ -76,6 +78,7 @@ TEST(ArchiveE2E, MembersFollowTheirArchiveWithSizesAndDates) {
     std::string block =
         std::string(size) + " 01/02/98 03:04:06 ---A " + path + "\n";
     for (const Member& m : kMembers) {
+      if (m.directory) continue;
       if (name == "comment.zip" && m.size != 1 && m.size != 16) continue;
       snprintf(size, sizeof size, "%8d", m.size);
       block += std::string(size) + " " + m.date_time + " ---- " + path +
@@ -86,7 +89,7 @@ TEST(ArchiveE2E, MembersFollowTheirArchiveWithSizesAndDates) {
                                                     << block << "in:\n"
                                                     << r.out;
   }
-  EXPECT_EQ(5u + 5 + 2 + 5 + 5 + 5, count_of(r.out, "\n"));
+  EXPECT_EQ(5u + 3 + 2 + 3 + 3 + 3, count_of(r.out, "\n"));
 }
 
 TEST(ArchiveE2E, DefaultLineOfAMember) {
@@ -152,14 +155,14 @@ TEST(ArchiveE2E, TotalsCountMembersOnlyWithCompressedSearch) {
   copy_archives(fx);
   size_t archives = 0;
   for (const char* name : kArchives) archives += archive_bytes(name).size();
-  // Members: 5 per archive but comment.zip's 2, of 1,017 bytes in all
-  // (17 in comment.zip).
+  // Members: 3 files per archive (and 2 directories, not counted) but
+  // comment.zip's 2, of 1,017 bytes in all (17 in comment.zip).
   const size_t members = 4 * 1017 + 17;
   const struct {
     Args args;
     size_t count, size;
   } rows[] = {
-      {{"/IC", "/TOTALS", "/NOLIST", "C:\\ARC\\"}, 5 + 22, archives + members},
+      {{"/IC", "/TOTALS", "/NOLIST", "C:\\ARC\\"}, 5 + 14, archives + members},
       {{"/TOTALS", "/NOLIST", "C:\\ARC\\"}, 5, archives},
   };
   for (const auto& row : rows) {
@@ -209,10 +212,10 @@ TEST(ArchiveE2E, LzhCutInsideAMemberKeepsTheMembersBeforeIt) {
   Fixture fx;
   // The last header of level0.lzh (docs\sub\data.bin) starts at byte
   // 147; the cut falls inside its name. The four members before it are
-  // listed (two of them directories, with empty names), nothing after.
+  // read (two of them directories, not listed), nothing after.
   fx.file("CUT.LZH", archive_bytes("level0.lzh").substr(0, 160));
   RunResult r = run_ok(fx, {"/IC", "/OF$F", "C:\\"}, utc0());
-  EXPECT_EQ("CUT.LZH\nTOP.C\n\nREADME.TXT\n\n", r.out);
+  EXPECT_EQ("CUT.LZH\nTOP.C\nREADME.TXT\n", r.out);
 }
 
 // Archives written by other archivers, with long member names, ZIP64
@@ -269,13 +272,82 @@ TEST(ArchiveE2E, ArchivesOfOtherArchiversListEveryMember) {
     RunResult r = run_ok(fx, args, utc0());
     EXPECT_EQ(sorted_lines(row.listing), sorted_lines(r.out)) << label_of(args);
   }
-  // Six members in each ZIP, two in each LZH.
+  // Four files (and two directories, not counted) in each ZIP, two in
+  // each LZH.
   RunResult r = run_ok(fx, {"/IC", "/TOTALS", "/NOLIST", "C:\\ARC\\*.*"},
                        utc0());
   EXPECT_NE(std::string::npos,
             r.err.find("\nTotal Files Found = " +
-                       std::to_string(11 + 7 * 6 + 4 * 2) + " "))
+                       std::to_string(11 + 7 * 4 + 4 * 2) + " "))
       << r.err;
+}
+
+// Archives that hide their end record or their headers from simpler
+// readers, and archives known by other names (Java, office and LZH
+// endings): every member that zipinfo or lhasa lists comes out.
+TEST(ArchiveE2E, ListsMembersOfEveryArchiveByItsUsualName) {
+  Fixture fx;
+  const struct {
+    const char* fixture;
+    const char* name;
+  } archives[] = {
+      {"zip_in_zip.zip", "outer.zip"}, {"comment_65535.zip", "note.zip"},
+      {"sfx_stub.zip", "setup.zip"},   {"dirs.zip", "app.jar"},
+      {"comment.zip", "Report.DOCX"},  {"level2.lzh", "old.lha"},
+      {"unix_first2.lzh", "unix.lzh"}, {"header512.lzh", "big.lzh"},
+  };
+  for (const auto& a : archives) {
+    fx.file(std::string("ARC/") + a.name, archive_bytes(a.fixture),
+            kArchiveTime);
+  }
+  RunResult r = run_ok(fx, {"/IC", "/OF$S $P$F", "C:\\ARC\\"}, utc0());
+  const Lines members = {
+      "     122 C:\\ARC\\outer.zip\\\\inner.zip",
+      "       1 C:\\ARC\\note.zip\\\\top.c",
+      "       1 C:\\ARC\\setup.zip\\\\top.c",
+      "      16 C:\\ARC\\setup.zip\\\\ReadMe.Txt",
+      "    1000 C:\\ARC\\setup.zip\\\\data.bin",
+      "       1 C:\\ARC\\app.jar\\\\top.c",
+      "      16 C:\\ARC\\app.jar\\\\ReadMe.Txt",
+      "    1000 C:\\ARC\\app.jar\\\\data.bin",
+      "       1 C:\\ARC\\Report.DOCX\\\\top.c",
+      "      16 C:\\ARC\\Report.DOCX\\\\ReadMe.Txt",
+      "       1 C:\\ARC\\old.lha\\\\TOP.C",
+      "      16 C:\\ARC\\old.lha\\\\README.TXT",
+      "    1000 C:\\ARC\\old.lha\\\\DATA.BIN",
+      "      16 C:\\ARC\\unix.lzh\\\\README.TXT",
+      "       1 C:\\ARC\\unix.lzh\\\\TOP.C",
+      "       4 C:\\ARC\\big.lzh\\\\BIG512.TXT",
+      "       1 C:\\ARC\\big.lzh\\\\TOP.C",
+  };
+  // The archives' own lines are not what this test is about.
+  Lines listing;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("\\\\") != std::string::npos) listing.push_back(line);
+  }
+  EXPECT_EQ(sorted_lines(members), sorted_lines(listing)) << r.out;
+}
+
+// Level-2 LZH times are shown in local time as the dates of files are,
+// with TZ in any form the system reads.
+TEST(ArchiveE2E, Level2LzhTimesFollowTheZone) {
+  Fixture fx;
+  fx.file("OLD.LZH", archive_bytes("level2.lzh"), kArchiveTime);
+  const struct {
+    const char* tz;
+    const char* line;
+  } rows[] = {
+      {"TZ=UTC", "09/09/101 12:34:56 README.TXT\n"},
+      {"TZ=Europe/Berlin", "09/09/101 14:34:56 README.TXT\n"},
+      {"TZ=America/New_York", "09/09/101 08:34:56 README.TXT\n"},
+  };
+  for (const auto& row : rows) {
+    RunOptions options;
+    options.env = {row.tz};
+    RunResult r = run_ok(fx, {"/IC", "/OF$D $T $F", "C:\\README.TXT"}, options);
+    EXPECT_EQ(row.line, r.out) << row.tz;
+  }
 }
 
 // A member of 5 GiB in a ZIP64 archive whose directory lies past 4 GiB:

@@ -42,6 +42,15 @@ class LzhFormat : public ArchiveFormat {
   }
 };
 
+// The endings of archives that are ZIP archives under another name: Java,
+// Android, Python, .NET and browser packages, office documents, e-books.
+constexpr const char* kZipEndings[] = {
+    ".zip",  ".jar",  ".war",   ".ear",  ".apk", ".aar",
+    ".whl",  ".egg",  ".nupkg", ".epub", ".xpi", ".docx",
+    ".xlsx", ".pptx", ".odt",   ".ods",  ".odp", ".kmz",
+};
+constexpr const char* kLzhEndings[] = {".lzh", ".lha"};
+
 bool ends_with(const char* name, const char* ending) {
   const size_t n = strlen(name);
   const size_t e = strlen(ending);
@@ -53,8 +62,12 @@ bool ends_with(const char* name, const char* ending) {
 const ArchiveFormat* archive_format_for(const char* name) {
   static const ZipFormat zip;
   static const LzhFormat lzh;
-  if (ends_with(name, ".zip")) return &zip;
-  if (ends_with(name, ".lzh")) return &lzh;
+  for (const char* ending : kZipEndings) {
+    if (ends_with(name, ending)) return &zip;
+  }
+  for (const char* ending : kLzhEndings) {
+    if (ends_with(name, ending)) return &lzh;
+  }
   return libarchive_format_for(name);
 }
 

@@ -1,13 +1,14 @@
 #include "archive/lzh_reader.h"
 
+#include <time.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "archive/coding.h"
 #include "base/search_settings.h"
+#include "platform/directory.h"
 
 namespace jex {
 namespace {
@@ -23,222 +24,131 @@ constexpr int64_t kLevel0Fixed = kBaseHeaderSize + 1 + 2;
 // header.
 constexpr int64_t kLevel2Fixed = kBaseHeaderSize + 5;
 
+// Extended header types that the listing reads; the others are passed
+// over by their size.
+constexpr unsigned kFileNameType = 1;
+constexpr unsigned kDirectoryType = 2;
+
 // Results of one header.
 enum Step { kNext = -1, kEnd = 0, kBadHeader = 1, kSeekFailed = 2 };
 
-// The last path component of a name that is built from pieces: a stored
-// name, then directory names put in front of it. Only the text after the
-// last backslash is listed, so only that text is kept; a zero byte ends
-// each piece. Names are kept whole, however long.
-class MemberName {
+// The path of a member, built from pieces as the headers give them: a
+// stored name (in the base header or a file-name extended header, the
+// latest one counting) and the directory names of directory extended
+// headers, which go in front of it in whatever order the headers stand (a
+// later one in front of an earlier one). A zero byte ends each piece.
+// Backslashes, and the 0xFF bytes of a directory name, separate the
+// components; a '/' is an ordinary character of the name.
+class MemberPath {
  public:
-  // Starts a new name from scratch (a file-name record).
-  void reset() {
-    text_.clear();
-    prefixes_.clear();
-    has_separator_ = false;
-    piece_ended_ = false;
+  // Starts a new stored name (a file-name extended header).
+  void reset_name() {
+    name_.clear();
+    name_ended_ = false;
   }
 
-  // Adds the next bytes of a stored name. |separator| is the byte that
-  // divides its components besides the backslash.
-  void feed(const unsigned char* bytes, size_t n, int separator) {
-    for (size_t i = 0; i < n && !piece_ended_; ++i) {
-      const unsigned char c = bytes[i];
-      if (c == '\0') {
-        piece_ended_ = true;
-      } else if (c == '\\' || c == separator) {
-        text_.clear();
-        prefixes_.clear();
-        has_separator_ = true;
+  // Adds the next bytes of the stored name.
+  void feed_name(const unsigned char* bytes, size_t n) {
+    append(bytes, n, 0, name_, name_ended_);
+  }
+
+  // Adds the next bytes of a directory name to |piece|.
+  static void feed_directory(const unsigned char* bytes, size_t n,
+                             std::string& piece, bool& ended) {
+    append(bytes, n, 0xFF, piece, ended);
+  }
+
+  // Puts the directory name |piece| in front of the directories met so far.
+  void prepend_directory(const std::string& piece) {
+    directory_.insert(0, piece);
+  }
+
+  // Fills member_path (the separators turned into '/', the case kept) and
+  // name (after the last separator, upper case) of |entry|. A directory
+  // member keeps the part before a final separator as its name.
+  void store(FileEntry& entry, bool is_directory) const {
+    std::string& path = entry.member_path;
+    path = directory_ + name_;
+    size_t end = path.size();
+    if (is_directory) {
+      while (end > 0 && path[end - 1] == kSeparator) --end;
+    }
+    const size_t last =
+        end == 0 ? std::string::npos : path.rfind(kSeparator, end - 1);
+    const size_t begin = last == std::string::npos ? 0 : last + 1;
+    entry.name.assign(path, begin, end - begin);
+    upper_ascii(entry.name);
+    for (char& c : path) {
+      if (c == kSeparator) c = '/';
+    }
+  }
+
+ private:
+  static constexpr char kSeparator = '\\';
+
+  // Appends |bytes| to |piece| up to its zero byte, turning |separator|
+  // (0xFF for a directory name, none for a stored name) into a backslash.
+  static void append(const unsigned char* bytes, size_t n, int separator,
+                     std::string& piece, bool& ended) {
+    for (size_t i = 0; i < n && !ended; ++i) {
+      if (bytes[i] == '\0') {
+        ended = true;
       } else {
-        text_.push_back(static_cast<char>(c));
+        piece.push_back(bytes[i] == separator ? kSeparator
+                                              : static_cast<char>(bytes[i]));
       }
     }
   }
 
-  // Puts the directory path collected in |directory| in front of this name.
-  // The pieces are joined only when the name is stored, so that a long
-  // chain of directory headers costs no more than its length.
-  void prepend(const MemberName& directory) {
-    if (has_separator_) return;  // the last component stays as it is
-    prefixes_.push_back(directory.joined());
-    has_separator_ = directory.has_separator_;
-  }
-
-  // Copies the name, upper-cased, into |entry|.
-  void store(FileEntry& entry) const {
-    entry.name = joined();
-    upper_ascii(entry.name);
-  }
-
- private:
-  std::string joined() const {
-    std::string out;
-    for (auto it = prefixes_.rbegin(); it != prefixes_.rend(); ++it) out += *it;
-    return out + text_;
-  }
-
-  std::string text_;
-  // Directory names put in front of text_, the latest last.
-  std::vector<std::string> prefixes_;
-  bool has_separator_ = false;
-  bool piece_ended_ = false;
+  std::string name_;
+  std::string directory_;
+  bool name_ended_ = false;
 };
-
-// The local-time rule read from TZ: hours west of UTC and whether the
-// zone keeps daylight saving time.
-struct Zone {
-  int64_t west_seconds = 5 * 3600;
-  bool daylight = true;
-};
-
-bool is_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Reads a TZ value such as "EST5EDT" or "CET-1CEST". A value that is not of
-// this form (or none) gives five hours west with daylight saving.
-Zone read_zone(const char* tz) {
-  Zone zone;
-  if (tz == nullptr || strlen(tz) < 4) return zone;
-  if (!is_letter(tz[0]) || !is_letter(tz[1]) || !is_letter(tz[2])) return zone;
-  if (!is_digit(tz[3]) && tz[3] != '+' && tz[3] != '-') return zone;
-  if (!is_digit(tz[3]) && !is_digit(tz[4])) return zone;
-  int64_t hours = read_decimal(tz + 3);
-  // Keeps the arithmetic in range; such a zone clamps every date anyway.
-  if (hours > 1000000) hours = 1000000;
-  if (hours < -1000000) hours = -1000000;
-  zone.west_seconds = hours * 3600;
-  const char* p = tz + 3;
-  if (*p == '+' || *p == '-') ++p;
-  while (is_digit(*p)) ++p;
-  while (*p != '\0' && !is_letter(*p)) ++p;
-  zone.daylight = *p != '\0' && is_letter(p[1]) && is_letter(p[2]);
-  return zone;
-}
-
-// Days from 1970-01-01 to the given date of the proleptic Gregorian
-// calendar (negative before it).
-int64_t days_from_civil(int64_t y, int m, int d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-struct Civil {
-  int64_t year;
-  int month, day, hours, minutes, seconds;
-};
-
-int64_t floor_div(int64_t a, int64_t b) {
-  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
-}
-
-Civil civil_from_seconds(int64_t t) {
-  const int64_t days = floor_div(t, 86400);
-  const int64_t rest = t - days * 86400;
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  Civil c;
-  c.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  c.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  c.year = yoe + era * 400 + (c.month <= 2);
-  c.hours = static_cast<int>(rest / 3600);
-  c.minutes = static_cast<int>(rest / 60 % 60);
-  c.seconds = static_cast<int>(rest % 60);
-  return c;
-}
-
-// 0 for Sunday.
-int64_t weekday(int64_t days) { return ((days % 7) + 7 + 4) % 7; }
-
-// Whether |local| (local standard time, in seconds) lies in the daylight
-// period of its year: from 02:00 on the first Sunday of April (the last
-// one before 1987) to 02:00 on the last Sunday of October.
-bool in_daylight_period(int64_t local) {
-  const int64_t year = civil_from_seconds(local).year;
-  int64_t start_day;
-  if (year >= 1987) {
-    const int64_t first = days_from_civil(year, 4, 1);
-    start_day = first + (7 - weekday(first)) % 7;
-  } else {
-    const int64_t last = days_from_civil(year, 4, 30);
-    start_day = last - weekday(last);
-  }
-  const int64_t october_end = days_from_civil(year, 10, 31);
-  const int64_t end_day = october_end - weekday(october_end);
-  return local >= start_day * 86400 + 7200 && local < end_day * 86400 + 7200;
-}
-
-// Turns a stored Unix time into a packed local date and time. Times
-// outside what a packed date can hold read as its first or last moment.
-void unix_to_packed(uint32_t unix_time, const Zone& zone, FileEntry& entry) {
-  int64_t local = int64_t{unix_time} - zone.west_seconds;
-  if (zone.daylight && in_daylight_period(local)) local += 3600;
-  const Civil c = civil_from_seconds(local);
-  if (c.year < 1980) {
-    entry.write_date = pack_date(1980, 1, 1);
-    entry.write_time = 0;
-  } else if (c.year > 2107) {
-    entry.write_date = pack_date(2107, 12, 31);
-    entry.write_time = pack_time(23, 59, 58);
-  } else {
-    entry.write_date = pack_date(static_cast<int>(c.year), c.month, c.day);
-    entry.write_time = pack_time(c.hours, c.minutes, c.seconds);
-  }
-}
 
 // Reads a level-0 or level-1 stored name (length byte, then the name).
 // Returns the stored length, or -1 when the name is cut short.
-int read_stored_name(ReadFile* file, MemberName& name) {
+int read_stored_name(ReadFile* file, MemberPath& path) {
   unsigned char length;
   unsigned char bytes[255];
   if (read_fully(file, &length, 1) < 1) return -1;
   if (read_fully(file, bytes, length) < length) return -1;
-  name.feed(bytes, length, -1);
+  path.feed_name(bytes, length);
   return length;
 }
 
 // Reads the data of one extended header of |type|, |size| - 3 bytes, in
-// pieces, applying the file-name and directory-name types.
+// pieces, applying the file-name and directory-name types; every other
+// type is passed over by its size.
 bool read_extended_data(ReadFile* file, unsigned type, size_t size,
-                        MemberName& name) {
+                        MemberPath& path) {
   unsigned char chunk[kExtendedChunk];
-  MemberName directory;
-  const bool is_name = type == 1;
-  if (is_name) name.reset();
+  std::string directory;
+  bool directory_ended = false;
+  if (type == kFileNameType) path.reset_name();
   for (size_t left = size - 3; left > 0;) {
     const size_t n = left < sizeof chunk ? left : sizeof chunk;
     if (read_fully(file, chunk, n) < n) return false;
-    if (is_name) name.feed(chunk, n, -1);
-    if (type == 2) directory.feed(chunk, n, 0xFF);
+    if (type == kFileNameType) path.feed_name(chunk, n);
+    if (type == kDirectoryType) {
+      MemberPath::feed_directory(chunk, n, directory, directory_ended);
+    }
     left -= n;
   }
-  if (type == 2) name.prepend(directory);
+  if (type == kDirectoryType) path.prepend_directory(directory);
   return true;
 }
 
 // Reads the chain of extended headers that starts with the size |size|,
 // adding the size of each to |chain|. Returns kNext, or kBadHeader.
-int read_extended_headers(ReadFile* file, int level, size_t size,
-                          MemberName& name, int64_t& chain) {
+int read_extended_headers(ReadFile* file, size_t size, MemberPath& path,
+                          int64_t& chain) {
   while (size != 0) {
     chain += static_cast<int64_t>(size);
     // A header needs its type byte and the size of the next one.
     if (size < 3) return kBadHeader;
     unsigned char type;
     if (read_fully(file, &type, 1) < 1) return kBadHeader;
-    if (level == 2 && type > 4) return kBadHeader;
-    if (!read_extended_data(file, type, size, name)) return kBadHeader;
+    if (!read_extended_data(file, type, size, path)) return kBadHeader;
     unsigned char next[2];
     if (read_fully(file, next, 2) < 2) return kBadHeader;
     size = decode_fixed16(next);
@@ -253,10 +163,10 @@ int read_extended_headers(ReadFile* file, int level, size_t size,
 // At level 1 the compressed size counts the extended headers, so their
 // sizes are taken off |distance|.
 int read_header_rest(ReadFile* file, const unsigned char* base,
-                     MemberName& name, int64_t& distance) {
+                     MemberPath& path, int64_t& distance) {
   const int level = base[20];
   if (level == 0) {
-    const int name_length = read_stored_name(file, name);
+    const int name_length = read_stored_name(file, path);
     unsigned char crc[2];
     if (name_length < 0 || read_fully(file, crc, 2) < 2) return kBadHeader;
     // The size byte counts the header from its third byte on.
@@ -265,13 +175,13 @@ int read_header_rest(ReadFile* file, const unsigned char* base,
     distance += extended;
     return kNext;
   }
-  if (level == 1 && read_stored_name(file, name) < 0) return kBadHeader;
+  if (level == 1 && read_stored_name(file, path) < 0) return kBadHeader;
   // CRC, OS identifier and the size of the first extended header.
   unsigned char block[5];
   if (read_fully(file, block, sizeof block) < sizeof block) return kBadHeader;
   int64_t chain = 0;
-  const int step = read_extended_headers(file, level, decode_fixed16(block + 3),
-                                         name, chain);
+  const int step =
+      read_extended_headers(file, decode_fixed16(block + 3), path, chain);
   if (step != kNext) return step;
   if (level == 1) {
     distance -= chain;
@@ -284,34 +194,49 @@ int read_header_rest(ReadFile* file, const unsigned char* base,
   return kNext;
 }
 
+// Whether the 21 bytes |base|, whose first byte is zero, are a level-2
+// header whose length is a multiple of 256 rather than the end mark: the
+// level is 2, the length is not zero and the method is framed by '-'.
+bool is_level2_header(const unsigned char* base) {
+  return base[20] == 2 && base[1] != 0 && base[2] == '-' && base[6] == '-';
+}
+
 // Reads one header, hands its member on and moves to the next header.
 // Returns kNext to go on, or the result of the listing.
-int list_member(ReadFile* file, int64_t file_size, const Zone& zone,
-                const char* archive_path, FileEntry& entry,
-                const MemberSink& sink) {
+int list_member(ReadFile* file, int64_t file_size, const char* archive_path,
+                FileEntry& entry, const MemberSink& sink) {
+  const int64_t place = file->tell();
   unsigned char base[kBaseHeaderSize];
   const size_t got = read_fully(file, base, sizeof base);
   // A zero first byte marks the end, even after a short read.
-  if (got == 0 || base[0] == 0) return kEnd;
+  if (got == 0) return kEnd;
+  if (base[0] == 0 && (got < sizeof base || !is_level2_header(base))) {
+    return kEnd;
+  }
   if (got < sizeof base) return kBadHeader;
   const int level = base[20];
   if (level > 2) return kBadHeader;
 
-  MemberName name;
+  MemberPath path;
   int64_t distance = decode_fixed32(base + 7);
-  const int step = read_header_rest(file, base, name, distance);
+  const int step = read_header_rest(file, base, path, distance);
   if (step != kNext) return step;
   if (base[2] != '-' || base[6] != '-') return kBadHeader;
 
-  name.store(entry);
+  const bool is_directory = memcmp(base + 2, "-lhd-", 5) == 0;
+  path.store(entry, is_directory);
+  entry.attributes = is_directory ? kAttrDirectory : 0;
   entry.size = decode_fixed32(base + 11);
   if (level == 2) {
-    unix_to_packed(decode_fixed32(base + 15), zone, entry);
+    // Universal time, shown in local time as the dates of files are.
+    pack_local_time(static_cast<time_t>(decode_fixed32(base + 15)),
+                    &entry.write_date, &entry.write_time);
   } else {
     entry.write_time = decode_fixed16(base + 15);
     entry.write_date = decode_fixed16(base + 17);
   }
-  entry.attributes = 0;  // members carry no attribute bits
+  entry.member_place = static_cast<uint64_t>(place);
+  entry.member_content = nullptr;
   entry.loader = nullptr;
   sink(archive_path, entry);
 
@@ -329,10 +254,8 @@ int list_lzh_archive(ReadFile* file, const char* archive_path, FileEntry& entry,
   if (!file->seek(0, SEEK_END)) return kSeekFailed;
   const int64_t file_size = file->tell();
   if (!file->seek(0, SEEK_SET)) return kSeekFailed;
-  const Zone zone = read_zone(getenv("TZ"));
   for (;;) {
-    const int step =
-        list_member(file, file_size, zone, archive_path, entry, sink);
+    const int step = list_member(file, file_size, archive_path, entry, sink);
     if (step != kNext) return step;
   }
 }

@@ -1,6 +1,8 @@
 #include "archive/lzh_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "archive/member_collector_test_util.h"
+#include "platform/directory.h"
 
 namespace jex {
 namespace {
@@ -112,20 +115,88 @@ const Member kA = {"A", 5, kDate, kTime};
 const Member kB = {"B", 5, kDate, kTime};
 
 // The real archives list what `lha v` shows for them; directory members
-// come out with an empty name, like the directory entries of a ZIP.
+// come out by their own name, with the directory bit, and every member
+// with the path that `lhasa l` shows.
 TEST(LzhReaderTest, ListsArchivesMadeByLha) {
   ScopedTz tz("UTC0");  // level-2 times then read as the stored UTC times
   const std::vector<Member> expected = {
       {"TOP.C", 1, pack_date(2010, 6, 15), pack_time(8, 0, 0)},
-      {"", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)},
+      {"DOCS", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)},
       {"README.TXT", 16, pack_date(2001, 9, 9), pack_time(12, 34, 56)},
-      {"", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)},
+      {"SUB", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)},
       {"DATA.BIN", 1000, pack_date(1999, 12, 31), pack_time(23, 59, 58)},
   };
-  for (const char* name : {"level0.lzh", "level1.lzh", "level2.lzh"}) {
-    Listing got = list(read_fixture(name));
-    EXPECT_EQ(0, got.result) << name;
-    EXPECT_EQ(expected, got.members) << name;
+  const struct {
+    const char* fixture;
+    std::vector<uint64_t> places;
+  } cases[] = {
+      {"level0.lzh", {0, 30, 59, 114, 147}},
+      {"level1.lzh", {0, 38, 78, 144, 188}},
+      {"level2.lzh", {0, 40, 82, 150, 196}},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(read_fixture(c.fixture));
+    EXPECT_EQ(0, got.result) << c.fixture;
+    EXPECT_EQ(expected, got.members) << c.fixture;
+    const std::vector<Placed> placed = {
+        {"top.c", c.places[0], false},
+        {"docs/", c.places[1], true},
+        {"docs/ReadMe.Txt", c.places[2], false},
+        {"docs/sub/", c.places[3], true},
+        {"docs/sub/data.bin", c.places[4], false},
+    };
+    EXPECT_EQ(placed, got.placed) << c.fixture;
+  }
+}
+
+// The content of a member is found by its place: an archive read from
+// there on lists that member first, the same in every field.
+TEST(LzhReaderTest, PlacesNameTheHeadersOfEveryFixture) {
+  ScopedTz tz("UTC0");
+  for (const char* fixture :
+       {"level0.lzh", "level1.lzh", "level2.lzh", "long0.lzh", "long1.lzh",
+        "long2.lzh", "pad2.lzh", "unix_first2.lzh", "header512.lzh"}) {
+    const std::string lzh = read_fixture(fixture);
+    Listing whole = list(lzh);
+    EXPECT_EQ(0, whole.result) << fixture;
+    ASSERT_FALSE(whole.members.empty()) << fixture;
+    for (size_t i = 0; i < whole.members.size(); ++i) {
+      ASSERT_LT(whole.placed[i].place, lzh.size()) << fixture;
+      Listing rest = list(lzh.substr(whole.placed[i].place));
+      ASSERT_EQ(whole.members.size() - i, rest.members.size()) << fixture;
+      EXPECT_EQ(whole.members[i], rest.members[0]) << fixture;
+      EXPECT_EQ(whole.placed[i].path, rest.placed[0].path) << fixture;
+    }
+  }
+}
+
+// Archives written by make_lzh.py that other readers list wrongly or not
+// at all; `lhasa l` lists them as below.
+TEST(LzhReaderTest, ListsHeadersInAnyOrderAndOfAnyLength) {
+  ScopedTz tz("UTC0");
+  const Member top = {"TOP.C", 1, pack_date(2010, 6, 15), pack_time(8, 0, 0)};
+  const struct {
+    const char* fixture;
+    std::vector<Member> members;
+    std::vector<std::string> paths;
+  } cases[] = {
+      // Unix extended headers (0x50 to 0x54) before the directory and the
+      // file-name headers.
+      {"unix_first2.lzh",
+       {{"README.TXT", 16, pack_date(2001, 9, 9), pack_time(1, 46, 40)}, top},
+       {"docs/ReadMe.Txt", "top.c"}},
+      // A first header of exactly 512 bytes: its first byte is zero.
+      {"header512.lzh",
+       {{"BIG512.TXT", 4, pack_date(2010, 6, 15), pack_time(8, 0, 0)}, top},
+       {"big512.txt", "top.c"}},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(read_fixture(c.fixture));
+    EXPECT_EQ(0, got.result) << c.fixture;
+    EXPECT_EQ(c.members, got.members) << c.fixture;
+    std::vector<std::string> paths;
+    for (const Placed& p : got.placed) paths.push_back(p.path);
+    EXPECT_EQ(c.paths, paths) << c.fixture;
   }
 }
 
@@ -212,8 +283,8 @@ TEST(LzhReaderTest, UpperCasesTheNameAfterTheLastBackslash) {
        level1("", {{1, "main.c"}, {2, "src\xFFinc"}}, "data!"), "INCMAIN.C"},
       {"level-2 file name and directory",
        level2(0, {{1, "main.c"}, {2, dir2}}, "data!"), "MAIN.C"},
-      {"level-2 directory before the file name is lost",
-       level2(0, {{2, "src\xFFinc"}, {1, "main.c"}}, "data!"), "MAIN.C"},
+      {"level-2 directory before the file name counts all the same",
+       level2(0, {{2, "src\xFFinc"}, {1, "main.c"}}, "data!"), "INCMAIN.C"},
       {"level-2 directory without a final 0xFF joins the name",
        level2(0, {{1, "main.c"}, {2, "src\xFFinc"}}, "data!"), "INCMAIN.C"},
       {"level-2 header without a name", level2(0, {{0, "x"}}, "data!"), ""},
@@ -272,6 +343,8 @@ TEST(LzhReaderTest, ReadsExtendedHeadersLargerThanItsBuffer) {
   EXPECT_EQ("C", got.members[2].name);
 }
 
+// Level-2 times are universal time, shown in local time as the dates of
+// files are: TZ in any form the C library reads, else the system's zone.
 TEST(LzhReaderTest, ConvertsLevel2UnixTimesToLocalTime) {
   static const struct {
     std::optional<std::string> tz;
@@ -279,39 +352,21 @@ TEST(LzhReaderTest, ConvertsLevel2UnixTimesToLocalTime) {
     uint16_t date;
     uint16_t time;
   } cases[] = {
-      // Five hours west with daylight saving when TZ is missing or odd.
-      {std::nullopt, 1000000000, 0x2B28, 0xADD4},
-      {"X", 1000000000, 0x2B28, 0xADD4},
-      {"E5TEDT", 1000000000, 0x2B28, 0xADD4},
-      {"EST+EDT", 1000000000, 0x2B28, 0xADD4},
-      {"EST+5EDT", 1000000000, 0x2B28, 0xADD4},
-      {"CET-1CEST", 1000000000, 0x2B29, 0x1DD4},
-      {"EST5", 1000000000, pack_date(2001, 9, 8), pack_time(20, 46, 40)},
-      {"EST5ED", 1000000000, pack_date(2001, 9, 8), pack_time(20, 46, 40)},
+      {"UTC", 1000000000, pack_date(2001, 9, 9), pack_time(1, 46, 40)},
       {"UTC0", 1000000000, pack_date(2001, 9, 9), pack_time(1, 46, 40)},
+      {"Europe/Berlin", 1000000000, pack_date(2001, 9, 9),
+       pack_time(3, 46, 40)},
+      {":America/New_York", 1000000000, pack_date(2001, 9, 8),
+       pack_time(21, 46, 40)},
+      {"EST5EDT", 1000000000, pack_date(2001, 9, 8), pack_time(21, 46, 40)},
       {"JST-9", 1000000000, pack_date(2001, 9, 9), pack_time(10, 46, 40)},
-      {"PST8PDT", 1000000000, pack_date(2001, 9, 8), pack_time(18, 46, 40)},
-      // Daylight time starts at 02:00 standard time on the first Sunday of
-      // April and ends at 02:00 standard time on the last Sunday of October.
-      {std::nullopt, 986108399, pack_date(2001, 4, 1), pack_time(1, 59, 58)},
-      {std::nullopt, 986108400, pack_date(2001, 4, 1), pack_time(3, 0, 0)},
-      {std::nullopt, 1004248800, pack_date(2001, 10, 28), pack_time(2, 0, 0)},
-      {std::nullopt, 1004252399, pack_date(2001, 10, 28), pack_time(2, 59, 58)},
-      {std::nullopt, 1004252400, pack_date(2001, 10, 28), pack_time(2, 0, 0)},
-      // Before 1987 it starts on the last Sunday of April.
-      {std::nullopt, 513172800, pack_date(1986, 4, 6), pack_time(7, 0, 0)},
-      {std::nullopt, 514969199, pack_date(1986, 4, 27), pack_time(1, 59, 58)},
-      {std::nullopt, 514969200, pack_date(1986, 4, 27), pack_time(3, 0, 0)},
+      {"Europe/Berlin", 978307200, pack_date(2001, 1, 1), pack_time(1, 0, 0)},
       // Times outside the packed range read as its first or last moment;
       // the top bit is part of the time, not a sign.
-      {std::nullopt, 0, pack_date(1980, 1, 1), 0},
-      {std::nullopt, 315532800, pack_date(1980, 1, 1), 0},
-      {std::nullopt, 315550802, pack_date(1980, 1, 1), pack_time(0, 0, 2)},
-      {"UTC0", 0x80000000u, pack_date(2038, 1, 19), pack_time(3, 14, 8)},
-      {"UTC0", 0xFFFFFFFFu, pack_date(2106, 2, 7), pack_time(6, 28, 14)},
-      {"ABC-20000", 0xFFFFFFFFu, pack_date(2107, 12, 31),
-       pack_time(23, 59, 58)},
-      {"ABC99999999999999999999", 1000000000, pack_date(1980, 1, 1), 0},
+      {"UTC", 0, pack_date(1980, 1, 1), 0},
+      {"UTC", 315532800, pack_date(1980, 1, 1), 0},
+      {"UTC", 0x80000000u, pack_date(2038, 1, 19), pack_time(3, 14, 8)},
+      {"UTC", 0xFFFFFFFFu, pack_date(2106, 2, 7), pack_time(6, 28, 14)},
   };
   for (const auto& c : cases) {
     ScopedTz tz(c.tz);
@@ -321,6 +376,157 @@ TEST(LzhReaderTest, ConvertsLevel2UnixTimesToLocalTime) {
     ASSERT_EQ(1u, got.members.size()) << label;
     EXPECT_EQ(c.date, got.members[0].date) << label;
     EXPECT_EQ(c.time, got.members[0].time) << label;
+  }
+}
+
+// Whatever the zone, also with TZ unset, a member stamped at a moment
+// shows the date and time of a file modified at that moment.
+TEST(LzhReaderTest, Level2TimesMatchTheDatesOfFiles) {
+  for (const std::optional<std::string>& zone :
+       std::vector<std::optional<std::string>>{std::nullopt, "UTC",
+                                               "Europe/Berlin", "EST5EDT",
+                                               "Australia/Lord_Howe"}) {
+    ScopedTz tz(zone);
+    for (uint32_t stamp : {1000000000u, 986108399u, 1004252400u, 1700000000u,
+                           315550802u, 4000000000u}) {
+      const std::string label =
+          zone.value_or("(unset)") + " " + std::to_string(stamp);
+      struct stat st = {};
+      st.st_mode = S_IFREG | 0644;
+      st.st_mtime = static_cast<time_t>(stamp);
+      FileEntry file;
+      file.name = "f";
+      fill_facts_from_stat(st, &file);
+      Listing got = list(level2(stamp, {{1, "a"}}, ""));
+      ASSERT_EQ(1u, got.members.size()) << label;
+      EXPECT_EQ(file.write_date, got.members[0].date) << label;
+      EXPECT_EQ(file.write_time, got.members[0].time) << label;
+    }
+  }
+}
+
+// Extended headers of types the listing has no use for (Unix permissions,
+// owners and times, comments, types yet unknown) are passed over by their
+// size wherever they stand, also before the file-name header.
+TEST(LzhReaderTest, PassesOverExtendedHeadersOfOtherTypes) {
+  const std::vector<Extended> unix_headers = {{0x50, le16(0100644)},
+                                              {0x51, le16(1000) + le16(1000)},
+                                              {0x52, "staff"},
+                                              {0x53, "user"},
+                                              {0x54, le32(1000000000)}};
+  auto before = [&unix_headers](std::vector<Extended> rest) {
+    rest.insert(rest.begin(), unix_headers.begin(), unix_headers.end());
+    return rest;
+  };
+  static const struct {
+    const char* what;
+    std::string first;
+    std::string path;
+  } cases[] = {
+      {"level 2, Unix headers before the name",
+       level2(0, before({{1, "main.c"}}), "data!"), "main.c"},
+      {"level 2, Unix headers before directory and name",
+       level2(0, before({{2, "src\xFF"}, {1, "main.c"}}), "data!"),
+       "src/main.c"},
+      {"level 2, unknown type 0x7E between directory and name",
+       level2(0, {{2, "src\xFF"}, {0x7E, "?"}, {1, "main.c"}}, "data!"),
+       "src/main.c"},
+      {"level 2, comment header of 5,000 bytes first",
+       level2(0, {{0x3F, std::string(5000, 'c')}, {1, "main.c"}}, "data!"),
+       "main.c"},
+      {"level 2, type 0xFF of no data after the name",
+       level2(0, {{1, "main.c"}, {0xFF, ""}}, "data!"), "main.c"},
+      {"level 1, Unix headers before the name",
+       level1("", before({{1, "main.c"}}), "data!"), "main.c"},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(c.first + level0("b", "data!"));
+    EXPECT_EQ(0, got.result) << c.what;
+    ASSERT_EQ(2u, got.members.size()) << c.what;
+    EXPECT_EQ("MAIN.C", got.members[0].name) << c.what;
+    EXPECT_EQ(c.path, got.placed[0].path) << c.what;
+    EXPECT_EQ(kB, got.members[1]) << c.what;
+  }
+}
+
+// A level-2 header whose length is a multiple of 256 starts with a zero
+// byte, as the end mark does; it is a header all the same.
+TEST(LzhReaderTest, ReadsLevel2HeadersOfLengthsThatStartWithZero) {
+  for (size_t length : {256u, 512u, 768u, 65280u}) {
+    // 26 fixed bytes, the name header (4) and the comment header (3 + n).
+    const std::string first = level2(
+        0, {{1, "a"}, {0x3F, std::string(length - 26 - 4 - 3, 'c')}}, "data!");
+    ASSERT_EQ(0, first[0]) << length;
+    Listing got = list(first + level0("b", "data!") + '\0');
+    EXPECT_EQ(0, got.result) << length;
+    ASSERT_EQ(2u, got.members.size()) << length;
+    EXPECT_EQ("A", got.members[0].name) << length;
+    EXPECT_EQ(kB, got.members[1]) << length;
+  }
+}
+
+// The member's path is the stored path with its separators (backslash,
+// and 0xFF in a directory header) turned into '/', in the stored case.
+TEST(LzhReaderTest, GivesTheStoredPathWithSlashes) {
+  static const struct {
+    const char* what;
+    std::string archive;
+    std::string path;
+  } cases[] = {
+      {"level 0 name", level0("Src\\Main.c", "data!"), "Src/Main.c"},
+      {"a slash stays as stored", level0("src/main.c", "data!"), "src/main.c"},
+      {"level 1 directory header", level1("Main.c", {{2, "Src\xFF"}}, "data!"),
+       "Src/Main.c"},
+      {"level 2 nested directories",
+       level2(0,
+              {{1, "x.c"},
+               {2,
+                "a\xFF"
+                "b\xFF"}},
+              ""),
+       "a/b/x.c"},
+      {"level 2 directories joined, the last in front",
+       level2(0, {{1, "x.c"}, {2, "a\xFF"}, {2, "b\xFF"}}, ""), "b/a/x.c"},
+      {"a zero byte ends the directory",
+       level2(0, {{1, "x.c"}, {2, std::string("d\xFF\0junk", 7)}}, ""),
+       "d/x.c"},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(c.archive);
+    EXPECT_EQ(0, got.result) << c.what;
+    ASSERT_EQ(1u, got.placed.size()) << c.what;
+    EXPECT_EQ(c.path, got.placed[0].path) << c.what;
+    EXPECT_FALSE(got.placed[0].directory) << c.what;
+  }
+}
+
+// A directory member (method -lhd-) is listed by its own name, the part
+// before a final separator, with the directory bit.
+TEST(LzhReaderTest, ListsDirectoryMembersByTheirOwnName) {
+  static const struct {
+    const char* what;
+    std::string archive;
+    std::string name;
+    std::string path;
+    bool directory;
+  } cases[] = {
+      {"level 0 with a final backslash", level0("docs\\sub\\", "", 0, "-lhd-"),
+       "SUB", "docs/sub/", true},
+      {"level 0 without one", level0("docs", "", 0, "-lhd-"), "DOCS", "docs",
+       true},
+      {"level 2 directory header only",
+       level2(0, {{1, ""}, {2, "Docs\xFFSub\xFF"}}, "", "-lhd-"), "SUB",
+       "Docs/Sub/", true},
+      {"a file whose name ends in a separator is no directory",
+       level0("docs\\", "data!"), "", "docs/", false},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(c.archive);
+    EXPECT_EQ(0, got.result) << c.what;
+    ASSERT_EQ(1u, got.members.size()) << c.what;
+    EXPECT_EQ(c.name, got.members[0].name) << c.what;
+    EXPECT_EQ(c.path, got.placed[0].path) << c.what;
+    EXPECT_EQ(c.directory, got.placed[0].directory) << c.what;
   }
 }
 
@@ -338,8 +544,12 @@ TEST(LzhReaderTest, StopsAtTheEndMarkOrAtABrokenHeader) {
       {"end of file after the last member's data", a, 0, 1},
       {"a single zero byte ends the archive", a + '\0', 0, 1},
       {"a zero byte ends it even before more headers", a + '\0' + a, 0, 1},
-      {"level-2 header 256 bytes long reads as the end mark",
-       a + level2(0, {{1, "b"}, {0, std::string(256 - 26 - 4 - 3, 'p')}}, "") +
+      {"a zero byte ends it before a level-2 header of no length",
+       a + level2(0, {{1, "b"}}, "").replace(0, 2, le16(0)) + a, 0, 1},
+      {"a zero byte ends it before a 256-byte header of no method",
+       a +
+           level2(0, {{1, "b"}, {0, std::string(256 - 26 - 4 - 3, 'p')}}, "",
+                  "xlh0-") +
            a,
        0, 1},
       {"base header cut short", a + base(0, 0, 0, 0).substr(0, 10), 1, 1},
@@ -352,8 +562,6 @@ TEST(LzhReaderTest, StopsAtTheEndMarkOrAtABrokenHeader) {
        1},
       {"level-2 next extended size cut short",
        a + named2("b").substr(0, named2("b").size() - 1), 1, 1},
-      {"level-2 extended header of type 0x50",
-       a + level2(0, {{1, "b"}, {0x50, "x"}}, "") + a, 1, 1},
       {"extended header of size 2 has no room for its type",
        a + base(1, 0, 0, 0) + "\x01xccU" + le16(2) + le16(0), 1, 1},
       {"extended header of size 1",

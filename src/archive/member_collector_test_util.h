@@ -32,16 +32,32 @@ inline std::ostream& operator<<(std::ostream& os, const Member& m) {
             << m.time << "}";
 }
 
+// Where a reader said a member is: its whole stored path, its place in
+// the archive and whether it is a directory.
+struct Placed {
+  std::string path;
+  uint64_t place;
+  bool directory;
+  bool operator==(const Placed&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Placed& p) {
+  return os << "{\"" << p.path << "\", " << p.place << ", "
+            << (p.directory ? "dir" : "file") << "}";
+}
+
 struct Listing {
   int result;
   std::vector<Member> members;
+  std::vector<Placed> placed;  // one for each of |members|
 };
 
 using ArchiveReader = int (*)(ReadFile*, const char*, FileEntry&,
                               const MemberSink&);
 
 // Runs |reader| on |file| as the archive |path|, lending it an entry whose
-// attribute bits are |poison|: none of them may reach a member.
+// attribute bits are |poison|: none of them may reach a member, but for the
+// directory bit of a directory member.
 inline Listing collect_members(ArchiveReader reader, ReadFile* file,
                                const char* path, uint32_t poison) {
   Listing out;
@@ -50,8 +66,10 @@ inline Listing collect_members(ArchiveReader reader, ReadFile* file,
   out.result = reader(
       file, path, entry, [&out, path](const char* got_path, FileEntry& e) {
         EXPECT_STREQ(path, got_path);
-        EXPECT_EQ(0u, e.attributes) << e.name;
+        EXPECT_EQ(0u, e.attributes & ~kAttrDirectory) << e.name;
         out.members.push_back({e.name, e.size, e.write_date, e.write_time});
+        out.placed.push_back({e.member_path, e.member_place,
+                              (e.attributes & kAttrDirectory) != 0});
       });
   return out;
 }

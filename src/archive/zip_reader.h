@@ -7,10 +7,18 @@
 namespace jex {
 
 // Lists the members of the ZIP archive |file| (nullptr when it could not be
-// opened), handing each to |sink| with |archive_path| and |entry| filled
-// (name after the last '/', case kept, whole at any length; uncompressed
-// size, 64-bit from a ZIP64 extra field; date; time; no attribute bits).
-// A ZIP64 archive's directory is found through its ZIP64 end record.
+// opened), handing each to |sink| with |archive_path| and |entry| filled:
+// member_path, the whole stored name; name, the part after its last '/'
+// (case kept, whole at any length); for a directory member, stored with a
+// final '/', the part before that '/' and kAttrDirectory, and no attribute
+// bit for any other member; uncompressed size and member_place, the offset
+// of the local header (both 64-bit from a ZIP64 extra field); date; time.
+// The end record is looked for in the last 65,557 bytes (the longest
+// comment and the record); of several, the one nearest the end of the file
+// whose central directory is where it says wins, also through a ZIP64 end
+// record. An archive with data put in front of it after it was written (a
+// self-extracting stub) is found by its directory ending where the end
+// records begin, and every offset is corrected by the length of that data.
 // Returns 0 when the central directory ended at the end record (or at the
 // ZIP64 end record), 1 when |file| is null, 2 when the reader stopped for
 // any other reason. Never reads outside the file; never prints.

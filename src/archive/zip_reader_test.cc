@@ -23,17 +23,24 @@ Listing list(const std::string& bytes) {
   return list(file.get());
 }
 
-// A central-directory header for |name| (the length field may lie).
+// A central-directory header for |name| (the length field may lie), whose
+// local header is at |place|.
 std::string central(const std::string& name, uint32_t size = 5,
                     const std::string& extra = "",
                     const std::string& comment = "",
-                    size_t name_length = std::string::npos) {
+                    size_t name_length = std::string::npos, uint32_t place = 0,
+                    uint32_t compressed = 3) {
   if (name_length == std::string::npos) name_length = name.size();
   return "PK\x01\x02" + le16(20) + le16(20) + le16(0) + le16(8) +
          le16(0x6000) /* 12:00:00 */ + le16(0x2B29) /* 2001-09-09 */ + le32(0) +
-         le32(3) + le32(size) + le16(name_length) + le16(extra.size()) +
-         le16(comment.size()) + le16(0) + le16(0) + le32(0) + le32(0) + name +
-         extra + comment;
+         le32(compressed) + le32(size) + le16(name_length) +
+         le16(extra.size()) + le16(comment.size()) + le16(0) + le16(0) +
+         le32(0) + le32(place) + name + extra + comment;
+}
+
+// A central header for |name| with its local header at |place|.
+std::string placed(const std::string& name, uint32_t place) {
+  return central(name, 5, "", "", std::string::npos, place);
 }
 
 // |header| with its extra-field length set to |length|, without the bytes.
@@ -42,9 +49,11 @@ std::string with_extra_length(std::string header, unsigned length) {
   return header;
 }
 
-// An end record whose central directory starts at |directory|.
-std::string end_record(uint32_t directory, const std::string& comment = "") {
-  return std::string("PK\x05\x06", 4) + std::string(8, '\0') + le32(0) +
+// An end record whose central directory starts at |directory| and is
+// |size| bytes long.
+std::string end_record(uint32_t directory, const std::string& comment = "",
+                       uint32_t size = 0) {
+  return std::string("PK\x05\x06", 4) + std::string(8, '\0') + le32(size) +
          le32(directory) + le16(comment.size()) + comment;
 }
 
@@ -64,14 +73,24 @@ const Member kB = {"b", 5, 0x2B29, 0x6000};
 TEST(ZipReaderTest, ListsArchivesMadeByZip) {
   const std::vector<Member> dirs = {
       {"top.c", 1, pack_date(2010, 6, 15), pack_time(8, 0, 0)},
-      {"", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)},
+      {"docs", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)},
       {"ReadMe.Txt", 16, pack_date(2001, 9, 9), pack_time(12, 34, 56)},
-      {"", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)},
+      {"sub", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)},
       {"data.bin", 1000, pack_date(1999, 12, 31), pack_time(23, 59, 58)},
   };
   Listing got = list(read_fixture("dirs.zip"));
   EXPECT_EQ(0, got.result);
   EXPECT_EQ(dirs, got.members);
+  // The whole stored names, as `zipinfo -1` shows them, and the offsets of
+  // the local headers; the directory entries carry the directory bit.
+  const std::vector<Placed> places = {
+      {"top.c", 0, false},
+      {"docs/", 64, true},
+      {"docs/ReadMe.Txt", 127, false},
+      {"docs/sub/", 216, true},
+      {"docs/sub/data.bin", 283, false},
+  };
+  EXPECT_EQ(places, got.placed);
 
   // The 301-byte comment puts the end record in the second window.
   got = list(read_fixture("comment.zip"));
@@ -80,24 +99,26 @@ TEST(ZipReaderTest, ListsArchivesMadeByZip) {
 }
 
 // Bytes after the end record (a comment or appended data) move it back
-// from the end of the file; it is found up to 65,200 bytes back, across
-// window boundaries, and not one byte further.
-TEST(ZipReaderTest, FindsTheEndRecordUpTo65200BytesBack) {
+// from the end of the file; it is found as far back as the longest comment
+// allows (65,535 bytes after the 22-byte record), and not one byte further.
+TEST(ZipReaderTest, FindsTheEndRecordBehindTheLongestComment) {
   const std::string zip = read_fixture("dirs.zip");
   static const struct {
     size_t appended;  // bytes after the 22-byte end record
     int result;
   } cases[] = {
-      {0, 0},
-      {176, 0},    // record ends exactly where the first window begins
-      {177, 0},    // one byte of the record in the first window
-      {178, 0},    // split 2 + 2 across the first two windows
-      {179, 0},    // signature in the second window's carried bytes
-      {180, 0},    // signature starts 2 bytes before the end of a window
-      {181, 0},    // signature wholly in the second window
-      {378, 0},    // record starts at the second window's first byte
+      {0, 0},      // record at the very end
+      {176, 0},    // record ends exactly 200 bytes before the end
+      {177, 0},    // one byte of the record after that point
+      {178, 0},    // two bytes of the signature after it
+      {179, 0},    // three
+      {180, 0},    // the signature starts 2 bytes before that point
+      {181, 0},    // the signature lies wholly before that point
+      {378, 0},    // record starts 400 bytes before the end
       {65178, 0},  // record starts 65,200 bytes before the end
-      {65179, 2},  // 65,201 bytes: beyond the last window
+      {65179, 0},  // and one byte further
+      {65535, 0},  // the longest comment
+      {65536, 2},  // beyond what a comment can explain
   };
   for (const auto& c : cases) {
     Listing got = list(zip + std::string(c.appended, '\0'));
@@ -119,23 +140,31 @@ TEST(ZipReaderTest, FindsTheEndRecordInFilesShorterThanAWindow) {
   EXPECT_EQ(std::vector<Member>{kA}, got.members);
 }
 
+// The whole stored name is the member's path; its name is the part after
+// the last '/', or for a directory entry the part before its final '/'.
 TEST(ZipReaderTest, KeepsTheNameAfterTheLastSlashWithItsCase) {
   static const struct {
     const char* stored;
     const char* listed;
+    bool directory;
   } cases[] = {
-      {"docs/readme.txt", "readme.txt"},
-      {"docs/", ""},  // a directory entry is handed on all the same
-      {"docs\\readme.txt", "docs\\readme.txt"},  // only '/' separates
-      {"ReadMe.Txt", "ReadMe.Txt"},
-      {"a/b/c/Deep.C", "Deep.C"},
-      {"/", ""},
+      {"docs/readme.txt", "readme.txt", false},
+      {"docs/", "docs", true},
+      {"docs/sub/", "sub", true},
+      {"docs\\readme.txt", "docs\\readme.txt", false},  // only '/' separates
+      {"docs\\", "docs\\", false},
+      {"ReadMe.Txt", "ReadMe.Txt", false},
+      {"a/b/c/Deep.C", "Deep.C", false},
+      {"/", "", true},
+      {"a//", "", true},
   };
   for (const auto& c : cases) {
     Listing got = list(archive(central(c.stored)));
     EXPECT_EQ(0, got.result) << c.stored;
     ASSERT_EQ(1u, got.members.size()) << c.stored;
     EXPECT_EQ(c.listed, got.members[0].name) << c.stored;
+    EXPECT_EQ(c.stored, got.placed[0].path);
+    EXPECT_EQ(c.directory, got.placed[0].directory) << c.stored;
   }
 }
 
@@ -178,19 +207,20 @@ TEST(ZipReaderTest, ListsLongNamesWhole) {
 TEST(ZipReaderTest, ListsArchivesOfEveryArchiver) {
   const std::string long_name = "Long_" + std::string(151, 'n') + ".txt";
   const Member top = {"top.c", 1, pack_date(2010, 6, 15), pack_time(8, 0, 0)};
-  const Member dir = {"", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)};
+  const Member docs = {"docs", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)};
+  const Member sub = {"sub", 0, pack_date(2005, 3, 1), pack_time(10, 0, 0)};
   const Member readme = {"ReadMe.Txt", 16, pack_date(2001, 9, 9),
                          pack_time(12, 34, 56)};
   const Member lng = {long_name, 5, pack_date(2020, 2, 29),
                       pack_time(16, 20, 42)};
   const Member data = {"data.bin", 1000, pack_date(1999, 12, 31),
                        pack_time(23, 59, 58)};
-  const std::vector<Member> in_order = {top, dir, readme, lng, dir, data};
+  const std::vector<Member> in_order = {top, docs, readme, lng, sub, data};
   const struct {
     const char* fixture;
     std::vector<Member> members;
   } cases[] = {
-      {"sevenzip.zip", {dir, lng, readme, dir, data, top}},
+      {"sevenzip.zip", {docs, lng, readme, sub, data, top}},
       {"bsdtar.zip", in_order},
       {"python_stored.zip", in_order},
       {"python_deflated.zip", in_order},
@@ -317,7 +347,6 @@ TEST(ZipReaderTest, StopsWithTwoOnBrokenZip64Records) {
       {"record without its signature", changed(record, "PK\x06\x05"), 0},
       {"directory offset past the end of the file",
        changed(record + 48, le64(1ull << 33)), 0},
-      {"directory offset at no header", changed(record + 48, le64(3)), 0},
       // The directory runs into a ZIP64 end signature that is not the
       // record the locator names: the walk stops there.
       {"ZIP64 end signature inside the directory",
@@ -420,6 +449,186 @@ TEST(ZipReaderTest, AFailedSeekStopsWithTwo) {
     Listing got = list(&file);
     EXPECT_EQ(2, got.result) << "whence " << c.whence;
     EXPECT_EQ(c.listed, got.members.size()) << "whence " << c.whence;
+  }
+}
+
+// The local header that |place| names holds the member's stored name: the
+// content of a member is found by its place, so every place must be right,
+// also in an archive with data in front of it.
+TEST(ZipReaderTest, PlacesNameTheLocalHeadersOfEveryArchiver) {
+  for (const char* fixture :
+       {"dirs.zip", "comment.zip", "comment_65535.zip", "sevenzip.zip",
+        "bsdtar.zip", "python_stored.zip", "python_deflated.zip",
+        "python_zip64.zip", "zip_fz.zip", "zip_pipe.zip", "sfx_stub.zip",
+        "sfx_adjusted.zip", "zip_in_zip.zip"}) {
+    const std::string zip = read_fixture(fixture);
+    Listing got = list(zip);
+    EXPECT_EQ(0, got.result) << fixture;
+    ASSERT_FALSE(got.placed.empty()) << fixture;
+    for (const Placed& p : got.placed) {
+      ASSERT_LT(p.place + 30 + p.path.size(), zip.size()) << fixture;
+      EXPECT_EQ(std::string("PK\x03\x04", 4), zip.substr(p.place, 4))
+          << fixture << " " << p.path;
+      EXPECT_EQ(le16(p.path.size()), zip.substr(p.place + 26, 2))
+          << fixture << " " << p.path;
+      EXPECT_EQ(p.path, zip.substr(p.place + 30, p.path.size())) << fixture;
+    }
+  }
+}
+
+// Archives that older readers listed as empty, or wrongly, made by zip and
+// Python: each lists what `zipinfo` lists for it.
+TEST(ZipReaderTest, ListsArchivesThatHideTheirEndRecord) {
+  const Member top = {"top.c", 1, pack_date(2010, 6, 15), pack_time(8, 0, 0)};
+  const Member inner = {"inner.zip", 122, pack_date(2020, 1, 2),
+                        pack_time(3, 4, 6)};
+  const struct {
+    const char* fixture;
+    std::vector<Member> members;
+  } cases[] = {
+      // The inner archive's end record stands shortly before the outer
+      // one, in the same stretch of bytes.
+      {"zip_in_zip.zip", {inner}},
+      // The end record starts 65,557 bytes before the end.
+      {"comment_65535.zip", {top}},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(read_fixture(c.fixture));
+    EXPECT_EQ(0, got.result) << c.fixture;
+    EXPECT_EQ(c.members, got.members) << c.fixture;
+  }
+  // A shell stub put in front with cat, without `zip -A`, lists the same
+  // members at the same places as the archive that zip -A adjusted.
+  Listing stub = list(read_fixture("sfx_stub.zip"));
+  Listing adjusted = list(read_fixture("sfx_adjusted.zip"));
+  EXPECT_EQ(0, stub.result);
+  EXPECT_EQ(5u, stub.members.size());
+  EXPECT_EQ(adjusted.members, stub.members);
+  EXPECT_EQ(adjusted.placed, stub.placed);
+  EXPECT_EQ(43u, stub.placed[0].place);
+}
+
+// Of several end records the one nearest the end of the file whose central
+// directory is where it says is taken.
+TEST(ZipReaderTest, TakesTheLastEndRecordWhoseDirectoryIsThere) {
+  // A whole small archive stored as the data of the outer one's member.
+  const std::string inner = archive(central("inner.txt"));
+  const std::string local = std::string("PK\x03\x04", 4) + "...";
+  const std::string outer_directory = placed("inner.zip", 0);
+  const std::string outer =
+      local + inner + outer_directory +
+      end_record(local.size() + inner.size(), "", outer_directory.size());
+  const std::string two = central("a") + central("b");
+  static const struct {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"a stored archive inside", outer, {"inner.zip"}},
+      {"a comment that holds an end record pointing nowhere",
+       archive(two, end_record(3)),
+       {"a", "b"}},
+      {"appended data that holds an end record pointing nowhere",
+       archive(two) + "junk" + end_record(7, "", 1000),
+       {"a", "b"}},
+      {"an end record inside an extra field before the true one",
+       kLead + central("a", 5, end_record(0)) + central("b") +
+           end_record(kLead.size()),
+       {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(c.bytes);
+    EXPECT_EQ(0, got.result) << c.what;
+    std::vector<std::string> names;
+    for (const Member& m : got.members) names.push_back(m.name);
+    EXPECT_EQ(c.listed, names) << c.what;
+  }
+}
+
+// Data put in front of an archive after it was written moves every offset
+// the archive stores; the directory, which ends where the end records
+// begin, shows by how much.
+TEST(ZipReaderTest, CorrectsOffsetsByTheDataInFront) {
+  const std::string directory = placed("a", 0) + placed("b", 11);
+  const std::string plain =
+      kLead + directory +
+      end_record(kLead.size(), "", static_cast<uint32_t>(directory.size()));
+  const std::string zip64 = zip64_archive(placed("a", 0) + placed("b", 11), 2);
+  static const struct {
+    const char* what;
+    std::string bytes;
+    int result;
+    std::vector<uint64_t> places;
+  } cases[] = {
+      {"no data in front", plain, 0, {0, 11}},
+      {"one byte in front", "#" + plain, 0, {1, 12}},
+      {"a 70,000-byte stub in front",
+       std::string(70000, 's') + plain,
+       0,
+       {70000, 70011}},
+      {"a stub in front of a ZIP64 archive",
+       std::string(100, 's') + zip64,
+       0,
+       {100, 111}},
+      // Such an offset cannot be told from data in front of the archive.
+      {"a ZIP64 directory offset 19 bytes short",
+       std::string(zip64).replace(kLead.size() + 2 * 46 + 2 + 48, 8, le64(3)),
+       0,
+       {19, 30}},
+      {"a directory size that does not end at the end record",
+       "#" + kLead + directory +
+           end_record(kLead.size(), "", directory.size() - 1),
+       2,
+       {}},
+      {"a directory size larger than the file",
+       "#" + kLead + directory + end_record(kLead.size(), "", 100000),
+       2,
+       {}},
+  };
+  for (const auto& c : cases) {
+    Listing got = list(c.bytes);
+    EXPECT_EQ(c.result, got.result) << c.what;
+    std::vector<uint64_t> places;
+    for (const Placed& p : got.placed) places.push_back(p.place);
+    EXPECT_EQ(c.places, places) << c.what;
+  }
+}
+
+// A local header offset of 4 GiB and more comes from the member's ZIP64
+// block, after the sizes that the header marks too.
+TEST(ZipReaderTest, TakesMarkedPlacesFromTheZip64Block) {
+  const uint32_t kMarked = 0xFFFFFFFF;
+  const uint64_t kFar = 6ull << 30;
+  auto block = [](const std::string& fields) {
+    return le16(0x0001) + le16(fields.size()) + fields;
+  };
+  static const struct {
+    const char* what;
+    uint32_t size;
+    uint32_t compressed;
+    std::string extra;
+    uint64_t place;
+    uint64_t listed_size;
+  } cases[] = {
+      {"only the place marked", 5, 3, block(le64(kFar)), kFar, 5},
+      {"size and place marked", kMarked, 3, block(le64(7) + le64(kFar)), kFar,
+       7},
+      {"all three marked", kMarked, kMarked,
+       block(le64(7) + le64(2) + le64(kFar)), kFar, 7},
+      {"compressed size and place marked", 5, kMarked,
+       block(le64(2) + le64(kFar)), kFar, 5},
+      {"block too short for the place", kMarked, 3, block(le64(7)), kMarked, 7},
+  };
+  for (const auto& c : cases) {
+    Listing got =
+        list(archive(central("a", c.size, c.extra, "", std::string::npos,
+                             kMarked, c.compressed) +
+                     central("b")));
+    EXPECT_EQ(0, got.result) << c.what;
+    ASSERT_EQ(2u, got.members.size()) << c.what;
+    EXPECT_EQ(c.place, got.placed[0].place) << c.what;
+    EXPECT_EQ(c.listed_size, got.members[0].size) << c.what;
+    EXPECT_EQ(kB, got.members[1]) << c.what;
   }
 }
 
