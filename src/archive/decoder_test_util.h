@@ -4,11 +4,14 @@
 // For the decoder tests: drains a decoded stream, knows what the archived
 // files held, finds the members of the committed fixtures.
 
+#include <errno.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "archive/coding.h"
+#include "archive/decoded_stream.h"
 #include "archive/member_collector_test_util.h"
 #include "base/read_file.h"
 
@@ -35,6 +38,17 @@ inline Drained drain(ReadFile* file, size_t chunk = 777,
   }
   d.error = file->error();
   return d;
+}
+
+// Checks that |d| is a stream of zeros stopped by the ratio bound: it
+// failed with EFBIG at the read that passed the free first MiB (whose bytes
+// are not handed out), or soon after.
+inline void expect_ratio_stop(const Drained& d) {
+  EXPECT_EQ(-1, d.last);
+  EXPECT_EQ(EFBIG, d.error);
+  EXPECT_GE(d.bytes.size(), kRatioFreeBytes - 64 * 1024);
+  EXPECT_LT(d.bytes.size(), 2 * kRatioFreeBytes);
+  EXPECT_EQ(std::string::npos, d.bytes.find_first_not_of('\0'));
 }
 
 // The text of the fixtures' "lines.txt": 200 numbered lines.

@@ -126,6 +126,21 @@ OwningEntryStream::OwningEntryStream(std::unique_ptr<ReadFile> file,
 
 OwningEntryStream::~OwningEntryStream() { source_.reset(); }
 
+int enable_filters(struct archive* a) {
+  int (*const filters[])(struct archive*) = {
+      archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
+      archive_read_support_filter_xz,   archive_read_support_filter_lzma,
+      archive_read_support_filter_lzip, archive_read_support_filter_zstd,
+      archive_read_support_filter_lz4,  archive_read_support_filter_compress,
+      archive_read_support_filter_rpm,
+  };
+  for (auto enable : filters) {
+    // ARCHIVE_WARN: the library would run an outside program; refused.
+    if (enable(a) != ARCHIVE_OK) return ARCHIVE_FATAL;
+  }
+  return ARCHIVE_OK;
+}
+
 bool entry_is_encrypted(struct archive_entry* entry) {
   return archive_entry_is_encrypted(entry) != 0;
 }

@@ -87,6 +87,12 @@ class OwningEntryStream : public LibarchiveEntryStream {
   std::unique_ptr<LibarchiveSource> source_;
 };
 
+// Enables on |a| the decompression filters that libarchive runs in its own
+// process: gzip, bzip2, xz, lzma, lzip, zstd, lz4, compress (.Z) and the
+// RPM wrapper; never one that would start an outside program. Returns the
+// libarchive status.
+int enable_filters(struct archive* a);
+
 // Whether libarchive says the entry's data or metadata is encrypted.
 bool entry_is_encrypted(struct archive_entry* entry);
 

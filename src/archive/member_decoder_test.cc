@@ -163,12 +163,7 @@ TEST(ZipMemberTest, RatioBoundStopsAHugeMember) {
   std::string err;
   auto stream = open_zip_member(in_memory(zip), m.offset, m.size, &err);
   ASSERT_NE(nullptr, stream) << err;
-  const Drained d = drain(stream.get(), 4096);
-  EXPECT_EQ(-1, d.last);
-  EXPECT_EQ(EFBIG, d.error);
-  EXPECT_GE(d.bytes.size(), kRatioFreeBytes);
-  EXPECT_LT(d.bytes.size(), 2 * kRatioFreeBytes);
-  EXPECT_EQ(std::string(d.bytes.size(), '\0'), d.bytes);
+  expect_ratio_stop(drain(stream.get(), 4096));
 }
 
 TEST(LzhMemberTest, DecodesEveryMemberOfRealArchives) {
