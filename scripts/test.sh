@@ -12,6 +12,8 @@ command -v cmake >/dev/null || need+=(cmake)
 command -v g++ >/dev/null || need+=(g++)
 command -v ninja >/dev/null || need+=(ninja-build)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)  # archive members
+[ -f /usr/include/archive.h ] || need+=(libarchive-dev)
 command -v man >/dev/null || need+=(man-db)  # the install test renders jex.1
 # The fuzzers need clang with libFuzzer and the sanitizer runtimes; without
 # root and without them, fuzz/run.sh skips the fuzzing with a note.

@@ -1,13 +1,55 @@
 #include "archive/compressed_file.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+
+#include "archive/libarchive_format.h"
+#include "archive/libarchive_source.h"
+#include "archive/name_ending.h"
+
 namespace jex {
+namespace {
 
-bool is_compressed_file_name(const char*) { return false; }
+const char* const kCompressedEndings[] = {".gz",   ".bz2", ".xz", ".zst",
+                                          ".lzma", ".lz",  ".lz4"};
 
-std::unique_ptr<ReadFile> open_decompressed(std::unique_ptr<ReadFile>,
+}  // namespace
+
+bool is_compressed_file_name(const char* name) {
+  for (const char* ending : kCompressedEndings) {
+    if (name_has_ending(name, ending))
+      return libarchive_format_for(name) == nullptr;
+  }
+  return false;
+}
+
+std::unique_ptr<ReadFile> open_decompressed(std::unique_ptr<ReadFile> file,
                                             std::string* err) {
-  *err = "Operation not supported";
-  return nullptr;
+  if (file == nullptr) {
+    *err = "No file";
+    return nullptr;
+  }
+  auto source = std::make_unique<LibarchiveSource>(file.get(), 0);
+  struct archive* a = source->get();
+  if (a == nullptr || enable_filters(a) != ARCHIVE_OK ||
+      archive_read_support_format_raw(a) != ARCHIVE_OK || !source->open(err)) {
+    if (err->empty()) *err = "Cannot decompress the file";
+    return nullptr;
+  }
+  struct archive_entry* entry = nullptr;
+  if (source->next_header(&entry) < ARCHIVE_WARN) {
+    const char* message = archive_error_string(a);
+    *err = message != nullptr ? message : "Cannot decompress the file";
+    return nullptr;
+  }
+  // The raw format takes any bytes: only a recognised compression makes a
+  // compressed file (filter 0 is the innermost, the file itself).
+  if (archive_filter_count(a) < 2) {
+    *err = "Not a compressed file";
+    return nullptr;
+  }
+  return std::make_unique<OwningEntryStream>(std::move(file), std::move(source),
+                                             kUnknownSize, 0);
 }
 
 }  // namespace jex

@@ -1,0 +1,350 @@
+#include "archive/libarchive_format.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <errno.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "archive/decoded_stream.h"
+#include "archive/decoder_test_util.h"
+#include "platform/read_file.h"
+
+namespace jex {
+namespace {
+
+// What the lister handed on for one member, its content read during the
+// hand-over.
+struct Listed {
+  std::string path;
+  std::string name;
+  uint64_t size;
+  uint32_t attributes;
+  uint16_t date;
+  uint16_t time;
+  bool operator==(const Listed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Listed& m) {
+  return os << "{" << m.path << " '" << m.name << "' " << m.size << " attr "
+            << m.attributes << " " << m.date << " " << m.time << "}";
+}
+
+struct Result {
+  int status = -1;
+  std::vector<Listed> members;
+  std::vector<Drained> contents;
+  std::vector<uint64_t> places;
+};
+
+// Lists |bytes| as the archive |name|; reads each member's content while
+// it is handed on unless |read_content| is false.
+Result list_archive(const char* name, const std::string& bytes,
+                    bool read_content = true) {
+  const ArchiveFormat* format = libarchive_format_for(name);
+  Result r;
+  if (format == nullptr) {
+    ADD_FAILURE() << "no format for " << name;
+    return r;
+  }
+  auto file = memory_read_file(bytes.data(), bytes.size());
+  FileEntry entry;
+  entry.attributes = kAttrArchive | kAttrHidden;  // none may reach a member
+  r.status = format->list(
+      file.get(), name, entry, [&](const char* path, FileEntry& e) {
+        EXPECT_STREQ(name, path);
+        r.members.push_back({e.member_path, e.name, e.size, e.attributes,
+                             e.write_date, e.write_time});
+        r.places.push_back(e.member_place);
+        EXPECT_NE(nullptr, e.member_content);
+        if (read_content && e.member_content != nullptr) {
+          r.contents.push_back(drain(e.member_content));
+        }
+      });
+  EXPECT_EQ(nullptr, entry.member_content);
+  return r;
+}
+
+class LibarchiveFormatTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = getenv("TZ");
+    saved_tz_ = tz != nullptr ? tz : "";
+    had_tz_ = tz != nullptr;
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (had_tz_) {
+      setenv("TZ", saved_tz_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::string saved_tz_;
+  bool had_tz_ = false;
+};
+
+// The archived tree, as the listers must show it in UTC.
+const Listed kTop = {"top.c",           "top.c", 1, 0, pack_date(2010, 6, 15),
+                     pack_time(8, 0, 0)};
+const Listed kDocs = {"docs/",
+                      "docs",
+                      0,
+                      kAttrDirectory,
+                      pack_date(2005, 3, 1),
+                      pack_time(10, 0, 0)};
+const Listed kReadMe = {"docs/ReadMe.Txt",     "ReadMe.Txt",         16, 0,
+                        pack_date(2001, 9, 9), pack_time(12, 34, 56)};
+const Listed kNoise = {"docs/noise.bin",       "noise.bin",          3000, 0,
+                       pack_date(2020, 2, 29), pack_time(16, 20, 42)};
+const Listed kSub = {
+    "docs/sub/",        "sub", 0, kAttrDirectory, pack_date(2005, 3, 1),
+    pack_time(10, 0, 0)};
+const Listed kData = {"docs/sub/data.bin",     "data.bin",           1000, 0,
+                      pack_date(1999, 12, 31), pack_time(23, 59, 58)};
+
+// The same entry as an archiver that writes directories without their
+// trailing '/' stores it.
+Listed bare(Listed m) {
+  m.path.pop_back();
+  return m;
+}
+
+// Each archiver's archive lists the tree in its own order, with names,
+// sizes, dates and the directory bit as bsdtar -tv shows them, and every
+// member's content is the file that went in.
+TEST_F(LibarchiveFormatTest, ListsAndReadsEveryFormat) {
+  const std::vector<Listed> tar_order = {kTop,   kDocs, kReadMe,
+                                         kNoise, kSub,  kData};
+  const struct {
+    const char* fixture;
+    std::vector<Listed> expected;
+  } cases[] = {
+      {"gnu.tar", tar_order},
+      {"gnu.tar.gz", tar_order},
+      {"gnu.tar.bz2", tar_order},
+      {"gnu.tar.xz", tar_order},
+      {"gnu.tar.zst", tar_order},
+      {"gnu.tar.lz", tar_order},
+      {"gnu.tar.lzma", tar_order},
+      {"gnu.tar.lz4", tar_order},
+      {"pax.tgz", tar_order},
+      {"sample.7z", {kDocs, kSub, kReadMe, kNoise, kData, kTop}},
+      {"sample.cpio", {kTop, bare(kDocs), kReadMe, kNoise, bare(kSub), kData}},
+      // The root directory "." names nothing and is left out.
+      {"sample.iso", {bare(kDocs), bare(kSub), kNoise, kReadMe, kData, kTop}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const Result r = list_archive(c.fixture, read_fixture(c.fixture));
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(c.expected, r.members);
+    ASSERT_EQ(r.members.size(), r.contents.size());
+    for (size_t i = 0; i < r.members.size(); ++i) {
+      EXPECT_EQ(0, r.contents[i].last) << r.members[i];
+      // (Not EXPECT_EQ: a mismatch would print kilobytes of noise.)
+      EXPECT_TRUE(original_content(r.members[i].path) == r.contents[i].bytes)
+          << r.members[i];
+    }
+  }
+}
+
+TEST_F(LibarchiveFormatTest, MembersAreFoundAgainByTheirIndex) {
+  const Result r = list_archive("gnu.tar", read_fixture("gnu.tar"));
+  EXPECT_EQ((std::vector<uint64_t>{0, 1, 2, 3, 4, 5}), r.places);
+}
+
+// Content nobody reads is stepped over; the listing goes on unchanged.
+TEST_F(LibarchiveFormatTest, UnreadContentIsSkipped) {
+  for (const char* fixture : {"gnu.tar.gz", "sample.7z", "sample.iso"}) {
+    const Result r = list_archive(fixture, read_fixture(fixture), false);
+    EXPECT_EQ(0, r.status) << fixture;
+    EXPECT_EQ(6u, r.members.size()) << fixture;
+  }
+}
+
+TEST_F(LibarchiveFormatTest, DatesAreLocalTime) {
+  setenv("TZ", "EST5", 1);  // five hours west, no summer time
+  tzset();
+  const Result r = list_archive("gnu.tar", read_fixture("gnu.tar"));
+  ASSERT_FALSE(r.members.empty());
+  EXPECT_EQ(pack_date(2010, 6, 15), r.members[0].date);
+  EXPECT_EQ(pack_time(3, 0, 0), r.members[0].time);
+}
+
+// A damaged archive lists the members before the damage, stops with a
+// non-zero status, and a member whose data is damaged fails its read.
+TEST_F(LibarchiveFormatTest, DamagedArchiveListsWhatCameBefore) {
+  const std::string tgz = read_fixture("gnu.tar.gz");
+  const std::string tar = read_fixture("gnu.tar");
+  // gnu.tar.gz: the headers of the first three members, then noise.bin's
+  // 3000 bytes that do not compress, from about byte 200 on.
+  const struct {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    size_t at_least;  // members listed before the damage
+  } cases[] = {
+      // The gzip reader decodes blocks of 64 KiB: damage in the first one
+      // loses the whole block, here the whole archive.
+      {"gzip cut in noise.bin", "cut.tar.gz", tgz.substr(0, 1500), 0},
+      {"gzip bytes changed in noise.bin", "bad.tar.gz",
+       std::string(tgz).replace(1500, 8, "\xff\xff\xff\xff\x00\x00\x00\x00", 8),
+       0},
+      {"gzip cut in its trailer", "end.tar.gz", tgz.substr(0, tgz.size() - 4),
+       0},
+      {"tar cut in noise.bin", "cut.tar", tar.substr(0, 512 * 5 + 1000), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result r = list_archive(c.name, c.bytes);
+    EXPECT_NE(0, r.status);
+    ASSERT_GE(r.members.size(), c.at_least);
+    ASSERT_LE(r.members.size(), 6u);
+    const std::vector<Listed> full = {kTop,   kDocs, kReadMe,
+                                      kNoise, kSub,  kData};
+    for (size_t i = 0; i < r.members.size(); ++i) {
+      EXPECT_EQ(full[i], r.members[i]);
+    }
+    if (r.members.size() > 2) {
+      EXPECT_TRUE("Hello, archive.\n" == r.contents[2].bytes);
+    }
+    bool some_read_failed = false;
+    for (const Drained& d : r.contents) some_read_failed |= d.last < 0;
+    EXPECT_TRUE(some_read_failed || r.members.size() < 6);
+  }
+}
+
+// A tar.gz of |count| members of |size| bytes each that do not compress,
+// named m0, m1, ..., written by libarchive itself.
+std::string random_tar_gz(int count, size_t size) {
+  std::string out;
+  struct archive* a = archive_write_new();
+  archive_write_set_format_gnutar(a);
+  archive_write_add_filter_gzip(a);
+  archive_write_open(
+      a, &out, nullptr,
+      [](struct archive*, void* s, const void* data, size_t n) -> la_ssize_t {
+        static_cast<std::string*>(s)->append(static_cast<const char*>(data), n);
+        return static_cast<la_ssize_t>(n);
+      },
+      nullptr);
+  uint32_t seed = 1;
+  for (int i = 0; i < count; ++i) {
+    std::string data(size, '\0');
+    for (char& ch : data) {
+      seed = seed * 1103515245 + 12345;
+      ch = static_cast<char>(seed >> 24);
+    }
+    struct archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, ("m" + std::to_string(i)).c_str());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, static_cast<la_int64_t>(size));
+    archive_write_header(a, e);
+    archive_write_data(a, data.data(), data.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return out;
+}
+
+// Past the first blocks, a cut archive lists the members before the cut:
+// here 8 members of 40 KB, cut in the sixth.
+TEST_F(LibarchiveFormatTest, CutArchiveListsTheMembersBeforeTheCut) {
+  const std::string tgz = random_tar_gz(8, 40000);
+  const Result whole = list_archive("whole.tar.gz", tgz);
+  ASSERT_EQ(0, whole.status);
+  ASSERT_EQ(8u, whole.members.size());
+  const Result cut = list_archive("cut.tar.gz", tgz.substr(0, 5 * 40600));
+  EXPECT_NE(0, cut.status);
+  EXPECT_GE(cut.members.size(), 3u);
+  EXPECT_LE(cut.members.size(), 6u);
+  for (size_t i = 0; i < cut.members.size(); ++i) {
+    EXPECT_EQ("m" + std::to_string(i), cut.members[i].name);
+  }
+  ASSERT_FALSE(cut.contents.empty());
+  EXPECT_TRUE(whole.contents[0].bytes == cut.contents[0].bytes);
+}
+
+TEST_F(LibarchiveFormatTest, EncryptedMembersAreListedButNotRead) {
+  const Result r = list_archive("encrypted.7z", read_fixture("encrypted.7z"));
+  ASSERT_EQ(2u, r.members.size());
+  EXPECT_EQ("ReadMe.Txt", r.members[0].name);
+  EXPECT_EQ(16u, r.members[0].size);
+  for (const Drained& d : r.contents) {
+    EXPECT_EQ(-1, d.last);
+    EXPECT_TRUE(d.error == EACCES || d.error == EIO) << d.error;
+    EXPECT_EQ("", d.bytes);
+  }
+}
+
+// A tar.bz2 of 10 MiB of zeros is 127 bytes: its member stops at the
+// ratio bound although its declared size is true.
+TEST_F(LibarchiveFormatTest, RatioBoundStopsAHugeMember) {
+  const Result r = list_archive("zeros.tar.bz2", read_fixture("zeros.tar.bz2"));
+  ASSERT_EQ(1u, r.members.size());
+  EXPECT_EQ(uint64_t{10} << 20, r.members[0].size);
+  expect_ratio_stop(r.contents[0]);
+}
+
+TEST_F(LibarchiveFormatTest, MembersOpenOnlyInTheirOrder) {
+  const ArchiveFormat* format = libarchive_format_for("a.tar");
+  ASSERT_NE(nullptr, format);
+  EXPECT_FALSE(format->opens_members_at_their_place());
+  const std::string tar = read_fixture("gnu.tar");
+  FileEntry member;
+  member.member_place = 0;
+  std::string err;
+  EXPECT_EQ(nullptr,
+            format->open_member(memory_read_file(tar.data(), tar.size()),
+                                member, &err));
+  EXPECT_FALSE(err.empty());
+}
+
+TEST_F(LibarchiveFormatTest, NotAnArchiveStopsAtOnce) {
+  for (const std::string& bytes :
+       {std::string("just some text, not an archive\n"),
+        std::string(100, '\0') + "x", read_fixture("lines.txt.gz")}) {
+    const Result r = list_archive("x.7z", bytes);
+    EXPECT_NE(0, r.status);
+    EXPECT_TRUE(r.members.empty());
+  }
+  const Result empty = list_archive("empty.tar", "");
+  EXPECT_EQ(0, empty.status);
+  EXPECT_TRUE(empty.members.empty());
+}
+
+TEST(LibarchiveFormatForTest, ClaimsArchiveNamesInAnyCase) {
+  const struct {
+    const char* name;
+    bool claimed;
+  } cases[] = {
+      {"a.tar", true},     {"A.TAR.GZ", true},   {"a.tgz", true},
+      {"a.tar.bz2", true}, {"a.tbz2", true},     {"a.tar.xz", true},
+      {"a.txz", true},     {"a.tar.zst", true},  {"a.tzst", true},
+      {"a.tar.lz", true},  {"a.tar.lzma", true}, {"a.tar.lz4", true},
+      {"a.7z", true},      {"a.cpio", true},     {"a.iso", true},
+      {"a.rar", true},     {"a.cab", true},      {"a.xar", true},
+      {"a.deb", true},     {"a.ar", true},       {"a.rpm", true},
+      {"a.zip", false},    {"a.lzh", false},     {"a.gz", false},
+      {"a.txt.xz", false}, {"a.tar.txt", false}, {".tar", false},
+      {"tar", false},      {"a.iso9660", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.claimed, libarchive_format_for(c.name) != nullptr) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace jex

@@ -1,0 +1,101 @@
+#ifndef JEX_ARCHIVE_LIBARCHIVE_SOURCE_H_
+#define JEX_ARCHIVE_LIBARCHIVE_SOURCE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "archive/decoded_stream.h"
+#include "base/read_file.h"
+
+struct archive;
+struct archive_entry;
+
+namespace jex {
+
+// A libarchive reader whose bytes come from a ReadFile, starting at a given
+// offset of it, which the reader sees as its own offset 0 (a member's
+// header inside a larger archive). Counts the bytes it reads, for the
+// decoding bound.
+class LibarchiveSource {
+ public:
+  // |file| must outlive the source. Nothing is read yet.
+  LibarchiveSource(ReadFile* file, uint64_t start);
+  ~LibarchiveSource();
+  LibarchiveSource(const LibarchiveSource&) = delete;
+  LibarchiveSource& operator=(const LibarchiveSource&) = delete;
+
+  // The reader, for enabling its formats and filters before open().
+  struct archive* get() const {
+    return archive_;
+  }
+
+  // Opens the reader over the file. Returns false and fills |err| when
+  // no enabled format or filter recognises the data.
+  bool open(std::string* err);
+
+  // Reads the next entry's header. Returns the libarchive status.
+  int next_header(struct archive_entry** entry);
+
+  // The bytes read from the file so far.
+  uint64_t bytes_read() const { return bytes_read_; }
+
+ private:
+  static long read_callback(struct archive*, void* self, const void** data);
+  static int64_t seek_callback(struct archive*, void* self, int64_t offset,
+                               int whence);
+  static int64_t skip_callback(struct archive*, void* self, int64_t request);
+
+  struct archive* archive_;
+  ReadFile* file_;
+  uint64_t start_;
+  uint64_t bytes_read_ = 0;
+  std::unique_ptr<char[]> buffer_;
+};
+
+// The data of the entry whose header |source| read last, under the bounds
+// of DecodedStream. |declared| is the entry's stated size (kUnknownSize
+// when none). When |refusal| is not 0 (EACCES for an encrypted entry),
+// the first read fails with it.
+class LibarchiveEntryStream : public DecodedStream {
+ public:
+  LibarchiveEntryStream(LibarchiveSource* source, uint64_t declared,
+                        int refusal);
+
+ protected:
+  int64_t decode(void* buffer, size_t n, int* err) override;
+  uint64_t compressed_read() const override;
+
+ private:
+  LibarchiveSource* source_;
+  uint64_t read_before_;
+  int refusal_;
+};
+
+// Owns the file, the source over it and the stream of one entry: the
+// decoded content of a member opened on its own, or of a compressed file.
+class OwningEntryStream : public LibarchiveEntryStream {
+ public:
+  OwningEntryStream(std::unique_ptr<ReadFile> file,
+                    std::unique_ptr<LibarchiveSource> source, uint64_t declared,
+                    int refusal);
+  // Frees the reader before the file it reads.
+  ~OwningEntryStream() override;
+
+ private:
+  std::unique_ptr<ReadFile> file_;
+  std::unique_ptr<LibarchiveSource> source_;
+};
+
+// Enables on |a| the decompression filters that libarchive runs in its own
+// process: gzip, bzip2, xz, lzma, lzip, zstd, lz4, compress (.Z) and the
+// RPM wrapper; never one that would start an outside program. Returns the
+// libarchive status.
+int enable_filters(struct archive* a);
+
+// Whether libarchive says the entry's data or metadata is encrypted.
+bool entry_is_encrypted(struct archive_entry* entry);
+
+}  // namespace jex
+
+#endif  // JEX_ARCHIVE_LIBARCHIVE_SOURCE_H_
