@@ -12,11 +12,16 @@
 #include <atomic>
 #include <string>
 
+#include "base/calendar.h"
+
 namespace jex {
 namespace {
 
 constexpr uint16_t kDate1980 = (0 << 9) | (1 << 5) | 1;
 constexpr int kLastYear = 2107;
+// 1980-01-01 and 2108-01-01 as days since 1970-01-01.
+constexpr int64_t kFirstDay = 3652;
+constexpr int64_t kDayAfterLast = 50403;
 constexpr time_t kBucketSeconds = 15 * 60;  // zones change offset on these
 
 // The local UTC offset of each 15-minute stretch of time met so far, in a
@@ -67,19 +72,6 @@ bool local_offset(time_t t, long* offset) {
   return true;
 }
 
-// Year, month and day of a count of days since 1970-01-01.
-void civil_from_days(int64_t z, int64_t* y, int* m, int* d) {
-  z += 719468;
-  int64_t era = floor_div(z, 146097);
-  int64_t doe = z - era * 146097;
-  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  int64_t mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = yoe + era * 400 + (*m <= 2 ? 1 : 0);
-}
-
 }  // namespace
 
 void pack_local_time(time_t t, uint16_t* date, uint16_t* time) {
@@ -96,11 +88,13 @@ void pack_local_time(time_t t, uint16_t* date, uint16_t* time) {
   int64_t seconds = local - days * 86400;
   int64_t year = 0;
   int month = 0, day = 0;
-  civil_from_days(days, &year, &month, &day);
-  if (year < 1980) {
+  if (days >= kFirstDay && days < kDayAfterLast) {
+    date_of_unix_day(days, &year, &month, &day);
+  }
+  if (days < kFirstDay) {
     *date = kDate1980;
     *time = 0;
-  } else if (year > kLastYear) {
+  } else if (days >= kDayAfterLast) {
     *date = pack_date(kLastYear, 12, 31);
     *time = pack_time(23, 59, 58);
   } else {

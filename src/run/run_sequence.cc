@@ -22,7 +22,7 @@
 #include "platform/read_file.h"
 #include "platform/system.h"
 #include "run/usage.h"
-#include "search/calendar.h"
+#include "base/calendar.h"
 #include "search/entry_source.h"
 #include "search/walk.h"
 #include "text/text_search.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "search/calendar.h"
+#include "base/calendar.h"
 #include "search/listing.h"
 #include "search/name_patterns.h"
 

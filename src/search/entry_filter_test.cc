@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/out_stream.h"
-#include "search/calendar.h"
+#include "base/calendar.h"
 
 namespace jex {
 namespace {
