@@ -4,6 +4,7 @@
 // members that the text search cannot open.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -398,22 +399,138 @@ TEST(ArchiveE2E, Zip64MemberOver4GiBShowsItsSizeAndCounts) {
   EXPECT_NE(std::string::npos, r.err.find("\nTotal Files Found = 2 ")) << r.err;
 }
 
-TEST(ArchiveE2E, TextSearchCannotOpenMembers) {
+// The text search reads the members of every kind of archive as it reads
+// files: same headings, hit lines and counts, one thread or several.
+TEST(ArchiveE2E, TextSearchReadsTheMembersOfEveryArchive) {
   Fixture fx;
-  copy_archives(fx);
+  for (const char* name :
+       {"dirs.zip", "level2.lzh", "lh5.lzh", "python_bzip2.zip", "gnu.tar.gz",
+        "sample.7z", "sample.cpio", "encrypted.zip"}) {
+    fx.file(std::string("ARC/") + name, archive_bytes(name), kArchiveTime);
+  }
   fx.file("ARC/NOTES.TXT", "Hello, plain file.\n");
-  RunResult r = run_ok(fx, {"/IC", "/TEXT=Hello", "C:\\ARC\\*.TXT"}, utc0());
+  const Args args = {"/IC", "/NOLIST", "/TEXT=Hello", "C:\\ARC\\*.TXT"};
+  RunOptions one = utc0();
+  one.env.push_back("JEX_THREADS=1");
+  const RunResult r = run_ok(fx, args, one);
   EXPECT_EQ(
       sorted_lines(Lines{
           "Searching for [Hello] ",
-          "Unable to open C:\\ARC\\DIRS.ZIP\\\\README.TXT - KESTO bypassing",
-          "Unable to open C:\\ARC\\COMMENT.ZIP\\\\README.TXT - KESTO bypassing",
-          "Unable to open C:\\ARC\\LEVEL0.LZH\\\\README.TXT - KESTO bypassing",
-          "Unable to open C:\\ARC\\LEVEL1.LZH\\\\README.TXT - KESTO bypassing",
-          "Unable to open C:\\ARC\\LEVEL2.LZH\\\\README.TXT - KESTO bypassing",
+          "***FILE-NAME: C:\\ARC\\DIRS.ZIP\\\\README.TXT", "Hello, archive.",
+          "***FILE-NAME: C:\\ARC\\LEVEL2.LZH\\\\README.TXT", "Hello, archive.",
+          "***FILE-NAME: C:\\ARC\\LH5.LZH\\\\README.TXT", "Hello, archive.",
+          "***FILE-NAME: C:\\ARC\\PYTHON_BZIP2.ZIP\\\\README.TXT",
+          "Hello, archive.",
+          "***FILE-NAME: C:\\ARC\\GNU.TAR.GZ\\\\README.TXT", "Hello, archive.",
+          "***FILE-NAME: C:\\ARC\\SAMPLE.7Z\\\\README.TXT", "Hello, archive.",
+          "***FILE-NAME: C:\\ARC\\SAMPLE.CPIO\\\\README.TXT", "Hello, archive.",
+          "Unable to open C:\\ARC\\ENCRYPTED.ZIP\\\\README.TXT - KESTO bypassing",
           "***FILE-NAME: C:\\ARC\\NOTES.TXT", "Hello, plain file.",
-          "1 hits found in 1 files."}),
+          "8 hits found in 8 files."}),
       sorted_lines(r.out));
+  for (const char* threads : {"JEX_THREADS=2", "JEX_THREADS=4"}) {
+    RunOptions many = utc0();
+    many.env.push_back(threads);
+    EXPECT_EQ(r.out, run_ok(fx, args, many).out) << threads;
+  }
+}
+
+// A stored archive holds its members' text as it is: under /IC the members
+// are searched and the archive is not searched a second time as bytes;
+// without /IC the archive is a file like any other.
+TEST(ArchiveE2E, AnArchiveWhoseMembersAreSearchedIsNotSearchedAsBytes) {
+  Fixture fx;
+  fx.file("ARC/STORED.ZIP", archive_bytes("python_stored.zip"), kArchiveTime);
+  RunResult r = run_ok(fx, {"/IC", "/NOLIST", "/TEXT=Hello", "C:\\ARC\\"});
+  EXPECT_EQ(
+      "Searching for [Hello] \n"
+      "***FILE-NAME: C:\\ARC\\STORED.ZIP\\\\README.TXT\nHello, archive.\n"
+      "1 hits found in 1 files.\n",
+      r.out);
+  r = run_ok(fx, {"/NOLIST", "/TEXT=Hello", "C:\\ARC\\"});
+  EXPECT_NE(std::string::npos,
+            r.out.find("***FILE-NAME: C:\\ARC\\STORED.ZIP\n"))
+      << r.out;
+}
+
+// Two members of one name: each is read from its own place, never found
+// again by its name.
+TEST(ArchiveE2E, MembersOfOneNameAreReadFromTheirOwnPlace) {
+  auto le = [](uint64_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    return s;
+  };
+  std::string zip, central;
+  int count = 0;
+  for (const std::string text : {"first\n", "second\n"}) {
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    const std::string fixed = le(20, 2) + le(0, 2) + le(0, 2) + le(0, 2) +
+                              le(0x21, 2) + le(crc, 4) + le(text.size(), 4) +
+                              le(text.size(), 4) + le(5, 2);
+    central += "PK\x01\x02" + le(20, 2) + fixed + le(0, 2) + le(0, 2) +
+               le(0, 2) + le(0, 2) + le(0, 4) + le(zip.size(), 4) + "A.TXT";
+    zip += "PK\x03\x04" + fixed + le(0, 2) + "A.TXT" + text;
+    ++count;
+  }
+  const std::string tail = "PK\x05\x06" + le(0, 4) + le(count, 2) +
+                           le(count, 2) + le(central.size(), 4) +
+                           le(zip.size(), 4) + le(0, 2);
+  Fixture fx;
+  fx.file("TWO.ZIP", zip + central + tail);
+  for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=4"}) {
+    RunOptions options;
+    options.env = {threads};
+    const RunResult r =
+        run_ok(fx, {"/IC", "/NOLIST", "/TEXT=first|second", "C:\\"}, options);
+    EXPECT_EQ(
+        "Searching for [first] OR [second]\n"
+        "***FILE-NAME: C:\\TWO.ZIP\\\\A.TXT\nfirst\n"
+        "***FILE-NAME: C:\\TWO.ZIP\\\\A.TXT\nsecond\n"
+        // Files are counted where the path of the hits changes.
+        "2 hits found in 1 files.\n",
+        r.out)
+        << threads;
+  }
+}
+
+// A member that decodes to far more than its archive could hold stops at
+// the bound with one console line; the next member and archive are still
+// searched.
+TEST(ArchiveE2E, ABombStopsWithOneLineAndTheSearchGoesOn) {
+  Fixture fx;
+  fx.file("A/ZEROS.ZIP", archive_bytes("zeros.zip"));
+  fx.file("B/LINES.ZIP", archive_bytes("lines.zip"));
+  for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=4"}) {
+    RunOptions options;
+    options.env = {threads};
+    const RunResult r =
+        run_jex(fx, {"/IC", "/NOLIST", "/TEXT=line 7 of", "C:\\"}, options);
+    EXPECT_EQ(2, r.status) << threads;
+    EXPECT_EQ(1u, count_of(r.err, "Error reading C:\\A\\ZEROS.ZIP\\\\ZEROS.BIN: "
+                                  "File too large\r\n"))
+        << threads << r.err;
+    EXPECT_NE(std::string::npos,
+              r.out.find("***FILE-NAME: C:\\B\\LINES.ZIP\\\\LINES.TXT\n"))
+        << threads << r.out;
+  }
+}
+
+// Under /IC a single compressed file is searched decompressed; its listing
+// is that of the file.
+TEST(ArchiveE2E, CompressedFilesAreSearchedDecompressed) {
+  Fixture fx;
+  for (const char* name : {"lines.txt.gz", "lines.txt.xz", "lines.txt.zst",
+                           "lines.txt.bz2"}) {
+    fx.file(std::string("Z/") + name, archive_bytes(name));
+  }
+  const RunResult r =
+      run_ok(fx, {"/IC", "/OF$F", "/TEXT=line 17 of", "C:\\Z\\"});
+  EXPECT_EQ(4u, count_of(r.out, "line 17 of the text\n")) << r.out;
+  EXPECT_EQ(1u, count_of(r.out, "LINES.TXT.GZ\n")) << r.out;
+  const RunResult raw = run_ok(fx, {"/OF$F", "/TEXT=line 17 of", "C:\\Z\\"});
+  EXPECT_EQ(0u, count_of(raw.out, "line 17 of the text\n")) << raw.out;
 }
 
 }  // namespace

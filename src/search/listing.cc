@@ -5,6 +5,7 @@
 
 #include "base/utf8.h"
 #include "console/console.h"
+#include "archive/archive_format.h"
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
 #include "text/text_search.h"
@@ -185,6 +186,14 @@ void build_native_text(const SearchContext& ctx, const char* path,
   out->append(e.name);
 }
 
+// Under /IC an archive's members are searched one by one: its own bytes
+// are not searched a second time.
+bool members_searched_instead(const SearchSettings& s, const FileEntry& e,
+                              EntryKind kind) {
+  return s.compressed_search && kind == EntryKind::plain_file &&
+         archive_format_for(e.name.c_str()) != nullptr;
+}
+
 // Which token a letter after '$' names, as an index into the texts of
 // compose_user_line; -1 for a letter that names none.
 int token_index(char letter) {
@@ -293,7 +302,8 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
     ++s.screen_line;
   }
 
-  if (s.text_search && ctx.text != nullptr && s.list_out != nullptr) {
+  if (s.text_search && ctx.text != nullptr && s.list_out != nullptr &&
+      !members_searched_instead(s, entry, kind)) {
     Scratch& w = scratch();
     w.full_name.assign(path);
     w.full_name.append(sep);
