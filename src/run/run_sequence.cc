@@ -89,7 +89,7 @@ void start_up(Run& run, const char* argv0) {
   s.debug = getenv("JEX_DEBUG") != nullptr ? 1 : 0;
   if (const char* threads = getenv("JEX_THREADS");
       threads != nullptr && *threads != '\0') {
-    s.threads = static_cast<int32_t>(read_decimal(threads));
+    take_thread_count(s, "JEX_THREADS=", threads);
   }
   const int rows = console_screen_rows();
   s.console_rows = rows;
@@ -151,6 +151,10 @@ void wire_streams(Run& run) {
   // wait; under a tight open-file limit the walk needs them all.
   if (open_file_limit() < kFilesToSearchAhead) run.text.threads = 1;
   add_own_output(run.text, STDOUT_FILENO);
+  // A failed output stops a search ahead where the one-thread search stops,
+  // with these counts.
+  run.text.counters = {&run.s.dirs_processed, &run.s.files_processed,
+                       &run.s.files_listed, &run.s.total_size};
   // Paths of archive members and of directories name no regular file, so
   // they simply fail to open. A symbolic link is an entry of its own, as in
   // the walk: its target, which may lie outside the tree, is not read.
@@ -510,7 +514,7 @@ int jex_main(int argc, char** argv) {
   }
   run->std_out.flush();
   console_attach_listing(nullptr);
-  return run->write_failed ? 2 : 0;
+  return run->write_failed || run->text.read_failed ? 2 : 0;
 }
 
 }  // namespace jex
