@@ -217,22 +217,27 @@ void print_will_be_searched(const char* what, int32_t flag) {
 }
 
 // A name "X:..." names a file on drive X; anything else is a native path,
-// relative to the working directory.
+// relative to the working directory. Fills |err| with the reason when the
+// file cannot be opened.
 std::unique_ptr<OutStream> open_listing_file(const DriveTable& drives,
-                                             const std::string& name) {
+                                             const std::string& name,
+                                             std::string* err) {
   std::string native = name;
   const bool dos_form = name.size() >= 2 && name[1] == ':' &&
                         ((name[0] >= 'A' && name[0] <= 'Z') ||
                          (name[0] >= 'a' && name[0] <= 'z'));
-  if (dos_form && !drives.translate(name, &native)) return nullptr;
-  std::string err;
-  return std::unique_ptr<OutStream>(OutStream::open_file(native, &err));
+  if (dos_form && !drives.translate(name, &native)) {
+    *err = std::string("no drive ") + name[0] + ": is defined";
+    return nullptr;
+  }
+  return std::unique_ptr<OutStream>(OutStream::open_file(native, err));
 }
 
 void start_listing(Run& run) {
   SearchSettings& s = run.s;
   if (s.output_to_file == 1) {
-    run.list_file = open_listing_file(run.drives, s.list_file_name);
+    std::string err;
+    run.list_file = open_listing_file(run.drives, s.list_file_name, &err);
     if (run.list_file) {
       watch_output(run, *run.list_file, s.list_file_name);
       s.list_out = run.list_file.get();
@@ -243,6 +248,7 @@ void start_listing(Run& run) {
     } else {
       console_print("Error opening %s\r\n", s.list_file_name.c_str());
       console_print("Listing will go to STDOUT.\r\n");
+      console_print("Reason: %s\r\n", err.c_str());
       s.output_to_file = 0;
     }
   }
