@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds JEX and runs every test twice: in a normal build and in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer. Then builds the
+# with AddressSanitizer and UndefinedBehaviorSanitizer. Before that, clang
+# checks the lock annotations of the libraries. Then builds the
 # fuzz targets of every parser with clang and runs each briefly (15 seconds
 # each by default, JEX_FUZZ_SECONDS to change; JEX_SKIP_FUZZ=1 skips them).
 # Installs what is missing with apt-get when run as root.
@@ -17,8 +18,11 @@ command -v ninja >/dev/null || need+=(ninja-build)
 command -v man >/dev/null || need+=(man-db)  # the install test renders jex.1
 # The fuzzers need clang with libFuzzer and the sanitizer runtimes; without
 # root and without them, fuzz/run.sh skips the fuzzing with a note.
-if [ "${JEX_SKIP_FUZZ:-0}" != 1 ] && [ "$(id -u)" = 0 ]; then
+# clang also checks the lock annotations.
+if [ "$(id -u)" = 0 ]; then
   command -v clang++ >/dev/null || need+=(clang)
+fi
+if [ "${JEX_SKIP_FUZZ:-0}" != 1 ] && [ "$(id -u)" = 0 ]; then
   ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a \
     >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 fi
@@ -55,6 +59,19 @@ run_build() {
   cmake --build "$dir" -j "$jobs"
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
+
+# Locks and the state they guard are annotated (base/thread_annotations.h):
+# clang checks them when it builds the libraries.
+echo "== lock annotations (clang -Wthread-safety)"
+if command -v clang++ >/dev/null; then
+  cmake -S . -B build-clang -G Ninja -DJEX_TESTS=OFF \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS="-Wthread-safety -Werror" >/dev/null
+  cmake --build build-clang -j "$jobs" --target jex_base jex_platform \
+    jex_console jex_archive jex_text jex_search jex_drives jex_config jex_run
+else
+  echo "clang++ missing: lock annotations not checked" >&2
+fi
 
 echo "== normal build"
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo

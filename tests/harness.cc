@@ -380,6 +380,12 @@ PtyResult run_jex_pty(const Fixture& fx, const std::vector<std::string>& args,
   return result;
 }
 
+int shell(const Fixture& fx, const std::string& command) {
+  const std::string line = "cd '" + fx.tree() + "' && " + command;
+  const int status = std::system(("bash -c \"" + line + "\"").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 size_t count_of(const std::string& text, const std::string& needle) {
   size_t count = 0;
   for (size_t at = text.find(needle); at != std::string::npos;

@@ -116,6 +116,12 @@ struct PtyResult : RunResult {
 PtyResult run_jex_pty(const Fixture& fx, const std::vector<std::string>& args,
                       const PtyOptions& options);
 
+// Runs |command| through bash in the fixture's tree (for redirections and
+// limits the harness does not make) and returns its exit status, or -1
+// when it did not exit by itself. The command inherits the test's
+// environment.
+int shell(const Fixture& fx, const std::string& command);
+
 using Args = std::vector<std::string>;
 using Lines = std::vector<std::string>;
 

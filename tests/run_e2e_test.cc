@@ -256,16 +256,19 @@ TEST(RunE2E, UnopenableListingFileFallsBackToStandardOutput) {
   const struct {
     const char* option;
     const char* name;
+    const char* reason;
   } rows[] = {
-      {"/FILE", ""},
-      {"/FILE/no/such/dir/x.lst", "/no/such/dir/x.lst"},
-      {"/FILEQ:\\X.LST", "Q:\\X.LST"},
+      {"/FILE", "", "empty file name"},
+      {"/FILE/no/such/dir/x.lst", "/no/such/dir/x.lst",
+       "No such file or directory"},
+      {"/FILEQ:\\X.LST", "Q:\\X.LST", "no drive Q: is defined"},
   };
   for (const auto& row : rows) {
     RunResult r = run_ok(fx, {row.option, "C:\\*.TXT"});
     EXPECT_NE(std::string::npos,
               r.err.find(std::string("Error opening ") + row.name +
-                         "\r\nListing will go to STDOUT.\r\n"))
+                         "\r\nListing will go to STDOUT.\r\nReason: " +
+                         row.reason + "\r\n"))
         << row.option << r.err;
     EXPECT_NE(std::string::npos, r.out.find("C:\\A.TXT")) << row.option;
     // The listing did not go to a file, so no statistics either.
@@ -536,15 +539,6 @@ TEST(RunE2E, LongValuesReachTheirTargetWhole) {
   EXPECT_EQ("IN.TXT\r\n", Fixture::read(list_file));
   EXPECT_NE(std::string::npos, r.err.find("Listing will go to " + list_file))
       << r.err;
-}
-
-// Runs |command| through bash in the fixture's tree (for redirections the
-// harness does not make) and returns its exit status; the command's
-// standard error goes to |err_file|.
-int shell(const Fixture& fx, const std::string& command) {
-  const std::string line = "cd '" + fx.tree() + "' && " + command;
-  const int status = std::system(("bash -c \"" + line + "\"").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // A write that fails is said once, naming the file and the error; the run

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "config/profile.h"
+#include "console/console.h"
 #include "platform/system.h"
 #include "search/listing.h"
 
@@ -116,7 +117,32 @@ void read_config_keys(SearchSettings& s) {
   s.search_network = read_number_key(s, "network-drives");
   s.search_cd = read_number_key(s, "cd-drives");
   s.compressed_search = read_number_key(s, "compressed-search");
-  s.threads = read_number_key(s, "threads");
+  s.threads = 0;
+  const std::string threads =
+      profile_read_text("defaults", "threads", "", s.profile_path.c_str());
+  if (!threads.empty()) take_thread_count(s, "threads=", threads);
+}
+
+bool parse_thread_count(const std::string& text, int32_t* threads) {
+  size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return false;
+  const size_t end = text.find_last_not_of(" \t") + 1;
+  uint64_t value = 0;
+  for (size_t i = begin; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    if (value > static_cast<uint64_t>(kMostThreads)) return false;
+  }
+  if (value < 1) return false;
+  *threads = static_cast<int32_t>(value);
+  return true;
+}
+
+void take_thread_count(SearchSettings& s, const char* origin,
+                       const std::string& text) {
+  if (parse_thread_count(text, &s.threads)) return;
+  console_print("%s%s is no thread count from 1 to %d: it is ignored.\r\n",
+                origin, text.c_str(), kMostThreads);
 }
 
 }  // namespace jex

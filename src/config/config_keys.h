@@ -18,8 +18,23 @@ std::string find_profile(const std::string& program_dir);
 
 // Reads the keys of jex.ini at s.profile_path into |s|: the listing format,
 // the pre- and post-commands, the default drives, the listing file, and the
-// network, CD-ROM and compressed-search flags.
+// network, CD-ROM and compressed-search flags, and the thread count.
 void read_config_keys(SearchSettings& s);
+
+// The most threads a run may use, the main one included.
+constexpr int32_t kMostThreads = 256;
+
+// Reads a thread count (JEX_THREADS, or the threads= key of [defaults]):
+// the whole of |text| must be a decimal number from 1 to kMostThreads,
+// white space around it aside. Returns false for anything else (empty
+// text, a sign, other characters, 0, a number too large for any type).
+bool parse_thread_count(const std::string& text, int32_t* threads);
+
+// Takes the thread count |text| given by |origin| ("JEX_THREADS", or
+// "threads=" of the profile) into s.threads; text that is no thread count
+// leaves s.threads as it is, after one console line.
+void take_thread_count(SearchSettings& s, const char* origin,
+                       const std::string& text);
 
 // Reads the [drives] section of the profile at |profile_path|: one setting
 // per letter key A to Z (either case) that holds a value, in letter order.

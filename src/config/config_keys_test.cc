@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "console/console.h"
 #include "gtest/gtest.h"
 
 namespace jex {
@@ -202,6 +203,55 @@ TEST_F(ConfigKeysTest, ThreadsKeyIsANumber) {
   s = settings_for("[defaults]\n");
   read_config_keys(s);
   EXPECT_EQ(s.threads, 0);
+}
+
+// A thread count is the whole text, 1 to the cap; anything else is
+// refused, never cut down to a number that happens to fit.
+TEST(ThreadCountTest, WholeNumbersFromOneToTheCap) {
+  const struct {
+    const char* text;
+    int32_t threads;  // 0: refused
+  } cases[] = {
+      {"1", 1},
+      {"8", 8},
+      {" 16\t", 16},
+      {"256", 256},
+      {"0256", 256},
+      {"257", 0},
+      {"0", 0},
+      {"", 0},
+      {"  ", 0},
+      {"-4", 0},
+      {"+4", 0},
+      {"4x", 0},
+      {"4 4", 0},
+      {"0x10", 0},
+      {"4294967297", 0},            // 2^32 + 1
+      {"18446744073709551617", 0},  // 2^64 + 1
+      {"99999999999999999999999999", 0},
+  };
+  for (const auto& c : cases) {
+    int32_t threads = -7;
+    EXPECT_EQ(c.threads != 0, parse_thread_count(c.text, &threads)) << c.text;
+    EXPECT_EQ(c.threads != 0 ? c.threads : -7, threads) << c.text;
+  }
+}
+
+// A profile value that is no thread count says so once and leaves one
+// thread per CPU.
+TEST_F(ConfigKeysTest, ThreadsKeyOutOfRangeIsSaidAndIgnored) {
+  for (const char* value : {"100000", "4294967297", "-2", "0", "two"}) {
+    SearchSettings s = settings_for(
+        ("[defaults]\nthreads=" + std::string(value) + "\n").c_str());
+    std::string console;
+    console_capture(&console);
+    read_config_keys(s);
+    console_capture(nullptr);
+    EXPECT_EQ(0, s.threads) << value;
+    EXPECT_EQ("threads=" + std::string(value) +
+                  " is no thread count from 1 to 256: it is ignored.\r\n",
+              console);
+  }
 }
 
 // Letter keys of the first [drives] section, in either case, in letter

@@ -24,6 +24,11 @@ OutStream* g_listing = nullptr;
 volatile sig_atomic_t g_tty_fd = -1;
 struct termios g_saved_termios;
 
+// The request that asks the terminal for its start-up size back, written
+// when a signal ends the run; none until the size was changed.
+char g_size_back[48];
+volatile sig_atomic_t g_size_back_length = 0;
+
 void write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
@@ -54,9 +59,14 @@ void emit(const char* text, size_t size) {
   write_all(2, text, size);
 }
 
+// Puts the terminal back as the run found it (its mode, during a key wait,
+// and its size), then ends the program by |sig| as if it were not caught.
+// Only async-signal-safe calls.
 void restore_and_reraise(int sig) {
   int fd = g_tty_fd;
   if (fd >= 0) tcsetattr(fd, TCSANOW, &g_saved_termios);
+  const sig_atomic_t length = g_size_back_length;
+  if (length > 0) write_all(2, g_size_back, static_cast<size_t>(length));
   signal(sig, SIG_DFL);
   raise(sig);
 }
@@ -177,6 +187,25 @@ int console_screen_cols() {
 }
 
 void console_set_mode(int rows) { request_size(rows, 80); }
+
+void console_size_back_on_signal(int rows, int cols) {
+  if (!isatty(2)) return;
+  g_size_back_length = 0;  // the handler never sees a half-made request
+  const int n =
+      snprintf(g_size_back, sizeof(g_size_back), "\x1b[8;%d;%dt", rows, cols);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof(g_size_back)) return;
+  g_size_back_length = n;
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction action = {}, old = {};
+    // A signal that the run was started to ignore stays ignored.
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+      continue;
+    }
+    action.sa_handler = restore_and_reraise;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+  }
+}
 
 void console_set_size(int rows, int cols) { request_size(rows, cols); }
 

@@ -33,6 +33,12 @@ void console_set_mode(int rows);
 // columns: how the size of the start is put back. Does nothing elsewhere.
 void console_set_size(int rows, int cols);
 
+// From now on Ctrl-C and SIGTERM, which end the run, first ask the
+// terminal (when standard error is one) for |rows| rows and |cols| columns:
+// the size of the start, before console_set_mode changes it. The run
+// still ends by the signal.
+void console_size_back_on_signal(int rows, int cols);
+
 // Test and wiring hooks.
 // Sends console output to |sink| instead of standard error (nullptr: back).
 void console_capture(std::string* sink);

@@ -1,9 +1,9 @@
 #include "platform/slice_pool.h"
 
 #include <chrono>
-#include <system_error>
 
 #include "platform/spin_wait.h"
+#include "platform/thread_start.h"
 
 namespace jex {
 
@@ -21,11 +21,9 @@ SlicePool::SlicePool(int threads) {
   for (int i = 1; i < threads; ++i) {
     // A system that refuses more threads leaves fewer helpers; the work
     // is the same.
-    try {
-      workers_.emplace_back([this] { worker_loop(); });
-    } catch (const std::system_error&) {
-      break;
-    }
+    std::thread thread;
+    if (!start_thread([this] { worker_loop(); }, &thread)) break;
+    workers_.push_back(std::move(thread));
   }
 }
 

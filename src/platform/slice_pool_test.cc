@@ -5,6 +5,8 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/thread_refusal_test_util.h"
+
 namespace jex {
 namespace {
 
@@ -46,6 +48,24 @@ TEST(SlicePoolTest, RunsInQuickSuccession) {
     });
     for (size_t i = 0; i < count; ++i) {
       ASSERT_EQ(1, hits[i].load()) << "round " << round << " index " << i;
+    }
+  }
+}
+
+// A system that refuses threads leaves the pool with the helpers it got,
+// down to none; every index is still done once.
+TEST(SlicePoolTest, GoesOnWithTheThreadsItGot) {
+  for (int allowed : {0, 1, 2}) {
+    ThreadRefusal refusal(allowed);
+    SlicePool pool(5);
+    EXPECT_EQ(allowed + 1, pool.size());
+    EXPECT_EQ(allowed + 1, refusal.asked());  // none asked after a refusal
+    std::vector<std::atomic<int>> hits(500);
+    pool.run(hits.size(), 3, [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) hits[i].fetch_add(1);
+    });
+    for (size_t i = 0; i < hits.size(); ++i) {
+      ASSERT_EQ(1, hits[i].load()) << allowed << " " << i;
     }
   }
 }

@@ -198,6 +198,14 @@ uint64_t open_file_limit() {
 }
 
 void prepare_process() {
+  // A standard stream that is closed would hand its number to the next
+  // file opened, and console lines would land in that file.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    // Opened on the lowest free number, which is |fd|.
+    if (null_fd >= 0 && null_fd != fd) close(null_fd);
+  }
   // A closed pipe on standard output must come back as an error of the
   // write, so that the run can end in order instead of being killed.
   signal(SIGPIPE, SIG_IGN);

@@ -46,10 +46,13 @@ bool regular_file_identity(int fd, uint64_t* device, uint64_t* inode);
 // The soft limit of open files; a very large number when there is none.
 uint64_t open_file_limit();
 
-// Prepares the process for a walk: raises the open-file limit to its hard
-// maximum, so that deep trees can be walked with one descriptor per level,
-// and ignores SIGPIPE, so that a closed pipe is an error of the write
-// (commands run later get the signal's default back).
+// Prepares the process for a walk; called before anything is opened.
+// Opens standard input, output and error on /dev/null when they are
+// closed, so that no file the run opens takes their place; raises the
+// open-file limit to its hard maximum, so that deep trees can be walked
+// with one descriptor per level; and ignores SIGPIPE, so that a closed pipe
+// is an error of the write (commands run later get the signal's default
+// back).
 void prepare_process();
 
 }  // namespace jex

@@ -7,31 +7,35 @@
 #include <utility>
 
 #include "platform/system.h"
+#include "platform/thread_start.h"
 
 namespace jex {
 
 WorkerPool::WorkerPool(int threads) {
-  if (threads < 1) threads = 1;
-  threads_.reserve(static_cast<size_t>(threads));
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+  for (int i = 0; i < threads; ++i) {
+    // A system that refuses a thread will likely refuse the next one too.
+    std::thread thread;
+    if (!start_thread([this] { work(); }, &thread)) break;
+    threads_.push_back(std::move(thread));
+  }
 }
 
 WorkerPool::~WorkerPool() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     stopping_ = true;
     jobs_.clear();
   }
-  wake_.notify_all();
+  wake_.signal_all();
   for (std::thread& t : threads_) t.join();
 }
 
 void WorkerPool::submit(std::function<void()> job) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     jobs_.push_back(std::move(job));
   }
-  wake_.notify_one();
+  wake_.signal();
 }
 
 namespace {
@@ -53,31 +57,72 @@ int cpus_of_limit(const std::string& line) {
   return cpus > 4096 ? 4096 : static_cast<int>(cpus);
 }
 
-}  // namespace
+// The CPUs the limit of the cgroup directory |dir| allows; 0 for none.
+// Version 1 keeps quota and period in two files, and -1 as the quota of
+// none.
+int cpus_of_directory(const std::string& dir, bool version_1) {
+  if (!version_1) return cpus_of_limit(first_line(dir + "/cpu.max"));
+  return cpus_of_limit(first_line(dir + "/cpu.cfs_quota_us") + " " +
+                       first_line(dir + "/cpu.cfs_period_us"));
+}
 
-int cpus_of_quota(const std::string& cgroup_root, const std::string& self) {
-  // The version 2 line reads "0::/path".
-  std::string path;
-  bool found = false;
-  size_t at = 0;
-  while (at < self.size()) {
-    size_t end = self.find('\n', at);
-    if (end == std::string::npos) end = self.size();
-    if (self.compare(at, 3, "0::") == 0) {
-      path = self.substr(at + 3, end - at - 3);
-      found = true;
-      break;
-    }
-    at = end + 1;
-  }
-  if (!found || path.empty() || path[0] != '/') return 0;
+// The smallest limit along |path| and the paths above it, in the hierarchy
+// mounted at |root|; 0 for none.
+int least_along(const std::string& root, std::string path, bool version_1) {
+  if (path.empty() || path[0] != '/') return 0;
   int least = 0;
   for (;;) {
-    const int cpus = cpus_of_limit(first_line(cgroup_root + path + "/cpu.max"));
+    const int cpus = cpus_of_directory(root + path, version_1);
     if (cpus > 0 && (least == 0 || cpus < least)) least = cpus;
     if (path == "/") break;
     const size_t slash = path.rfind('/');
     path = slash == 0 ? "/" : path.substr(0, slash);
+  }
+  return least;
+}
+
+// Whether the comma-separated |list| names |controller|.
+bool has_controller(const std::string& list, const std::string& controller) {
+  size_t at = 0;
+  for (;;) {
+    size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    if (list.compare(at, end - at, controller) == 0) return true;
+    if (end == list.size()) return false;
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+int cpus_of_quota(const std::string& cgroup_root, const std::string& self) {
+  int least = 0;
+  size_t at = 0;
+  while (at < self.size()) {
+    size_t end = self.find('\n', at);
+    if (end == std::string::npos) end = self.size();
+    const std::string line = self.substr(at, end - at);
+    at = end + 1;
+    // "ID:CONTROLLERS:/path"; version 2 has ID 0 and no controllers.
+    const size_t colon_1 = line.find(':');
+    const size_t colon_2 =
+        colon_1 == std::string::npos ? colon_1 : line.find(':', colon_1 + 1);
+    if (colon_2 == std::string::npos) continue;
+    const std::string controllers =
+        line.substr(colon_1 + 1, colon_2 - colon_1 - 1);
+    const std::string path = line.substr(colon_2 + 1);
+    int cpus = 0;
+    if (line.compare(0, 3, "0::") == 0) {
+      cpus = least_along(cgroup_root, path, false);
+    } else if (has_controller(controllers, "cpu")) {
+      // The hierarchy is mounted under the name of its controllers, or of
+      // the cpu controller alone.
+      cpus = least_along(cgroup_root + "/" + controllers, path, true);
+      if (cpus == 0 && controllers != "cpu") {
+        cpus = least_along(cgroup_root + "/cpu", path, true);
+      }
+    }
+    if (cpus > 0 && (least == 0 || cpus < least)) least = cpus;
   }
   return least;
 }
@@ -110,8 +155,8 @@ void WorkerPool::work() {
   for (;;) {
     std::function<void()> job;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      MutexLock lock(&mutex_);
+      while (!stopping_ && jobs_.empty()) wake_.wait(&mutex_);
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

@@ -93,6 +93,8 @@ bool apply_letter_option(SearchSettings& s, const std::string& arg) {
 
 void set_screen_mode(SearchSettings& s, int rows) {
   s.screen_mode_set = 1;
+  // An interrupted run, too, leaves the terminal at the size it found.
+  console_size_back_on_signal(s.screen_rows, s.screen_cols);
   console_set_mode(rows);
   s.console_rows = console_screen_rows();
 }

@@ -93,7 +93,7 @@ void start_up(Run& run, const char* argv0) {
   s.debug = getenv("JEX_DEBUG") != nullptr ? 1 : 0;
   if (const char* threads = getenv("JEX_THREADS");
       threads != nullptr && *threads != '\0') {
-    s.threads = static_cast<int32_t>(read_decimal(threads));
+    take_thread_count(s, "JEX_THREADS=", threads);
   }
   const int rows = console_screen_rows();
   s.console_rows = rows;
@@ -134,6 +134,10 @@ void wire_streams(Run& run) {
   run.ctx.budget = run.budget.get();
   run.text.budget = run.budget.get();
   add_own_output(run.text, STDOUT_FILENO);
+  // A failed output stops a search ahead where the one-thread search stops,
+  // with these counts.
+  run.text.counters = {&run.s.dirs_processed, &run.s.files_processed,
+                       &run.s.files_listed, &run.s.total_size};
   // Directories, devices and the like name no file whose text could be
   // read. A symbolic link is an entry of its own, as in the walk: its
   // target, which may lie outside the tree, is not read.
@@ -165,22 +169,27 @@ void print_will_be_searched(const char* what, int32_t flag) {
 }
 
 // A name "X:..." names a file on drive X; anything else is a native path,
-// relative to the working directory.
+// relative to the working directory. Fills |err| with the reason when the
+// file cannot be opened.
 std::unique_ptr<OutStream> open_listing_file(const DriveTable& drives,
-                                             const std::string& name) {
+                                             const std::string& name,
+                                             std::string* err) {
   std::string native = name;
   const bool dos_form = name.size() >= 2 && name[1] == ':' &&
                         ((name[0] >= 'A' && name[0] <= 'Z') ||
                          (name[0] >= 'a' && name[0] <= 'z'));
-  if (dos_form && !drives.translate(name, &native)) return nullptr;
-  std::string err;
-  return std::unique_ptr<OutStream>(OutStream::open_file(native, &err));
+  if (dos_form && !drives.translate(name, &native)) {
+    *err = std::string("no drive ") + name[0] + ": is defined";
+    return nullptr;
+  }
+  return std::unique_ptr<OutStream>(OutStream::open_file(native, err));
 }
 
 void start_listing(Run& run) {
   SearchSettings& s = run.s;
   if (s.output_to_file == 1) {
-    run.list_file = open_listing_file(run.drives, s.list_file_name);
+    std::string err;
+    run.list_file = open_listing_file(run.drives, s.list_file_name, &err);
     if (run.list_file) {
       watch_output(run, *run.list_file, s.list_file_name);
       s.list_out = run.list_file.get();
@@ -191,6 +200,7 @@ void start_listing(Run& run) {
     } else {
       console_print("Error opening %s\r\n", s.list_file_name.c_str());
       console_print("Listing will go to STDOUT.\r\n");
+      console_print("Reason: %s\r\n", err.c_str());
       s.output_to_file = 0;
     }
   }
@@ -462,7 +472,7 @@ int jex_main(int argc, char** argv) {
   }
   run->std_out.flush();
   console_attach_listing(nullptr);
-  return run->write_failed ? 2 : 0;
+  return run->write_failed || run->text.read_failed ? 2 : 0;
 }
 
 }  // namespace jex

@@ -302,6 +302,12 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
     ++s.screen_line;
   }
 
+  // Counted before the text search: a file searched ahead keeps the counts
+  // as they stand with it.
+  ++s.files_listed;
+  s.total_size =
+      static_cast<int64_t>(static_cast<uint64_t>(s.total_size) + entry.size);
+
   if (s.text_search && ctx.text != nullptr && s.list_out != nullptr &&
       !members_searched_instead(s, entry, kind)) {
     Scratch& w = scratch();
@@ -312,10 +318,6 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
                      s.case_sensitive, s.pause, s.regexp, *s.list_out,
                      s.search_text.c_str(), w.full_name.c_str());
   }
-
-  ++s.files_listed;
-  s.total_size =
-      static_cast<int64_t>(static_cast<uint64_t>(s.total_size) + entry.size);
 }
 
 void strip_width(SearchSettings& s, size_t pos) {

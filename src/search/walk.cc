@@ -117,9 +117,10 @@ class Walk {
         open_budget_(open_level_budget(ctx.budget)),
         want_facts_(facts_needed(s_)) {
     // Helpers fetch facts ahead only when facts are wanted at all; with
-    // the trace on, the name test (which traces) stays single.
+    // the trace on, the name test (which traces) stays single. A text
+    // search takes all the run's threads.
     const int threads = WorkerPool::threads_for(s_.threads);
-    if (threads > 1 && want_facts_ && !s_.debug) {
+    if (threads > 1 && want_facts_ && !s_.debug && !s_.text_search) {
       pool_ = std::make_unique<SlicePool>(std::min(threads, kMostFactThreads));
       wish_ = [this](const char* name, uint32_t attributes) {
         return will_want_facts(name, attributes);

@@ -3,15 +3,16 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/search_settings.h"
 #include "console/console.h"
 #include "platform/out_stream.h"
@@ -51,6 +52,10 @@ struct PendingFile {
   TextSearchState::LaterFile later;
   // The file turned out to be the run's own output: skipped.
   bool own_output = false;
+  // The errno value of a read that failed and ended the search; 0 if none.
+  int read_error = 0;
+  // The run's counters as they stood when the file was handed in.
+  std::vector<int64_t> counts;
   // The worker ran out of descriptors opening it (the files ahead of it
   // hold theirs): it is opened again when its turn comes.
   bool open_again = false;
@@ -63,18 +68,19 @@ struct PendingFile {
   bool overflow = false;  // gave more than kFileOutputMax: search again
   // The place holds a unit of the run's descriptor budget for its file.
   bool holds_descriptor = false;
-  // Guarded by Impl::mutex: the search is over.
-  bool done = false;
 };
 
-// Collects the hit lines of a file on a worker.
+// Collects the hit lines of a file on a worker, until the output that
+// would show them has failed (|cancelled|).
 class PendingSink : public LineSink {
  public:
-  explicit PendingSink(PendingFile& file) : file_(file) {}
+  PendingSink(PendingFile& file, const std::atomic<bool>& cancelled)
+      : file_(file), cancelled_(cancelled) {}
   bool wants_misses() const override { return false; }
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override {
     if (!hit) return true;
+    if (cancelled_.load(std::memory_order_relaxed)) return false;
     format_hit_line(line, length, shown_from, file_.line_numbers, line_number,
                     &file_.lines);
     file_.line_ends.push_back(file_.lines.size());
@@ -87,6 +93,7 @@ class PendingSink : public LineSink {
 
  private:
   PendingFile& file_;
+  const std::atomic<bool>& cancelled_;
 };
 
 }  // namespace
@@ -124,12 +131,22 @@ struct TextSearchState::Impl {
   // The window: files searched ahead, numbered in the order they were
   // handed in; file n sits in place n % kWindowFiles. Files from |head| to
   // |tail| wait to be written out; those from |next_claim| on wait for a
-  // thread to search them. |head| is the main thread's; |tail|,
-  // |next_claim| and the files' |done| are guarded by mutex.
+  // thread to search them; done[n % kWindowFiles] tells that the search of
+  // file n is over. |head| is the main thread's. A place belongs to the
+  // thread that claimed its file until the file is done, then to the main
+  // thread.
+  Mutex mutex;
   std::vector<PendingFile> window;
   uint64_t head = 0;
-  uint64_t tail = 0;
-  uint64_t next_claim = 0;
+  uint64_t handed_in = 0;  // the main thread's copy of |tail|
+  uint64_t tail GUARDED_BY(mutex) = 0;
+  uint64_t next_claim GUARDED_BY(mutex) = 0;
+  std::array<bool, kWindowFiles> done GUARDED_BY(mutex) = {};
+  // The output of the window failed: the files not yet written out were
+  // dropped, and nothing more is searched.
+  bool stopped = false;
+  // Tells the threads that search to give up on their files.
+  std::atomic<bool> cancelled{false};
   // Where the output of the files in the window goes.
   OutStream* pending_out = nullptr;
   // Files and bytes handed in since a worker was last woken.
@@ -137,16 +154,15 @@ struct TextSearchState::Impl {
   int64_t group_bytes = 0;
   // The threads that search: this one and the workers.
   int threads = 0;
-  // Worker threads, and how many of them are taking files (guarded by
-  // mutex).
+  // Worker threads (set before any starts), and how many of them are
+  // taking files.
   int workers = 0;
-  int busy_workers = 0;
-  std::mutex mutex;
-  std::condition_variable file_done;
-  // The number of the file the main thread waits for; guarded by mutex.
-  uint64_t awaited = UINT64_MAX;
+  int busy_workers GUARDED_BY(mutex) = 0;
+  CondVar file_done;
+  // The number of the file the main thread waits for.
+  uint64_t awaited GUARDED_BY(mutex) = UINT64_MAX;
   // The record this belongs to, for the workers; set once, before any.
-  const TextSearchState* state = nullptr;
+  TextSearchState* state = nullptr;
   // Last, so that its threads stop before anything they use goes.
   std::unique_ptr<WorkerPool> pool;
 };
@@ -279,6 +295,22 @@ void write_open_failure(const Impl& s, OutStream& out) {
   out.printf(" - KESTO bypassing\n");
 }
 
+// Says that the file at hand could not be read to its end; the run ends
+// with an error status.
+void report_read_error(Impl& s, int err) {
+  console_print("Error reading %s: %s\r\n", s.current_path.c_str(),
+                strerror(err));
+  s.state->read_failed = true;
+}
+
+// Searches the file at hand on this thread, writing as it goes.
+void search_here(Impl& s, ReadFile* file, int case_sensitive, int line_numbers,
+                 OutStream& out) {
+  DirectSink sink(s, out, line_numbers);
+  s.searcher.search(file, s.plan, case_sensitive, line_numbers, sink);
+  if (file->error() != 0) report_read_error(s, file->error());
+}
+
 bool is_own_output(const TextSearchState& state, const ReadFile& file);
 
 // Opens a file that was handed in unopened. A failure for want of
@@ -325,11 +357,9 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
   }
   // Opened only now, or with more hits than the window holds: searched
   // here, from its start.
-  const bool search_here = f.file != nullptr && (f.open_again || f.overflow);
-  if (search_here && f.file->seek(0, SEEK_SET)) {
-    DirectSink sink(s, out, f.line_numbers);
-    s.searcher.search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
-                      sink);
+  const bool again = f.file != nullptr && (f.open_again || f.overflow);
+  if (again && f.file->seek(0, SEEK_SET)) {
+    search_here(s, f.file.get(), f.case_sensitive, f.line_numbers, out);
     return;
   }
   size_t begin = 0;
@@ -340,6 +370,7 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     count_page_line(s, out);
     begin = end;
   }
+  if (f.read_error != 0) report_read_error(s, f.read_error);
 }
 
 // Leaves the place of a written-out file ready for the next one.
@@ -351,6 +382,7 @@ void clear_place(const TextSearchState& state, PendingFile& f) {
   f.later.file.reset();
   f.later.decode = nullptr;
   f.own_output = f.open_again = f.overflow = false;
+  f.read_error = 0;
   f.line_ends.clear();
   if (f.lines.capacity() > kKeptOutputRoom) {
     std::string().swap(f.lines);
@@ -366,9 +398,10 @@ void search_pending(Impl& s, PendingFile& f) {
   if (!f.opened || f.own_output || f.open_again) return;
   thread_local std::unique_ptr<FileSearcher> searcher;
   if (!searcher) searcher = std::make_unique<FileSearcher>();
-  PendingSink sink(f);
+  PendingSink sink(f, s.cancelled);
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                    sink);
+  f.read_error = f.file->error();
   if (!f.overflow) f.file.reset();  // closed here, off the main thread
 }
 
@@ -377,44 +410,54 @@ PendingFile& place(Impl& s, uint64_t number) {
 }
 
 // Takes the next file nobody searches yet for the calling thread, if any.
-// Called with |lock| held.
-bool claim_next(Impl& s, uint64_t* number) {
+bool claim_next(Impl& s, uint64_t* number) REQUIRES(s.mutex) {
   if (s.next_claim == s.tail) return false;
   *number = s.next_claim++;
   return true;
 }
 
-// Marks a file searched. Called with |lock| held.
-void mark_done(Impl& s, uint64_t number) {
-  place(s, number).done = true;
-  if (s.awaited == number) s.file_done.notify_all();
+// Marks a file searched.
+void mark_done(Impl& s, uint64_t number) REQUIRES(s.mutex) {
+  s.done[number % kWindowFiles] = true;
+  if (s.awaited == number) s.file_done.signal_all();
 }
 
-// Searches the file |number|, just claimed under |lock|, and marks it
-// done; the lock is let go meanwhile.
-void search_claimed(Impl& s, std::unique_lock<std::mutex>& lock,
-                    uint64_t number) {
-  lock.unlock();
+// Waits until the file |number| is searched.
+void await_done(Impl& s, uint64_t number) REQUIRES(s.mutex) {
+  s.awaited = number;
+  while (!s.done[number % kWindowFiles]) s.file_done.wait(&s.mutex);
+  s.awaited = UINT64_MAX;
+}
+
+bool is_done(Impl& s, uint64_t number) LOCKS_EXCLUDED(s.mutex) {
+  MutexLock lock(&s.mutex);
+  return s.done[number % kWindowFiles];
+}
+
+// Searches the file |number|, just claimed, and marks it done; the lock is
+// let go meanwhile.
+void search_claimed(Impl& s, uint64_t number) REQUIRES(s.mutex) {
+  s.mutex.unlock();
   search_pending(s, place(s, number));
-  lock.lock();
+  s.mutex.lock();
   mark_done(s, number);
 }
 
 // A worker's job: searches the files nobody has taken, in order, until
 // there are none.
-void take_files(Impl& s) {
-  std::unique_lock<std::mutex> lock(s.mutex);
+void take_files(Impl& s) LOCKS_EXCLUDED(s.mutex) {
+  MutexLock lock(&s.mutex);
   uint64_t number;
-  while (claim_next(s, &number)) search_claimed(s, lock, number);
+  while (claim_next(s, &number)) search_claimed(s, number);
   --s.busy_workers;
 }
 
 // Wakes a worker when files wait for one and not every worker is busy.
-void wake_worker(Impl& s) {
+void wake_worker(Impl& s) LOCKS_EXCLUDED(s.mutex) {
   s.group_files = 0;
   s.group_bytes = 0;
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
+    MutexLock lock(&s.mutex);
     if (s.next_claim == s.tail || s.busy_workers >= s.workers) return;
     ++s.busy_workers;
   }
@@ -426,35 +469,56 @@ void wake_worker(Impl& s) {
 // while a worker has it, this thread searches the files that nobody has
 // taken yet (the front first, when it is one of them): the hand-over of a
 // sleeping thread costs more than the search of a small file.
-void finish_front(Impl& s) {
+void finish_front(Impl& s) LOCKS_EXCLUDED(s.mutex) {
   const uint64_t front = s.head;
   wake_worker(s);  // the files behind this thread's must not wait for it
-  std::unique_lock<std::mutex> lock(s.mutex);
+  MutexLock lock(&s.mutex);
   uint64_t number;
-  while (!place(s, front).done && claim_next(s, &number)) {
-    search_claimed(s, lock, number);
+  while (!s.done[front % kWindowFiles] && claim_next(s, &number)) {
+    search_claimed(s, number);
   }
-  s.awaited = front;
-  s.file_done.wait(lock, [&s, front] { return place(s, front).done; });
-  s.awaited = UINT64_MAX;
+  await_done(s, front);
+}
+
+// After the output failed while the file at the front was written out:
+// the run stops where a one-thread search stops. The files behind it are
+// dropped unsearched (those being searched are given up and waited for),
+// and the run's counters go back to what they were when the failed file
+// was handed in, as if the later files had never been reached.
+void stop_at_front(Impl& s) LOCKS_EXCLUDED(s.mutex) {
+  s.stopped = true;
+  s.cancelled.store(true);
+  {
+    MutexLock lock(&s.mutex);
+    const uint64_t claimed = s.next_claim;
+    s.next_claim = s.tail;
+    for (uint64_t n = s.head + 1; n < claimed; ++n) await_done(s, n);
+  }
+  const std::vector<int64_t>& counts = place(s, s.head).counts;
+  const std::vector<int64_t*>& counters = s.state->counters;
+  for (size_t i = 0; i < counters.size() && i < counts.size(); ++i) {
+    *counters[i] = counts[i];
+  }
+  for (; s.head != s.handed_in; ++s.head) clear_place(*s.state, place(s, s.head));
 }
 
 // Writes out the files at the front of the window: all of them when
 // |wait_all| is set, else as many as are done, and with |keep| files at
 // most left waiting.
 void commit_pending(Impl& s, bool wait_all, size_t keep) {
-  while (s.head != s.tail) {
+  while (s.head != s.handed_in) {
     PendingFile& front = place(s, s.head);
-    bool done;
-    {
-      std::lock_guard<std::mutex> lock(s.mutex);
-      done = front.done;
-    }
-    if (!done) {
-      if (!wait_all && s.tail - s.head <= keep) return;
+    if (!is_done(s, s.head)) {
+      if (!wait_all && s.handed_in - s.head <= keep) return;
       finish_front(s);
     }
-    commit(s, front, *s.pending_out);
+    OutStream& out = *s.pending_out;
+    const bool had_failed = out.failed();
+    commit(s, front, out);
+    if (!had_failed && out.failed()) {
+      stop_at_front(s);
+      return;
+    }
     clear_place(*s.state, front);
     ++s.head;
   }
@@ -471,6 +535,18 @@ bool take_descriptor(TextSearchState& state) {
   return state.budget->acquire();
 }
 
+// Starts the workers that search ahead, as many as the system gives of
+// those wanted; with none, the search stays on this thread.
+void start_workers(Impl& s) {
+  s.window.resize(kWindowFiles);
+  s.pool = std::make_unique<WorkerPool>(s.threads - 1);
+  s.workers = s.pool->size();
+  if (s.workers == 0) {
+    s.pool.reset();
+    s.threads = 1;
+  }
+}
+
 // Hands a file to the window: opened in |file| (or null when it did not
 // open), or, with |later|, to be opened by the thread that searches it, as
 // the run's open_later says.
@@ -479,17 +555,12 @@ void search_ahead(TextSearchState& state, OutStream& out, const char* path,
   Impl& s = *state.impl;
   if (s.pending_out != &out) drain_text_search(state);
   s.pending_out = &out;
-  if (s.window.empty()) {
-    s.window.resize(kWindowFiles);
-    // This thread searches too, while it waits for the front file.
-    s.workers = std::max(s.threads - 1, 1);
-    s.pool = std::make_unique<WorkerPool>(s.workers);
-  }
   // The place of the file that leaves the window is taken by this one.
-  if (s.tail - s.head >= kWindowFiles) {
+  if (s.handed_in - s.head >= kWindowFiles) {
     commit_pending(s, false, kWindowFiles - 1);
   }
-  PendingFile& f = place(s, s.tail);
+  if (s.stopped) return;
+  PendingFile& f = place(s, s.handed_in);
   f.holds_descriptor = take_descriptor(state);
   f.path = path;
   upper_ascii(f.path);
@@ -502,10 +573,12 @@ void search_ahead(TextSearchState& state, OutStream& out, const char* path,
   f.file = std::move(file);
   f.case_sensitive = s.case_sensitive;
   f.line_numbers = s.line_numbers;
+  f.counts.clear();
+  for (const int64_t* counter : state.counters) f.counts.push_back(*counter);
   {
-    std::lock_guard<std::mutex> lock(s.mutex);
-    f.done = false;
-    ++s.tail;
+    MutexLock lock(&s.mutex);
+    s.done[s.handed_in % kWindowFiles] = false;
+    s.tail = ++s.handed_in;
   }
   if (++s.group_files >= kGroupFiles || s.group_bytes >= kGroupBytes) {
     wake_worker(s);
@@ -527,7 +600,7 @@ bool is_own_output(const TextSearchState& state, const ReadFile& file) {
 
 void drain_text_search(TextSearchState& state) {
   Impl& s = *state.impl;
-  if (s.head != s.tail) commit_pending(s, true, 0);
+  if (s.head != s.handed_in) commit_pending(s, true, 0);
 }
 
 int search_file_text(TextSearchState& state, int page_length, int hits_only,
@@ -550,11 +623,14 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
     return 0;
   }
   if (s.pattern_failed) return 1;
+  // The output failed while files searched ahead waited: the run stops.
+  if (s.stopped) return 0;
   if (!s.prepared && !prepare_search(state, out, search_text)) return 1;
 
   // Lines without hits may write a file-name line: such a search is not
   // done ahead.
   if (s.threads == 0) s.threads = WorkerPool::threads_for(state.threads);
+  if (s.threads > 1 && hits_only && s.window.empty()) start_workers(s);
   const bool ahead = s.threads > 1 && hits_only &&
                      !(state.search_now && state.search_now(path));
   if (ahead && state.open_later) {
@@ -584,8 +660,7 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
     write_open_failure(s, out);
     return 1;
   }
-  DirectSink sink(s, out, line_numbers);
-  s.searcher.search(file.get(), s.plan, case_sensitive, line_numbers, sink);
+  search_here(s, file.get(), case_sensitive, line_numbers, out);
   return 0;
 }
 

@@ -57,6 +57,15 @@ struct TextSearchState {
   // The run's budget of descriptors: a file searched ahead takes a unit
   // while it waits. Null: none is kept. Set by the run; not owned.
   DescriptorBudget* budget = nullptr;
+  // Counters the run keeps of the entries it handed on (set by the run;
+  // none by default). When a write of the output fails as a file searched
+  // ahead is written out, they are put back to their values when that file
+  // was handed in: the run then counts what a one-thread search, which
+  // stops at that file, counts.
+  std::vector<int64_t*> counters;
+  // Set when a searched file could not be read to its end (a console line
+  // named it): the run ends with an error status.
+  bool read_failed = false;
   // Device and inode of the run's own output files (the listing file,
   // standard output when it is a file): never searched. Set by the run.
   std::vector<std::pair<uint64_t, uint64_t>> own_outputs;
@@ -69,13 +78,17 @@ struct TextSearchState {
 // |out|; with |path| null writes the run summary instead. Returns 0 when
 // the file was searched or the summary written, 1 when the pattern did not
 // compile, the file did not open or is one of the run's own outputs (then
-// a console line says it is skipped).
+// a console line says it is skipped). A read that fails ends the file's
+// search as its end would, after a console line "Error reading PATH:
+// REASON".
 //
 // With more than one thread a file that opens may be searched later, on a
 // worker, while the next files are handed in; what it writes (and the page
 // pauses) still comes out in the order the files were handed in, before
 // the output of any later call. Anything else that writes to |out| or the
-// console while a text search runs must call drain_text_search first.
+// console while a text search runs must call drain_text_search first. When
+// |out| fails as such a file is written out, the files handed in after it
+// are dropped unsearched and later calls search nothing more.
 int search_file_text(TextSearchState& state, int page_length, int hits_only,
                      int line_numbers, int case_sensitive, int pause,
                      int regexp, OutStream& out, const char* search_text,

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "platform/out_stream.h"
+#include "platform/thread_refusal_test_util.h"
 
 namespace jex {
 namespace {
@@ -620,12 +622,16 @@ TEST_F(TextSearchTest, SearchAheadWritesWhatTheSequentialSearchWrites) {
   const char* const texts[] = {"hit", "hit|miss", "hit&x", ""};
   for (const char* text : texts) {
     for (int regexp = 0; regexp < 2; ++regexp) {
-      std::string outputs[3];
-      for (int run = 0; run < 3; ++run) {
+      // Runs 3 and 4 ask for threads that the system refuses, all of them
+      // or all but one.
+      std::string outputs[5];
+      for (int run = 0; run < 5; ++run) {
+        std::unique_ptr<ThreadRefusal> refusal;
+        if (run >= 3) refusal = std::make_unique<ThreadRefusal>(run - 3);
         TextSearchState state;
         state.threads = run == 0 ? 1 : 3;
         state.open_file = state_.open_file;
-        if (run == 2) state.open_later = open_later;
+        if (run >= 2) state.open_later = open_later;
         state.std_out = &echo_stream_;
         std::string& got = outputs[run];
         OutStream out(&got);
@@ -642,14 +648,156 @@ TEST_F(TextSearchTest, SearchAheadWritesWhatTheSequentialSearchWrites) {
       if (!regexp) {
         EXPECT_GT(outputs[0].size(), 10000u) << text;
       }
-      EXPECT_EQ(outputs[0], outputs[1]) << text << " regexp " << regexp;
-      EXPECT_EQ(outputs[0], outputs[2]) << text << " regexp " << regexp;
+      for (int run = 1; run < 5; ++run) {
+        EXPECT_EQ(outputs[0], outputs[run])
+            << text << " regexp " << regexp << " run " << run;
+      }
     }
   }
   for (const auto& entry : files_) {
     unlink((std::string(dir_name) + "/" + entry.first).c_str());
   }
   rmdir(dir_name);
+}
+
+// A file whose reads fail with EIO once |good| bytes of |text| are read.
+class FailingFile : public ReadFile {
+ public:
+  FailingFile(std::string text, size_t good)
+      : text_(std::move(text)), good_(good) {}
+  int64_t read(void* buffer, size_t n) override {
+    if (at_ >= text_.size()) return 0;
+    if (at_ >= good_) {
+      error_ = EIO;
+      return -1;
+    }
+    const size_t take = std::min(n, good_ - at_);
+    memcpy(buffer, text_.data() + at_, take);
+    at_ += take;
+    return static_cast<int64_t>(take);
+  }
+  int error() const override { return error_; }
+  bool seek(int64_t offset, int whence) override {
+    if (whence != SEEK_SET || offset < 0) return false;
+    at_ = static_cast<size_t>(offset);
+    return true;
+  }
+  int64_t tell() const override { return static_cast<int64_t>(at_); }
+
+ private:
+  std::string text_;
+  size_t good_;
+  size_t at_ = 0;
+  int error_ = 0;
+};
+
+// A read error ends the file's search as its end would: the hits before
+// it are shown, one console line names the file and the reason, and the
+// search goes on with the next file; searched ahead, the same. A file
+// with more hits than a worker keeps fails when searched again too.
+TEST_F(TextSearchTest, ReadErrorIsSaidAndTheSearchGoesOn) {
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "hit " + std::to_string(i) + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t good;  // bytes read before the error; npos: reads to the end
+  } const cases[] = {
+      {"a", "hit a\n", std::string::npos},
+      {"b\\bad", "hit 1\nhit 2\nhit 3\n", 12},
+      {"c", "miss\nhit c\n", std::string::npos},
+      {"d", "hit d\n", 0},
+      {"e", many, many.size() - 100},
+      {"f", "hit f\n", std::string::npos},
+  };
+  std::string outputs[2];
+  for (int threads : {1, 3}) {
+    std::string console;
+    console_capture(&console);
+    TextSearchState state;
+    state.threads = threads;
+    state.std_out = &echo_stream_;
+    state.open_file = [&](const char* path) -> std::unique_ptr<ReadFile> {
+      for (const Case& c : cases) {
+        if (std::string(path) != c.name) continue;
+        return std::make_unique<FailingFile>(
+            c.text, c.good == std::string::npos ? c.text.size() : c.good);
+      }
+      return nullptr;
+    };
+    std::string& got = outputs[threads == 1 ? 0 : 1];
+    OutStream out(&got);
+    for (const Case& c : cases) {
+      EXPECT_EQ(
+          0, search_file_text(state, 1000, 1, 0, 0, 0, 0, out, "hit", c.name));
+    }
+    search_file_text(state, 1000, 1, 0, 0, 0, 0, out, "hit", nullptr);
+    out.flush();
+    console_capture(nullptr);
+    EXPECT_EQ(
+        "Error reading B\\BAD: Input/output error\r\n"
+        "Error reading D: Input/output error\r\n"
+        "Error reading E: Input/output error\r\n",
+        console)
+        << threads;
+    EXPECT_TRUE(state.read_failed);
+  }
+  EXPECT_NE(std::string::npos,
+            outputs[0].find("***FILE-NAME: B\\BAD\nhit 1\nhit 2\n"
+                            "***FILE-NAME: C\nhit c\n"))
+      << outputs[0];
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+// When the output fails, a search ahead stops where the one-thread search
+// stops: the run's counters are those of the file whose output failed, and
+// nothing is searched after it.
+TEST_F(TextSearchTest, OutputFailureStopsWhereTheSequentialSearchStops) {
+  for (int f = 0; f < 300; ++f)
+    add_file(files_, ("F" + std::to_string(f)).c_str(), 60);
+  int64_t stopped_at[3] = {};
+  for (int run = 0; run < 3; ++run) {
+    const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    OutStream out(full, true, false);
+    TextSearchState state;
+    state.threads = run == 0 ? 1 : 4;
+    state.open_file = state_.open_file;
+    state.std_out = &echo_stream_;
+    int64_t handed_on = 0, other = 1000;
+    state.counters = {&handed_on, &other};
+    int opened_after = 0;
+    if (run == 2) {
+      // Opened by the workers; none may be opened once the run stopped.
+      state.open_later = [&](const char* path,
+                             TextSearchState::LaterFile* later) {
+        if (out.failed()) ++opened_after;
+        later->dir.reset();
+        later->file = state.open_file(path);
+        return later->file != nullptr;
+      };
+    }
+    // As the walk does: each file is counted before it is handed on, and
+    // nothing is handed on once the output failed.
+    for (int f = 0; f < 300 && !out.failed(); ++f) {
+      ++handed_on;
+      other += 2;
+      search_file_text(state, 1000, 1, 0, 0, 0, 0, out, "hit",
+                       ("F" + std::to_string(f)).c_str());
+    }
+    ASSERT_TRUE(out.failed());
+    drain_text_search(state);
+    EXPECT_EQ(0,
+              search_file_text(state, 1000, 1, 0, 0, 0, 0, out, "hit", "F299"));
+    stopped_at[run] = handed_on;
+    EXPECT_EQ(1000 + 2 * handed_on, other) << run;
+    EXPECT_EQ(0, opened_after) << run;
+  }
+  // 60 lines of about 7 bytes each fill the 64 KiB buffer within some
+  // 160 files.
+  EXPECT_LT(stopped_at[0], 300);
+  EXPECT_EQ(stopped_at[0], stopped_at[1]);
+  EXPECT_EQ(stopped_at[0], stopped_at[2]);
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+// Runs under a hostile system: closed standard streams, a full output
+// device, threads refused by a process limit, files whose reads fail.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace jex_test {
+namespace {
+
+// The console without the lines that tell how long the run took.
+std::string without_timing(const std::string& console) {
+  std::string kept;
+  size_t at = 0;
+  while (at < console.size()) {
+    size_t end = console.find('\n', at);
+    end = end == std::string::npos ? console.size() : end + 1;
+    const std::string line = console.substr(at, end - at);
+    if (line.find("Execution time was") == std::string::npos &&
+        line.find("Items Processed per second") == std::string::npos) {
+      kept += line;
+    }
+    at = end;
+  }
+  return kept;
+}
+
+// A standard stream that is closed at start must not become the listing
+// file: the console lines would land in it.
+TEST(FaultE2E, ClosedStandardStreamsStayOutOfTheListingFile) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string list = fx.root() + "/list.lst";
+  for (const char* closing :
+       {"2>&-", ">&- 2>/dev/null", ">&- 2>&-", "<&- >&- 2>&-"}) {
+    unlink(list.c_str());
+    const int status =
+        shell(fx, jex + " 'C:\\\\*.TXT' '/FILE" + list + "' " + closing);
+    EXPECT_EQ(0, status) << closing;
+    const std::string listing = Fixture::read(list);
+    EXPECT_EQ(1u, count_of(listing, "\r\n")) << closing << "\n" << listing;
+    EXPECT_NE(std::string::npos, listing.find("C:\\A.TXT\r\n")) << listing;
+  }
+}
+
+// Once a write of the output fails, the run with threads stops where the
+// run with one thread stops: the same console (the statistics included)
+// and the same status.
+TEST(FaultE2E, FullOutputStopsTheThreadedRunWhereOneThreadStops) {
+  Fixture fx;
+  std::string hits;
+  for (int i = 0; i < 60; ++i) hits += "hit " + std::to_string(i) + "\n";
+  for (int d = 0; d < 4; ++d) {
+    for (int f = 0; f < 60; ++f) {
+      fx.file("D" + std::to_string(d) + "/F" + std::to_string(f) + ".TXT",
+              hits);
+    }
+  }
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string err = fx.root() + "/err.txt";
+  for (const char* output : {">/dev/full", "/FILE/dev/full"}) {
+    std::string first_console;
+    int first_status = -1;
+    for (const char* threads : {"1", "4", "4", "4", "2"}) {
+      const int status = shell(fx, std::string("JEX_THREADS=") + threads + " " +
+                                       jex + " 'C:\\\\*.TXT' /TEXT=hit " +
+                                       "/STATS " + output + " 2>'" + err + "'");
+      const std::string console = without_timing(Fixture::read(err));
+      if (first_status < 0) {
+        first_status = status;
+        first_console = console;
+        EXPECT_EQ(2, status);
+        EXPECT_NE(std::string::npos, console.find("Error writing"));
+        // The output failed long before the last file.
+        EXPECT_EQ(std::string::npos, console.find("240 Files processed"))
+            << console;
+        continue;
+      }
+      EXPECT_EQ(first_status, status) << output << " " << threads;
+      EXPECT_EQ(first_console, console) << output << " " << threads;
+    }
+  }
+}
+
+// Threads refused by the process limit of an ordinary user leave the run
+// with fewer threads, down to none; it writes what one thread writes.
+TEST(FaultE2E, RefusedThreadsGiveWhatOneThreadGives) {
+  if (getuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root and setpriv to run as another user";
+  }
+  Fixture fx;
+  for (int f = 0; f < 200; ++f) {
+    fx.file("D" + std::to_string(f % 5) + "/F" + std::to_string(f) + ".TXT",
+            "one hit\nno\nhit " + std::to_string(f) + "\n");
+  }
+  // The other user must reach the program, its profile and the tree.
+  chmod(fx.root().c_str(), 0755);
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string expected_out = fx.root() + "/one.txt";
+  const std::string out = fx.root() + "/out.txt";
+  const std::string as_nobody =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  ASSERT_EQ(
+      0, shell(fx, "JEX_THREADS=1 " + jex + " 'C:\\\\*.TXT' /TEXT=hit /S >'" +
+                       expected_out + "' 2>/dev/null"));
+  ASSERT_NE(std::string::npos,
+            Fixture::read(expected_out).find("400 hits found in 200 files."));
+  // The limit counts the user's processes and threads: 1 leaves none
+  // beside the main thread, 3 two.
+  for (const char* limit : {"1", "3"}) {
+    // 8 threads, and one per CPU.
+    for (const char* threads : {"8", ""}) {
+      unlink(out.c_str());
+      const int status = shell(
+          fx, std::string("ulimit -u ") + limit +
+                  " && env JEX_THREADS=" + threads + " " + as_nobody + jex +
+                  " 'C:\\\\*.TXT' /TEXT=hit /S >'" + out + "' 2>/dev/null");
+      EXPECT_EQ(0, status) << limit << " " << threads;
+      EXPECT_EQ(Fixture::read(expected_out), Fixture::read(out))
+          << limit << " " << threads;
+    }
+  }
+}
+
+// A thread count that is none is said once and the run goes on with the
+// default.
+TEST(FaultE2E, ThreadCountOutOfRangeIsSaid) {
+  Fixture fx;
+  fx.file("A.TXT", "hit\n");
+  for (const char* value : {"0", "257", "100000", "4294967297", "-1", "8x"}) {
+    RunOptions options;
+    options.env = {std::string("JEX_THREADS=") + value};
+    RunResult r = run_ok(fx, {"C:\\*.TXT", "/TEXT=hit"}, options);
+    EXPECT_EQ(1u, count_of(r.err, std::string("JEX_THREADS=") + value +
+                                      " is no thread count from 1 to 256: "
+                                      "it is ignored.\r\n"))
+        << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("1 hits found in 1 files."))
+        << value << r.out;
+  }
+}
+
+// A file whose reads fail (the process's own memory image, read from its
+// start, gives EIO) is named with the reason; the run goes on and ends
+// with status 2.
+TEST(FaultE2E, ReadErrorIsSaidAndEndsWithStatusTwo) {
+  Fixture fx;
+  fx.file("A.TXT", "hit\n");
+  fx.write_profile("", "C=" + fx.tree() + "\nP=/proc/self\n");
+  for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=4"}) {
+    RunOptions options;
+    options.env = {threads};
+    RunResult r = run_jex(fx, {"P:\\MEM", "C:\\*.TXT", "/TEXT=hit"}, options);
+    EXPECT_EQ(2, r.status) << threads;
+    EXPECT_EQ(1u, count_of(r.err,
+                           "Error reading P:\\MEM: Input/output "
+                           "error\r\n"))
+        << threads << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("***FILE-NAME: C:\\A.TXT\nhit\n"))
+        << threads << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace jex_test
