@@ -556,6 +556,7 @@ int find_folded(const char* data, int length, const char* phrase, size_t m,
   }
   return FoldedPhrase(phrase, m).find(text, from);
 }
+
 }  // namespace
 
 int find_phrase_exact_block(const char* data, int length, const char* phrase) {
