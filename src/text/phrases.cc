@@ -240,17 +240,16 @@ struct Probe {
 #if defined(__x86_64__) && defined(__GNUC__)
 // The candidates among 32 starts from |at|: bit i is set when start at + i
 // has the two probed bytes (either case of them with |kNocase|). With
-// |kWatch|, sets |*wide| when a byte at offset k1 of these starts is 0x80
-// or above.
+// |kWatch|, |*loaded| receives the bytes at offset k1 of these starts.
 template <bool kNocase, bool kWatch>
 __attribute__((target("avx2"))) inline unsigned candidates_avx2(
     const unsigned char* data, size_t at, const Probe& p, __m256i va1,
-    __m256i va2, __m256i vb1, __m256i vb2, bool* wide) {
+    __m256i va2, __m256i vb1, __m256i vb2, __m256i* loaded) {
   const __m256i x =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + p.k1));
   const __m256i y =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + p.k2));
-  if (kWatch && _mm256_movemask_epi8(x) != 0) *wide = true;
+  if constexpr (kWatch) *loaded = x;
   __m256i hit_a = _mm256_cmpeq_epi8(x, va1);
   __m256i hit_b = _mm256_cmpeq_epi8(y, vb1);
   if (kNocase) {
@@ -264,7 +263,8 @@ __attribute__((target("avx2"))) inline unsigned candidates_avx2(
 // Sixty-four starts a round, on machines that have AVX2. Moves |*s| on
 // while fewer than |starts| and returns the first match, or -1. With
 // |kWatch|, sets |*wide| when a byte at offset k1 of a start it tested,
-// or of one up to 63 starts further, is 0x80 or above.
+// or of one up to 63 starts further, is 0x80 or above: one test for every
+// 64 bytes, which keeps the scan as fast as without it.
 template <bool kNocase, bool kWatch>
 __attribute__((target("avx2"))) int scan_avx2(const unsigned char* data,
                                               size_t starts, const Probe& p,
@@ -274,18 +274,28 @@ __attribute__((target("avx2"))) int scan_avx2(const unsigned char* data,
   const __m256i vb1 = _mm256_set1_epi8(static_cast<char>(p.b1));
   const __m256i vb2 = _mm256_set1_epi8(static_cast<char>(p.b2));
   for (; *s + 64 <= starts; *s += 64) {
-    const uint64_t low =
-        candidates_avx2<kNocase, kWatch>(data, *s, p, va1, va2, vb1, vb2, wide);
+    __m256i x_low, x_high;
+    const uint64_t low = candidates_avx2<kNocase, kWatch>(data, *s, p, va1, va2,
+                                                          vb1, vb2, &x_low);
     const uint64_t high = candidates_avx2<kNocase, kWatch>(
-        data, *s + 32, p, va1, va2, vb1, vb2, wide);
+        data, *s + 32, p, va1, va2, vb1, vb2, &x_high);
+    if constexpr (kWatch) {
+      if (_mm256_movemask_epi8(_mm256_or_si256(x_low, x_high)) != 0) {
+        *wide = true;
+      }
+    }
     for (uint64_t mask = low | (high << 32); mask != 0; mask &= mask - 1) {
       const size_t at = *s + static_cast<size_t>(__builtin_ctzll(mask));
       if (p.matches(data + at)) return static_cast<int>(at);
     }
   }
   for (; *s + 32 <= starts; *s += 32) {
+    __m256i x;
     unsigned mask =
-        candidates_avx2<kNocase, kWatch>(data, *s, p, va1, va2, vb1, vb2, wide);
+        candidates_avx2<kNocase, kWatch>(data, *s, p, va1, va2, vb1, vb2, &x);
+    if constexpr (kWatch) {
+      if (_mm256_movemask_epi8(x) != 0) *wide = true;
+    }
     for (; mask != 0; mask &= mask - 1) {
       const size_t at = *s + static_cast<size_t>(__builtin_ctz(mask));
       if (p.matches(data + at)) return static_cast<int>(at);
