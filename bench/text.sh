@@ -62,6 +62,12 @@ compare large-nocase "'D:\\'" /TEXT=NeEdLe -- \
   "rg -uuu -Fi NeEdLe $large > $hits" \
   "grep -rFi NeEdLe $large > $hits" \
   "ugrep -rFi NeEdLe $large > $hits"
+# An s, i or k in the phrase: characters beyond ASCII fold to these letters,
+# which the search looks out for as it scans.
+compare large-nocase-sik "'D:\\'" /TEXT=SiNkS -- \
+  "rg -uuu -Fi SiNkS $large > $hits" \
+  "grep -rFi SiNkS $large > $hits" \
+  "ugrep -rFi SiNkS $large > $hits"
 compare large-regexp "'D:\\'" "'/REGEXP=Needle[0-9]'" /CASE -- \
   "rg -uuu 'Needle[0-9]' $large > $hits" \
   "grep -rE 'Needle[0-9]' $large > $hits" \

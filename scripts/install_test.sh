@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build in BUILD_DIR into a temporary prefix and checks that
-# the program, the manual page, the example profile and the bash completion
-# are where they belong, that the installed program runs, and that man
-# renders the page.
+# the program, the manual page, the example profile, the package's
+# copyright and changelog and the completions for bash, zsh and fish are
+# where they belong, that the installed program runs, that man renders the
+# page, that each completion offers what it should (zsh and fish when they
+# are installed), and that lintian passes the package when it is installed.
 #
 #   scripts/install_test.sh BUILD_DIR
 set -euo pipefail
@@ -13,8 +15,11 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 status=0
-for file in bin/jex share/man/man1/jex.1 share/doc/jex/jex.ini \
-            share/bash-completion/completions/jex; do
+installed_files="bin/jex share/man/man1/jex.1.gz share/doc/jex/jex.ini
+  share/doc/jex/copyright share/doc/jex/changelog.Debian.gz
+  share/bash-completion/completions/jex share/zsh/vendor-completions/_jex
+  share/fish/vendor_completions.d/jex.fish"
+for file in $installed_files; do
   if [ ! -f "$prefix/$file" ]; then
     echo "install_test: $file is missing" >&2
     status=1
@@ -28,12 +33,111 @@ case $version in
   *) echo "install_test: --version printed '$version'" >&2; exit 1 ;;
 esac
 bash -n "$prefix/share/bash-completion/completions/jex"
+gzip -t "$prefix/share/man/man1/jex.1.gz" \
+  "$prefix/share/doc/jex/changelog.Debian.gz"
+
+# The completions, tried in a directory of awkward names.
+names="$prefix/names"
+mkdir -p "$names/sub dir"
+touch "$names/my file.txt" "$names/it's.txt" "$names/a\$b.txt" "$names/plain"
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+# bash: the function itself, called as bash calls it; one candidate a line.
+bash_complete() {
+  (cd "$names" && bash -c '
+    source "$1"; shift
+    COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _jex
+    printf "%s\n" "${COMPREPLY[@]}"' _ \
+    "$prefix/share/bash-completion/completions/jex" "$@")
+}
+check_bash() {  # expected words (one a line), then the words of the line
+  local expected=$1 got; shift
+  got=$(bash_complete "$@")
+  [ "$got" = "$expected" ] ||
+    fail "bash completion of [$*] gave [$got], not [$expected]"
+}
+check_bash "my file.txt" jex 'my'
+check_bash "my file.txt" jex 'my\ f'
+check_bash "my file.txt" jex "'my f"
+check_bash "it's.txt" jex 'it'
+check_bash 'a$b.txt' jex 'a\$'
+check_bash "sub dir" jex 'su'
+check_bash "--color=" jex '--co'
+check_bash $'auto\nalways\nnever' jex --color = ''
+check_bash "never" jex --color = 'n'
+check_bash "/TEXT=" jex '/te'
+check_bash "" jex -- '--na'
+check_bash "--native" jex '--na'
+
+# zsh: the function with the completion system's builtins replaced by ones
+# that print what would be offered.
+if command -v zsh >/dev/null; then
+  zsh_complete() {
+    (cd "$names" && zsh -f -c '
+      file=$1; shift
+      compadd() {
+        local -a out; local a
+        while (( $# )); do
+          case $1 in
+            -S|-M|-P|-J|-X) shift 2 ;;
+            -a) out+=("${(@P)2}"); shift 2 ;;
+            --) shift; out+=("$@"); break ;;
+            *) shift ;;
+          esac
+        done
+        out=("${(M)out[@]:#${PREFIX}*}")
+        (( $#out )) && print -rl -- "${out[@]}"
+        return 0
+      }
+      _describe() { local -a names=("${(@P)4%%:*}"); compadd -a names; }
+      _files() { local -a found=(${PREFIX}*(N)); compadd -a found; }
+      compset() { [[ $2 == --color= ]] && PREFIX=${PREFIX#--color=}; }
+      functions[_jex]=$(<$file)
+      words=(jex "$@"); CURRENT=$#words; PREFIX=${words[CURRENT]}
+      _jex' _ "$prefix/share/zsh/vendor-completions/_jex" "$@")
+  }
+  zsh -n "$prefix/share/zsh/vendor-completions/_jex"
+  got=$(zsh_complete --color=a | sort | tr '\n' ' ')
+  [ "$got" = "always auto " ] || fail "zsh: --color=a gave [$got]"
+  got=$(zsh_complete --na | tr '\n' ' ')
+  [ "$got" = "--native " ] || fail "zsh: --na gave [$got]"
+  got=$(zsh_complete /TE | tr '\n' ' ')
+  [ "$got" = "/TEXT= " ] || fail "zsh: /TE gave [$got]"
+  got=$(zsh_complete -- my | tr '\n' ' ')
+  [ "$got" = "my file.txt " ] || fail "zsh: -- my gave [$got]"
+  got=$(zsh_complete -- --n | tr '\n' ' ')
+  [ "$got" = "" ] || fail "zsh: -- --n gave [$got]"
+else
+  echo "install_test: zsh is not installed; its completion is not tried" >&2
+fi
+
+# fish: its own completion engine, on the installed file.
+if command -v fish >/dev/null; then
+  fish_complete() {
+    (cd "$names" && fish --no-config -c \
+      "source '$prefix/share/fish/vendor_completions.d/jex.fish'
+       complete -C '$1'" | cut -f1 | sort | tr '\n' ' ')
+  }
+  got=$(fish_complete 'jex --color=a')
+  [ "$got" = "--color=always --color=auto " ] ||
+    fail "fish: --color=a gave [$got]"
+  got=$(fish_complete 'jex --na')
+  [ "$got" = "--native " ] || fail "fish: --na gave [$got]"
+  got=$(fish_complete 'jex /TE')
+  [ "$got" = "/TEXT= " ] || fail "fish: /TE gave [$got]"
+  got=$(fish_complete 'jex my')
+  [ "$got" = "my file.txt " ] || fail "fish: my gave [$got]"
+  got=$(fish_complete 'jex -- --n')
+  [ "$got" = "" ] || fail "fish: -- --n gave [$got]"
+else
+  echo "install_test: fish is not installed; its completion is not tried" >&2
+fi
 
 if ! command -v man >/dev/null; then
   echo "install_test: man is not installed (apt-get install man-db)" >&2
   exit 1
 fi
-page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/jex.1" 2>"$prefix/man.err")
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/jex.1.gz" 2>"$prefix/man.err")
 if [ -s "$prefix/man.err" ]; then
   echo "install_test: man reported:" >&2
   cat "$prefix/man.err" >&2
@@ -55,13 +159,24 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
     >"$prefix/cpack.log" 2>&1 || { cat "$prefix/cpack.log" >&2; exit 1; }
   deb=$(ls "$prefix"/package/jex_*.deb)
   contents=$(dpkg-deb -c "$deb")
-  for file in usr/bin/jex usr/share/man/man1/jex.1 usr/share/doc/jex/jex.ini \
-              usr/share/bash-completion/completions/jex; do
+  for file in $installed_files; do
+    file=usr/$file
     if ! grep -q " \./$file\$" <<<"$contents"; then
       echo "install_test: the package lacks /$file" >&2
       exit 1
     fi
   done
   dpkg-deb -f "$deb" Depends | grep -q libc6
+  # lintian, when it is installed, passes the package with no error and no
+  # warning.
+  if command -v lintian >/dev/null; then
+    if ! lintian --fail-on error,warning "$deb" >"$prefix/lintian.log" 2>&1
+    then
+      cat "$prefix/lintian.log" >&2
+      fail "lintian finds fault with the package"
+    fi
+  else
+    echo "install_test: lintian is not installed; the package is not checked" >&2
+  fi
 fi
-echo "install_test: files, program, manual page and package are in place"
+echo "install_test: files, program, manual page, completions and package are in place"

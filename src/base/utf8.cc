@@ -1,5 +1,8 @@
 #include "base/utf8.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace jex {
 
 namespace {
@@ -16,6 +19,17 @@ size_t sequence_length(unsigned char lead) {
 
 bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+struct CaseFold {
+  char32_t from, to;
+};
+
+struct CaseClass {
+  char32_t folded;
+  char32_t members[kMaxCaseVariants];
+};
+
+#include "base/case_table.inc"
+
 }  // namespace
 
 bool is_ascii(std::string_view text) {
@@ -25,24 +39,34 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
+size_t decode_code_point(std::string_view text, size_t pos, char32_t* c) {
+  if (pos >= text.size()) return 0;
+  const unsigned char lead = static_cast<unsigned char>(text[pos]);
+  const size_t n = sequence_length(lead);
+  if (n == 0 || pos + n > text.size()) return 0;
+  char32_t value = n == 1 ? lead : lead & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[pos + k]);
+    if (!is_continuation(next)) return 0;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (n >= 3) {
+    const unsigned char second = static_cast<unsigned char>(text[pos + 1]);
+    if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
+    if (lead == 0xED && second > 0x9F) return 0;  // surrogate
+    if (lead == 0xF0 && second < 0x90) return 0;  // overlong
+    if (lead == 0xF4 && second > 0x8F) return 0;  // above U+10FFFF
+  }
+  *c = value;
+  return n;
+}
+
 bool is_valid_utf8(std::string_view text) {
   size_t i = 0;
+  char32_t c;
   while (i < text.size()) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const size_t n = sequence_length(lead);
-    if (n == 0 || i + n > text.size()) return false;
-    for (size_t k = 1; k < n; ++k) {
-      if (!is_continuation(static_cast<unsigned char>(text[i + k]))) {
-        return false;
-      }
-    }
-    if (n >= 3) {
-      const unsigned char second = static_cast<unsigned char>(text[i + 1]);
-      if (lead == 0xE0 && second < 0xA0) return false;  // overlong
-      if (lead == 0xED && second > 0x9F) return false;  // surrogate
-      if (lead == 0xF0 && second < 0x90) return false;  // overlong
-      if (lead == 0xF4 && second > 0x8F) return false;  // above U+10FFFF
-    }
+    const size_t n = decode_code_point(text, i, &c);
+    if (n == 0) return false;
     i += n;
   }
   return true;
@@ -60,36 +84,46 @@ char32_t next_code_point(std::string_view text, size_t* pos) {
   return c;
 }
 
+size_t encode_code_point(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  size_t n = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  static const unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+  for (size_t k = n - 1; k > 0; --k) {
+    out[k] = static_cast<char>(0x80 | (c & 0x3F));
+    c >>= 6;
+  }
+  out[0] = static_cast<char>(kLead[n] | c);
+  return n;
+}
+
 char32_t fold_case(char32_t c) {
   if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 0x20 : c;
-  if (c < 0x100) {
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-    if (c == 0xFF) return 0x178;  // y with diaeresis
-    return c;
+  const CaseFold* end = kCaseFolds + std::size(kCaseFolds);
+  const CaseFold* at = std::lower_bound(
+      kCaseFolds, end, c,
+      [](const CaseFold& f, char32_t value) { return f.from < value; });
+  return at != end && at->from == c ? at->to : c;
+}
+
+size_t case_variants(char32_t c, char32_t out[kMaxCaseVariants]) {
+  const char32_t folded = fold_case(c);
+  const CaseClass* end = kCaseClasses + std::size(kCaseClasses);
+  const CaseClass* at = std::lower_bound(
+      kCaseClasses, end, folded,
+      [](const CaseClass& k, char32_t value) { return k.folded < value; });
+  if (at == end || at->folded != folded) {
+    out[0] = c;
+    return 1;
   }
-  if (c < 0x180) {
-    // Latin Extended-A: pairs of upper and lower case side by side.
-    if (c <= 0x137) return c & ~char32_t{1};
-    if (c >= 0x139 && c <= 0x148) return (c & 1) ? c : c - 1;
-    if (c >= 0x14A && c <= 0x177) return c & ~char32_t{1};
-    if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c : c - 1;
-    return c;
+  size_t n = 0;
+  while (n < kMaxCaseVariants && at->members[n] != 0) {
+    out[n] = at->members[n];
+    ++n;
   }
-  if (c >= 0x370 && c < 0x400) {  // Greek
-    if (c == 0x3C2) return 0x3A3;  // final sigma
-    if (c >= 0x3B1 && c <= 0x3CB) return c - 0x20;
-    if (c == 0x3AC) return 0x386;
-    if (c >= 0x3AD && c <= 0x3AF) return c - 0x25;
-    if (c == 0x3CC) return 0x38C;
-    if (c == 0x3CD || c == 0x3CE) return c - 0x3F;
-    return c;
-  }
-  if (c >= 0x400 && c < 0x460) {  // Cyrillic
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;
-    if (c >= 0x450) return c - 0x50;
-    return c;
-  }
-  return c;
+  return n;
 }
 
 bool equal_fold(std::string_view a, std::string_view b) {

@@ -21,10 +21,29 @@ bool is_ascii(std::string_view text);
 // |*pos| past it.
 char32_t next_code_point(std::string_view text, size_t* pos);
 
-// The case-free form of |c|: the upper-case letter for the Latin letters
-// (ASCII, Latin-1 Supplement, Latin Extended-A), Greek and Cyrillic; every
-// other character is itself. Fixed tables, no locale.
+// Bytes of the well-formed UTF-8 sequence at |text[pos]|, with its
+// character in |*c|; 0 (and |*c| untouched) when the bytes there start
+// none, or |pos| is at the end.
+size_t decode_code_point(std::string_view text, size_t pos, char32_t* c);
+
+// Writes the UTF-8 form of the character |c| (at most U+10FFFF, not a
+// surrogate) to |out|, which has room for 4 bytes; returns its length.
+size_t encode_code_point(char32_t c, char* out);
+
+// The case-free form of |c|, the same for every script: Unicode's simple
+// case folding, then the simple upper-case mapping of that. Letters fold
+// to their capital (a to A, e-acute to E-acute, sigma and final sigma to
+// Sigma); the Kelvin sign folds to K, long s to S and dotless i to I,
+// while the dotted capital I folds only to itself. Characters without case
+// are themselves. One fixed table, no locale.
 char32_t fold_case(char32_t c);
+
+// The most characters that share one case-free form.
+constexpr size_t kMaxCaseVariants = 4;
+
+// Fills |out| with every character whose case-free form is that of |c|,
+// |c| among them, and returns how many there are (1 to kMaxCaseVariants).
+size_t case_variants(char32_t c, char32_t out[kMaxCaseVariants]);
 
 // True when |a| and |b| are equal without regard to case: per character
 // with fold_case when both are valid UTF-8, else per byte with only a-z

@@ -1,6 +1,9 @@
 #include "text/phrases.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -10,6 +13,7 @@
 #endif
 
 #include "base/fields.h"
+#include "base/utf8.h"
 
 namespace jex {
 
@@ -139,7 +143,10 @@ int find_phrase_exact(const char* line, int length, const char* phrase) {
   return -1;
 }
 
-int find_phrase_nocase(const char* line, int length, const char* phrase) {
+namespace {
+
+// The case-free search with only A-Z and a-z folded, byte by byte.
+int find_ascii_nocase(const char* line, int length, const char* phrase) {
   size_t m = strlen(phrase);
   if (m == 0) return find_empty(line, length);
   if (m > static_cast<size_t>(length)) return -1;
@@ -161,6 +168,8 @@ int find_phrase_nocase(const char* line, int length, const char* phrase) {
     if (b.value != a.value) b.advance_past(p);
   }
 }
+
+}  // namespace
 
 int byte_rarity(unsigned char c, bool nocase) {
   // Letters from the most to the least common in English text and code.
@@ -230,15 +239,17 @@ struct Probe {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The candidates among 32 starts from |at|: bit i is set when start at + i
-// has the two probed bytes (either case of them with |kNocase|).
-template <bool kNocase>
+// has the two probed bytes (either case of them with |kNocase|). With
+// |kWatch|, |*loaded| receives the bytes at offset k1 of these starts.
+template <bool kNocase, bool kWatch>
 __attribute__((target("avx2"))) inline unsigned candidates_avx2(
     const unsigned char* data, size_t at, const Probe& p, __m256i va1,
-    __m256i va2, __m256i vb1, __m256i vb2) {
+    __m256i va2, __m256i vb1, __m256i vb2, __m256i* loaded) {
   const __m256i x =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + p.k1));
   const __m256i y =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + p.k2));
+  if constexpr (kWatch) *loaded = x;
   __m256i hit_a = _mm256_cmpeq_epi8(x, va1);
   __m256i hit_b = _mm256_cmpeq_epi8(y, vb1);
   if (kNocase) {
@@ -250,27 +261,41 @@ __attribute__((target("avx2"))) inline unsigned candidates_avx2(
 }
 
 // Sixty-four starts a round, on machines that have AVX2. Moves |*s| on
-// while fewer than |starts| and returns the first match, or -1.
-template <bool kNocase>
+// while fewer than |starts| and returns the first match, or -1. With
+// |kWatch|, sets |*wide| when a byte at offset k1 of a start it tested,
+// or of one up to 63 starts further, is 0x80 or above: one test for every
+// 64 bytes, which keeps the scan as fast as without it.
+template <bool kNocase, bool kWatch>
 __attribute__((target("avx2"))) int scan_avx2(const unsigned char* data,
                                               size_t starts, const Probe& p,
-                                              size_t* s) {
+                                              size_t* s, bool* wide) {
   const __m256i va1 = _mm256_set1_epi8(static_cast<char>(p.a1));
   const __m256i va2 = _mm256_set1_epi8(static_cast<char>(p.a2));
   const __m256i vb1 = _mm256_set1_epi8(static_cast<char>(p.b1));
   const __m256i vb2 = _mm256_set1_epi8(static_cast<char>(p.b2));
   for (; *s + 64 <= starts; *s += 64) {
-    const uint64_t low =
-        candidates_avx2<kNocase>(data, *s, p, va1, va2, vb1, vb2);
-    const uint64_t high =
-        candidates_avx2<kNocase>(data, *s + 32, p, va1, va2, vb1, vb2);
+    __m256i x_low, x_high;
+    const uint64_t low = candidates_avx2<kNocase, kWatch>(data, *s, p, va1, va2,
+                                                          vb1, vb2, &x_low);
+    const uint64_t high = candidates_avx2<kNocase, kWatch>(
+        data, *s + 32, p, va1, va2, vb1, vb2, &x_high);
+    if constexpr (kWatch) {
+      if (_mm256_movemask_epi8(_mm256_or_si256(x_low, x_high)) != 0) {
+        *wide = true;
+      }
+    }
     for (uint64_t mask = low | (high << 32); mask != 0; mask &= mask - 1) {
       const size_t at = *s + static_cast<size_t>(__builtin_ctzll(mask));
       if (p.matches(data + at)) return static_cast<int>(at);
     }
   }
   for (; *s + 32 <= starts; *s += 32) {
-    unsigned mask = candidates_avx2<kNocase>(data, *s, p, va1, va2, vb1, vb2);
+    __m256i x;
+    unsigned mask =
+        candidates_avx2<kNocase, kWatch>(data, *s, p, va1, va2, vb1, vb2, &x);
+    if constexpr (kWatch) {
+      if (_mm256_movemask_epi8(x) != 0) *wide = true;
+    }
     for (; mask != 0; mask &= mask - 1) {
       const size_t at = *s + static_cast<size_t>(__builtin_ctz(mask));
       if (p.matches(data + at)) return static_cast<int>(at);
@@ -285,12 +310,25 @@ bool have_avx2() {
 }
 #endif
 
+bool any_wide_byte(const unsigned char* data, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    if (data[i] >= 0x80) return true;
+  }
+  return false;
+}
+
 // The leftmost start s in [0, n - m] where |want| matches, with or without
 // case. Candidates are the starts whose two rarest bytes match; many
-// starts are tested at once where the machine can.
+// starts are tested at once where the machine can. When |wide| is given
+// (only without case), it is set if a byte at 0x80 or above lies before
+// the match, or anywhere when there is none; it may be set for one a
+// little further on too.
 int find_block(const unsigned char* data, size_t n, const unsigned char* want,
-               size_t m, bool nocase) {
-  if (m == 0 || m > n) return -1;
+               size_t m, bool nocase, bool* wide = nullptr) {
+  if (m == 0 || m > n) {
+    if (wide != nullptr) *wide = any_wide_byte(data, 0, n);
+    return -1;
+  }
   Probe p{want, m, nocase, 0, 0, 0, 0, 0, 0};
   rarest_offsets(want, m, nocase, &p.k1, &p.k2);
   if (!nocase && byte_rarity(want[p.k1], false) >= kRareRank) {
@@ -304,11 +342,25 @@ int find_block(const unsigned char* data, size_t n, const unsigned char* want,
   // 31) is a start.
   const size_t starts = n - m + 1;
   size_t s = 0;
+  bool seen_wide = false;
+  // The bytes the scans below do not pass: those before offset k1, and
+  // those after the last start's byte at k1 when nothing is found.
+  auto result = [&](int found) {
+    if (wide != nullptr) {
+      const size_t limit = found < 0 ? n : static_cast<size_t>(found);
+      *wide = seen_wide || any_wide_byte(data, 0, std::min(p.k1, limit)) ||
+              (found < 0 && any_wide_byte(data, starts + p.k1, n));
+    }
+    return found;
+  };
 #if defined(__x86_64__) && defined(__GNUC__)
   if (have_avx2()) {
-    const int found = nocase ? scan_avx2<true>(data, starts, p, &s)
-                             : scan_avx2<false>(data, starts, p, &s);
-    if (found >= 0) return found;
+    const int found =
+        !nocase ? scan_avx2<false, false>(data, starts, p, &s, nullptr)
+        : wide != nullptr
+            ? scan_avx2<true, true>(data, starts, p, &s, &seen_wide)
+            : scan_avx2<true, false>(data, starts, p, &s, nullptr);
+    if (found >= 0) return result(found);
   }
 #endif
 #ifdef __SSE2__
@@ -321,25 +373,198 @@ int find_block(const unsigned char* data, size_t n, const unsigned char* want,
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + p.k1));
     const __m128i y =
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + s + p.k2));
+    if (wide != nullptr && _mm_movemask_epi8(x) != 0) seen_wide = true;
     const __m128i hit = _mm_and_si128(
         _mm_or_si128(_mm_cmpeq_epi8(x, va1), _mm_cmpeq_epi8(x, va2)),
         _mm_or_si128(_mm_cmpeq_epi8(y, vb1), _mm_cmpeq_epi8(y, vb2)));
     unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     while (mask != 0) {
       const size_t at = s + static_cast<size_t>(__builtin_ctz(mask));
-      if (p.matches(data + at)) return static_cast<int>(at);
+      if (p.matches(data + at)) return result(static_cast<int>(at));
       mask &= mask - 1;
     }
   }
 #endif
   for (; s < starts; ++s) {
     const unsigned char x = data[s + p.k1], y = data[s + p.k2];
+    seen_wide |= x >= 0x80;
     if ((x == p.a1 || x == p.a2) && (y == p.b1 || y == p.b2) &&
         p.matches(data + s)) {
-      return static_cast<int>(s);
+      return result(static_cast<int>(s));
     }
   }
-  return -1;
+  return result(-1);
+}
+
+// How a case-free phrase is matched. Most phrases are plain ASCII and keep
+// the byte search: it is exact unless a character of several bytes can
+// fold to one of their letters (long s to S, the Kelvin sign to K, dotless
+// i to I), and such a character is looked for first. A phrase that holds a
+// letter beyond ASCII is matched character by character.
+enum class FoldKind {
+  kBytes,    // the byte search with A-Z folded is exact
+  kWatch,    // the byte search, unless the text holds a watched character
+  kUnicode,  // character by character
+};
+
+std::string_view text_of(const char* data, int length) {
+  return std::string_view(data, static_cast<size_t>(length));
+}
+
+// Which ASCII letters some character beyond ASCII folds to (long s to S,
+// the Kelvin sign to K, dotless i to I).
+struct WideVariants {
+  bool of[128] = {};
+  WideVariants() {
+    for (char32_t c = 'A'; c <= 'Z'; ++c) {
+      char32_t variants[kMaxCaseVariants];
+      of[c] = of[c + 32] = case_variants(c, variants) > 2;
+    }
+  }
+};
+
+const WideVariants& wide_variants() {
+  static const WideVariants table;
+  return table;
+}
+
+// The |m| bytes of a phrase that is not valid UTF-8 are matched as bytes:
+// its letters beyond ASCII are not known.
+FoldKind fold_kind(const char* phrase, size_t m) {
+  const std::string_view text(phrase, m);
+  const WideVariants& wide = wide_variants();
+  FoldKind kind = FoldKind::kBytes;
+  for (size_t i = 0; i < m;) {
+    const unsigned char b = static_cast<unsigned char>(phrase[i]);
+    if (b < 0x80) {
+      if (wide.of[b] && kind == FoldKind::kBytes) kind = FoldKind::kWatch;
+      ++i;
+      continue;
+    }
+    char32_t c;
+    const size_t n = decode_code_point(text, i, &c);
+    if (n == 0) return FoldKind::kBytes;
+    char32_t variants[kMaxCaseVariants];
+    if (case_variants(c, variants) > 1) kind = FoldKind::kUnicode;
+    i += n;
+  }
+  return kind;
+}
+
+// A valid UTF-8 phrase as case-free characters. Text is read the same way,
+// a byte that starts no well-formed sequence being a character that no
+// phrase character equals.
+class FoldedPhrase {
+ public:
+  FoldedPhrase(const char* phrase, size_t m) {
+    const std::string_view text(phrase, m);
+    for (size_t i = 0; i < m;) {
+      char32_t c = 0;
+      i += decode_code_point(text, i, &c);
+      folded_.push_back(fold_case(c));
+    }
+    char32_t variants[kMaxCaseVariants];
+    const size_t n = case_variants(folded_[0], variants);
+    for (size_t k = 0; k < n; ++k) {
+      char bytes[4];
+      encode_code_point(variants[k], bytes);
+      first_byte_[static_cast<unsigned char>(bytes[0])] = true;
+    }
+  }
+
+  // Where the occurrence that starts at |text[at]| ends, or -1.
+  int match_end(std::string_view text, size_t at) const {
+    for (char32_t want : folded_) {
+      if (at >= text.size()) return -1;
+      const unsigned char b = static_cast<unsigned char>(text[at]);
+      char32_t c = b;
+      size_t n = 1;
+      if (b >= 0x80) {
+        n = decode_code_point(text, at, &c);
+        if (n == 0) return -1;
+      }
+      if (fold_case(c) != want) return -1;
+      at += n;
+    }
+    return static_cast<int>(at);
+  }
+
+  // The leftmost occurrence that starts at |from| or later, or -1.
+  int find(std::string_view text, size_t from) const {
+    for (size_t at = from; at < text.size(); ++at) {
+      if (first_byte_[static_cast<unsigned char>(text[at])] &&
+          match_end(text, at) >= 0) {
+        return static_cast<int>(at);
+      }
+    }
+    return -1;
+  }
+
+ private:
+  std::u32string folded_;
+  bool first_byte_[256] = {};
+};
+
+// Offset of the first byte at 0x80 or above in |data|, or |n|.
+size_t first_wide_byte(const unsigned char* data, size_t n) {
+  size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 64 <= n; i += 64) {
+    const auto* v = reinterpret_cast<const __m128i*>(data + i);
+    const __m128i any = _mm_or_si128(
+        _mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+        _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (data[i] >= 0x80) return i;
+  }
+  return n;
+}
+
+// Offset of the first character of |text| before |limit| that is not
+// ASCII but folds to one of the ASCII letters of |phrase|, or |limit|.
+size_t first_watched(std::string_view text, size_t limit, const char* phrase,
+                     size_t m) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t at = 0;; ++at) {
+    at += first_wide_byte(data + at, limit - at);
+    if (at >= limit) return limit;
+    char32_t c;
+    if (decode_code_point(text, at, &c) == 0) continue;
+    const char32_t folded = fold_case(c);
+    if (folded >= 0x80) continue;
+    for (size_t i = 0; i < m; ++i) {
+      if (fold(static_cast<unsigned char>(phrase[i])) == folded) return at;
+    }
+  }
+}
+
+// The leftmost case-free occurrence of the |m| bytes of |phrase| (m > 0)
+// in |length| bytes of |data|. |ascii_find(wide)| gives it with A-Z folded
+// only; when |wide| is not null it also tells whether a byte at 0x80 or
+// above may lie before what it found (or anywhere, when nothing).
+template <typename AsciiFind>
+int find_folded(const char* data, int length, const char* phrase, size_t m,
+                AsciiFind ascii_find) {
+  const FoldKind kind = fold_kind(phrase, m);
+  if (kind == FoldKind::kBytes) return ascii_find(nullptr);
+  const std::string_view text = text_of(data, length);
+  size_t from = 0;
+  if (kind == FoldKind::kWatch) {
+    bool wide = true;
+    const int found = ascii_find(&wide);
+    if (!wide) return found;
+    const size_t limit = found < 0 ? text.size() : static_cast<size_t>(found);
+    const size_t watched = first_watched(text, limit, phrase, m);
+    if (watched == limit) return found;
+    // An occurrence that holds a watched character starts at most m - 1
+    // bytes before the first one; none that starts earlier is all ASCII,
+    // or the byte search would have found it before that character.
+    from = watched >= m - 1 ? watched - (m - 1) : 0;
+  }
+  return FoldedPhrase(phrase, m).find(text, from);
 }
 
 }  // namespace
@@ -350,10 +575,35 @@ int find_phrase_exact_block(const char* data, int length, const char* phrase) {
       reinterpret_cast<const unsigned char*>(phrase), strlen(phrase), false);
 }
 
+int find_phrase_nocase(const char* line, int length, const char* phrase) {
+  const size_t m = strlen(phrase);
+  if (m == 0) return find_empty(line, length);
+  // Lines are short: the byte search leaves the look for wider characters
+  // to the caller.
+  return find_folded(line, length, phrase, m, [&](bool*) {
+    return find_ascii_nocase(line, length, phrase);
+  });
+}
+
 int find_phrase_nocase_block(const char* data, int length, const char* phrase) {
-  return find_block(
-      reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length),
-      reinterpret_cast<const unsigned char*>(phrase), strlen(phrase), true);
+  const size_t m = strlen(phrase);
+  return find_folded(data, length, phrase, m, [&](bool* wide) {
+    return find_block(reinterpret_cast<const unsigned char*>(data),
+                      static_cast<size_t>(length),
+                      reinterpret_cast<const unsigned char*>(phrase), m, true,
+                      wide);
+  });
+}
+
+int phrase_match_bytes(const char* line, int length, int at, const char* phrase,
+                       bool nocase) {
+  const size_t m = strlen(phrase);
+  if (!nocase || fold_kind(phrase, m) == FoldKind::kBytes) {
+    return static_cast<int>(m);
+  }
+  const FoldedPhrase folded(phrase, m);
+  const int end = folded.match_end(text_of(line, length), at);
+  return end < 0 ? static_cast<int>(m) : end - at;
 }
 
 }  // namespace jex

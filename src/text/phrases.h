@@ -26,9 +26,24 @@ void decode_phrase(std::string* phrase);
 // first |length| bytes of |line|, or -1. The line may hold zero bytes;
 // each candidate is compared over the whole phrase length. An empty phrase
 // is found at the first zero byte, so |line| must then have a zero byte at
-// |length| at the latest. The nocase form folds only A-Z and a-z.
+// |length| at the latest.
+//
+// The nocase form compares characters by their case-free form (fold_case)
+// when |phrase| is valid UTF-8, reading the line's well-formed UTF-8
+// sequences as characters; a byte that starts none equals no character of
+// the phrase but itself, when ASCII. A phrase that is not valid UTF-8 is
+// compared byte by byte with only A-Z and a-z folded. So an occurrence may
+// take more or fewer bytes of the line than the phrase has (long s is two
+// bytes, S one); the position is always where it starts.
 int find_phrase_exact(const char* line, int length, const char* phrase);
 int find_phrase_nocase(const char* line, int length, const char* phrase);
+
+// Bytes of |line| (|length| bytes) taken by the occurrence of |phrase|
+// that one of the finders above found at |at|: the phrase's length but
+// for a case-free occurrence whose characters differ in size from the
+// phrase's.
+int phrase_match_bytes(const char* line, int length, int at, const char* phrase,
+                       bool nocase);
 
 // How common |c| is in ordinary text: a larger rank is a rarer byte. Used
 // to pick the bytes a block scan looks for. With |nocase| a letter counts
@@ -38,7 +53,9 @@ int byte_rarity(unsigned char c, bool nocase = true);
 // The leftmost case-free occurrence of |phrase| in |length| bytes of
 // |data|, or -1: the same result as find_phrase_nocase, found by scanning
 // for the phrase's rarest byte rather than its first, which is faster over
-// large blocks. |phrase| must not be empty.
+// large blocks. |phrase| must not be empty. An ASCII phrase is searched as
+// fast as bytes are, unless the data holds a character of several bytes
+// that folds to one of its letters.
 int find_phrase_nocase_block(const char* data, int length, const char* phrase);
 // The same with case: the leftmost occurrence, as find_phrase_exact gives
 // it, found by scanning for the phrase's rarest byte.
