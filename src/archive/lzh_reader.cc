@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/coding.h"
 #include "base/search_settings.h"
@@ -59,8 +61,10 @@ class MemberPath {
   }
 
   // Puts the directory name |piece| in front of the directories met so far.
-  void prepend_directory(const std::string& piece) {
-    directory_.insert(0, piece);
+  // The pieces are joined only when the path is stored, so that a long
+  // chain of directory headers costs no more than its length.
+  void prepend_directory(std::string piece) {
+    directories_.push_back(std::move(piece));
   }
 
   // Fills member_path (the separators turned into '/', the case kept) and
@@ -68,7 +72,11 @@ class MemberPath {
   // member keeps the part before a final separator as its name.
   void store(FileEntry& entry, bool is_directory) const {
     std::string& path = entry.member_path;
-    path = directory_ + name_;
+    path.clear();
+    for (auto it = directories_.rbegin(); it != directories_.rend(); ++it) {
+      path += *it;
+    }
+    path += name_;
     size_t end = path.size();
     if (is_directory) {
       while (end > 0 && path[end - 1] == kSeparator) --end;
@@ -101,7 +109,8 @@ class MemberPath {
   }
 
   std::string name_;
-  std::string directory_;
+  // Directory names in the order met; the latest goes in front.
+  std::vector<std::string> directories_;
   bool name_ended_ = false;
 };
 
@@ -134,7 +143,7 @@ bool read_extended_data(ReadFile* file, unsigned type, size_t size,
     }
     left -= n;
   }
-  if (type == kDirectoryType) path.prepend_directory(directory);
+  if (type == kDirectoryType) path.prepend_directory(std::move(directory));
   return true;
 }
 

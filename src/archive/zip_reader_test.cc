@@ -511,8 +511,13 @@ TEST(ZipReaderTest, ListsArchivesThatHideTheirEndRecord) {
 // Of several end records the one nearest the end of the file whose central
 // directory is where it says is taken.
 TEST(ZipReaderTest, TakesTheLastEndRecordWhoseDirectoryIsThere) {
-  // A whole small archive stored as the data of the outer one's member.
-  const std::string inner = archive(central("inner.txt"));
+  // A whole small archive stored as the data of the outer one's member;
+  // its end record tells its directory's size, so that it would be taken,
+  // corrected by its own place, if it were tried first.
+  const std::string inner_directory = central("inner.txt");
+  const std::string inner =
+      kLead + inner_directory +
+      end_record(kLead.size(), "", inner_directory.size());
   const std::string local = std::string("PK\x03\x04", 4) + "...";
   const std::string outer_directory = placed("inner.zip", 0);
   const std::string outer =
