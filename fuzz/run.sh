@@ -9,12 +9,13 @@
 #
 #   fuzz/run.sh [SECONDS [NAME...]]
 #
-# Names: zip_reader lzh_reader regex phrases profile options listing.
+# Names: zip_reader lzh_reader zip_member lzh_member libarchive_entries
+# regex phrases profile options listing.
 set -eu
 
 seconds="${1:-60}"
 [ "$#" -gt 0 ] && shift
-targets="${*:-zip_reader lzh_reader regex phrases profile options listing}"
+targets="${*:-zip_reader lzh_reader zip_member lzh_member libarchive_entries regex phrases profile options listing}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${JEX_FUZZ_BUILD:-$root/build-fuzz}"
 
@@ -47,6 +48,9 @@ for target in $targets; do
     # of the file: inputs must be able to reach that far.
     zip_reader) options="-max_len=140000" corpus=zip ;;
     lzh_reader) options="-max_len=70000" corpus=lzh ;;
+    zip_member) options="-max_len=70000" corpus=zip ;;
+    lzh_member) options="-max_len=70000" corpus=lzh ;;
+    libarchive_entries) options="-max_len=100000" corpus=zip ;;
     *) options="-max_len=4096" corpus="$target" ;;
   esac
   # New inputs go to a scratch corpus; the committed seeds stay as they are.
