@@ -325,6 +325,10 @@ TEST_F(LibarchiveFormatTest, NotAnArchiveStopsAtOnce) {
     EXPECT_NE(0, r.status);
     EXPECT_TRUE(r.members.empty());
   }
+  FileEntry entry;
+  EXPECT_NE(0, libarchive_format_for("unopened.tar")
+                   ->list(nullptr, "unopened.tar", entry,
+                          [](const char*, FileEntry&) { ADD_FAILURE(); }));
   const Result empty = list_archive("empty.tar", "");
   EXPECT_EQ(0, empty.status);
   EXPECT_TRUE(empty.members.empty());
