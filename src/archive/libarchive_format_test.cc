@@ -303,6 +303,22 @@ TEST_F(LibarchiveFormatTest, RatioBoundStopsAHugeMember) {
   expect_ratio_stop(r.contents[0]);
 }
 
+// Stepping over a member decodes it when the archive is compressed: a
+// member stopped by a bound, read or not, ends the listing, as the members
+// after it lie behind data that may not end for a long time.
+TEST_F(LibarchiveFormatTest, BombEndsTheListing) {
+  const std::string tbz =
+      write_tar({"before", std::string(10 << 20, '\0'), "after"},
+                archive_write_add_filter_bzip2);
+  for (bool read_content : {true, false}) {
+    SCOPED_TRACE(read_content ? "read" : "not read");
+    const Result r = list_archive("bomb.tar.bz2", tbz, read_content);
+    EXPECT_EQ(1, r.status);
+    ASSERT_EQ(2u, r.members.size());
+    EXPECT_EQ("m1", r.members[1].name);
+  }
+}
+
 TEST_F(LibarchiveFormatTest, MembersOpenOnlyInTheirOrder) {
   const ArchiveFormat* format = libarchive_format_for("a.tar");
   ASSERT_NE(nullptr, format);
