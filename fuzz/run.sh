@@ -11,12 +11,13 @@
 #
 #   fuzz/run.sh [SECONDS [NAME...]]
 #
-# Names: zip_reader lzh_reader regex phrases profile options listing.
+# Names: zip_reader lzh_reader zip_member lzh_member libarchive_entries
+# regex phrases profile options listing.
 set -eu
 
 seconds="${1:-60}"
 [ "$#" -gt 0 ] && shift
-targets="${*:-zip_reader lzh_reader regex phrases profile options listing}"
+targets="${*:-zip_reader lzh_reader zip_member lzh_member libarchive_entries regex phrases profile options listing}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${JEX_FUZZ_BUILD:-$root/build-fuzz}"
 
@@ -50,6 +51,9 @@ for target in $targets; do
     # of the file: inputs must be able to reach that far.
     zip_reader) options="-max_len=140000" corpus=zip fixtures=zip ;;
     lzh_reader) options="-max_len=70000" corpus=lzh fixtures=lzh ;;
+    zip_member) options="-max_len=70000" corpus=zip fixtures=zip ;;
+    lzh_member) options="-max_len=70000" corpus=lzh fixtures=lzh ;;
+    libarchive_entries) options="-max_len=100000" corpus=zip fixtures=all ;;
     *) options="-max_len=4096" corpus="$target" ;;
   esac
   # New inputs go to a scratch corpus; the committed seeds stay as they are.
@@ -62,7 +66,13 @@ for target in $targets; do
     set -- "$@" "$build/fixtures-$target"
     rm -rf "$build/fixtures-$target"
     mkdir -p "$build/fixtures-$target"
-    cp "$root"/tests/data/archives/*."$fixtures" "$build/fixtures-$target/"
+    if [ "$fixtures" = all ]; then
+      # Every archive of the tests, of whatever kind (not their notes).
+      find "$root/tests/data/archives" -maxdepth 1 -type f \
+        ! -name '*.md' ! -name '*.py' -exec cp {} "$build/fixtures-$target/" \;
+    else
+      cp "$root"/tests/data/archives/*."$fixtures" "$build/fixtures-$target/"
+    fi
   fi
   echo "fuzz/run.sh: fuzz_${target} for ${seconds}s"
   # shellcheck disable=SC2086

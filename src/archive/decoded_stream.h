@@ -16,7 +16,9 @@ namespace jex {
 //     one;
 //   - never more than kMaxDecodedBytes (4 GiB) in all;
 //   - past the first kRatioFreeBytes (1 MiB), never more than kMaxRatio
-//     (1000) decoded bytes per compressed byte read for the stream so far.
+//     (1000) decoded bytes per compressed byte read for the stream so far
+//     (for a member of an archive read front to back: per byte of the
+//     archive read so far).
 //
 // The read that would pass a bound fails with EFBIG. Deflate cannot pass
 // a ratio of about 1030, which only data of one repeated byte reaches;

@@ -4,6 +4,8 @@
 // For the decoder tests: drains a decoded stream, knows what the archived
 // files held, finds the members of the committed fixtures.
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <errno.h>
 
 #include <cstdint>
@@ -73,6 +75,40 @@ inline std::string original_content(const std::string& path) {
   if (name == "lines.txt") return lines_text();
   if (name.rfind("Long_", 0) == 0) return "long\n";
   return "";
+}
+
+// The members |contents| (named m0, m1, ...) in the format that
+// |set_format| selects, compressed by |add_filter|, as libarchive itself
+// writes them: a test's own archives, where no archiver makes one small
+// enough. Nothing is padded after the compressed stream.
+inline std::string libarchive_write(int (*set_format)(struct archive*),
+                                    int (*add_filter)(struct archive*),
+                                    const std::vector<std::string>& contents) {
+  std::string out;
+  struct archive* a = archive_write_new();
+  set_format(a);
+  add_filter(a);
+  archive_write_set_bytes_in_last_block(a, 1);
+  archive_write_open(
+      a, &out, nullptr,
+      [](struct archive*, void* s, const void* data, size_t n) -> la_ssize_t {
+        static_cast<std::string*>(s)->append(static_cast<const char*>(data), n);
+        return static_cast<la_ssize_t>(n);
+      },
+      nullptr);
+  for (size_t i = 0; i < contents.size(); ++i) {
+    struct archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, ("m" + std::to_string(i)).c_str());
+    archive_entry_set_filetype(e, AE_IFREG);
+    archive_entry_set_perm(e, 0644);
+    archive_entry_set_size(e, static_cast<la_int64_t>(contents[i].size()));
+    archive_write_header(a, e);
+    archive_write_data(a, contents[i].data(), contents[i].size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return out;
 }
 
 // A ZIP member as its central directory names it.

@@ -74,9 +74,26 @@ bool fill_entry(struct archive_entry* ae, uint64_t index, FileEntry& entry) {
   return true;
 }
 
+// Steps over what the sink left unread of a member. Where skipping means
+// decoding (|decodes|), the rest is read through |content|, under its
+// bounds: libarchive would decode the member's whole declared size to skip
+// it. Returns false when a bound stopped the member: what follows lies
+// behind data that may never end.
+bool step_over(LibarchiveEntryStream* content, bool decodes) {
+  if (content->error() == EFBIG) return false;
+  if (!decodes || content->error() != 0) return true;
+  char scratch[16384];
+  while (content->read(scratch, sizeof scratch) > 0) {
+  }
+  return content->error() != EFBIG;
+}
+
 class LibarchiveFormat : public ArchiveFormat {
  public:
-  explicit LibarchiveFormat(int (*enable)(struct archive*)) : enable_(enable) {}
+  // |compresses_inside|: the format compresses its members itself (7z,
+  // RAR, CAB, XAR), so that skipping one decodes it.
+  LibarchiveFormat(int (*enable)(struct archive*), bool compresses_inside)
+      : enable_(enable), compresses_inside_(compresses_inside) {}
 
   bool opens_members_at_their_place() const override { return false; }
 
@@ -92,6 +109,7 @@ class LibarchiveFormat : public ArchiveFormat {
 
  private:
   int (*enable_)(struct archive*);
+  bool compresses_inside_;
 };
 
 int LibarchiveFormat::list(ReadFile* file, const char* archive_path,
@@ -129,20 +147,24 @@ int LibarchiveFormat::list(ReadFile* file, const char* archive_path,
     entry.member_content = &content;
     sink(archive_path, entry);
     entry.member_content = nullptr;
+    const bool decodes =
+        compresses_inside_ || archive_filter_count(source.get()) > 1;
+    if (!step_over(&content, decodes)) return 1;
   }
 }
 
 }  // namespace
 
 const ArchiveFormat* libarchive_format_for(const char* name) {
-  static const LibarchiveFormat tar(enable_tar);
-  static const LibarchiveFormat seven_zip(archive_read_support_format_7zip);
-  static const LibarchiveFormat cpio(archive_read_support_format_cpio);
-  static const LibarchiveFormat iso(archive_read_support_format_iso9660);
-  static const LibarchiveFormat rar(enable_rar);
-  static const LibarchiveFormat cab(archive_read_support_format_cab);
-  static const LibarchiveFormat xar(archive_read_support_format_xar);
-  static const LibarchiveFormat ar(archive_read_support_format_ar);
+  static const LibarchiveFormat tar(enable_tar, false);
+  static const LibarchiveFormat seven_zip(archive_read_support_format_7zip,
+                                          true);
+  static const LibarchiveFormat cpio(archive_read_support_format_cpio, false);
+  static const LibarchiveFormat iso(archive_read_support_format_iso9660, false);
+  static const LibarchiveFormat rar(enable_rar, true);
+  static const LibarchiveFormat cab(archive_read_support_format_cab, true);
+  static const LibarchiveFormat xar(archive_read_support_format_xar, true);
+  static const LibarchiveFormat ar(archive_read_support_format_ar, false);
   static const struct {
     const LibarchiveFormat* format;
     const char* const* endings;

@@ -1,7 +1,5 @@
 #include "archive/libarchive_format.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -224,20 +222,17 @@ TEST_F(LibarchiveFormatTest, DamagedArchiveListsWhatCameBefore) {
   }
 }
 
-// A tar.gz of |count| members of |size| bytes each that do not compress,
-// named m0, m1, ..., written by libarchive itself.
+// A tar of the members |contents| (named m0, m1, ...), compressed by
+// |add_filter|.
+std::string write_tar(const std::vector<std::string>& contents,
+                      int (*add_filter)(struct archive*)) {
+  return libarchive_write(archive_write_set_format_gnutar, add_filter,
+                          contents);
+}
+
+// A tar.gz of |count| members of |size| bytes each that do not compress.
 std::string random_tar_gz(int count, size_t size) {
-  std::string out;
-  struct archive* a = archive_write_new();
-  archive_write_set_format_gnutar(a);
-  archive_write_add_filter_gzip(a);
-  archive_write_open(
-      a, &out, nullptr,
-      [](struct archive*, void* s, const void* data, size_t n) -> la_ssize_t {
-        static_cast<std::string*>(s)->append(static_cast<const char*>(data), n);
-        return static_cast<la_ssize_t>(n);
-      },
-      nullptr);
+  std::vector<std::string> contents;
   uint32_t seed = 1;
   for (int i = 0; i < count; ++i) {
     std::string data(size, '\0');
@@ -245,18 +240,28 @@ std::string random_tar_gz(int count, size_t size) {
       seed = seed * 1103515245 + 12345;
       ch = static_cast<char>(seed >> 24);
     }
-    struct archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, ("m" + std::to_string(i)).c_str());
-    archive_entry_set_filetype(e, AE_IFREG);
-    archive_entry_set_perm(e, 0644);
-    archive_entry_set_size(e, static_cast<la_int64_t>(size));
-    archive_write_header(a, e);
-    archive_write_data(a, data.data(), data.size());
-    archive_entry_free(e);
+    contents.push_back(data);
   }
-  archive_write_close(a);
-  archive_write_free(a);
-  return out;
+  return write_tar(contents, archive_write_add_filter_gzip);
+}
+
+// A log that zstd shrinks some twenty times or more: its first MiB in the
+// first block of compressed bytes, read before its member begins. The
+// ratio bound counts the archive's bytes, so the log is read whole.
+TEST_F(LibarchiveFormatTest, CompressibleMembersPassTheRatioBound) {
+  std::string log;
+  for (int i = 0; log.size() < 2 * kRatioFreeBytes; ++i) {
+    log += "2026-12-16 INFO request " + std::to_string(i % 977) +
+           " served in " + std::to_string(i % 13) + " ms\n";
+  }
+  const std::string tzst =
+      write_tar({"small", log}, archive_write_add_filter_zstd);
+  ASSERT_LT(tzst.size() * 20, log.size());
+  const Result r = list_archive("log.tar.zst", tzst);
+  EXPECT_EQ(0, r.status);
+  ASSERT_EQ(2u, r.contents.size());
+  EXPECT_EQ(0, r.contents[1].last) << r.contents[1].error;
+  EXPECT_TRUE(log == r.contents[1].bytes) << r.contents[1].bytes.size();
 }
 
 // Past the first blocks, a cut archive lists the members before the cut:
@@ -298,6 +303,22 @@ TEST_F(LibarchiveFormatTest, RatioBoundStopsAHugeMember) {
   expect_ratio_stop(r.contents[0]);
 }
 
+// Stepping over a member decodes it when the archive is compressed: a
+// member stopped by a bound, read or not, ends the listing, as the members
+// after it lie behind data that may not end for a long time.
+TEST_F(LibarchiveFormatTest, BombEndsTheListing) {
+  const std::string tbz =
+      write_tar({"before", std::string(10 << 20, '\0'), "after"},
+                archive_write_add_filter_bzip2);
+  for (bool read_content : {true, false}) {
+    SCOPED_TRACE(read_content ? "read" : "not read");
+    const Result r = list_archive("bomb.tar.bz2", tbz, read_content);
+    EXPECT_EQ(1, r.status);
+    ASSERT_EQ(2u, r.members.size());
+    EXPECT_EQ("m1", r.members[1].name);
+  }
+}
+
 TEST_F(LibarchiveFormatTest, MembersOpenOnlyInTheirOrder) {
   const ArchiveFormat* format = libarchive_format_for("a.tar");
   ASSERT_NE(nullptr, format);
@@ -320,6 +341,10 @@ TEST_F(LibarchiveFormatTest, NotAnArchiveStopsAtOnce) {
     EXPECT_NE(0, r.status);
     EXPECT_TRUE(r.members.empty());
   }
+  FileEntry entry;
+  EXPECT_NE(0, libarchive_format_for("unopened.tar")
+                   ->list(nullptr, "unopened.tar", entry,
+                          [](const char*, FileEntry&) { ADD_FAILURE(); }));
   const Result empty = list_archive("empty.tar", "");
   EXPECT_EQ(0, empty.status);
   EXPECT_TRUE(empty.members.empty());

@@ -95,10 +95,7 @@ int64_t LibarchiveSource::skip_callback(struct archive*, void* self,
 
 LibarchiveEntryStream::LibarchiveEntryStream(LibarchiveSource* source,
                                              uint64_t declared, int refusal)
-    : DecodedStream(declared),
-      source_(source),
-      read_before_(source->bytes_read()),
-      refusal_(refusal) {}
+    : DecodedStream(declared), source_(source), refusal_(refusal) {}
 
 int64_t LibarchiveEntryStream::decode(void* buffer, size_t n, int* err) {
   if (refusal_ != 0) {
@@ -114,7 +111,7 @@ int64_t LibarchiveEntryStream::decode(void* buffer, size_t n, int* err) {
 }
 
 uint64_t LibarchiveEntryStream::compressed_read() const {
-  return source_->bytes_read() - read_before_;
+  return source_->bytes_read();
 }
 
 OwningEntryStream::OwningEntryStream(std::unique_ptr<ReadFile> file,

@@ -56,7 +56,9 @@ class LibarchiveSource {
 // The data of the entry whose header |source| read last, under the bounds
 // of DecodedStream. |declared| is the entry's stated size (kUnknownSize
 // when none). When |refusal| is not 0 (EACCES for an encrypted entry),
-// the first read fails with it.
+// the first read fails with it. The compressed bytes of the ratio bound are
+// all those read from the archive so far: a compressor reads ahead in
+// blocks, so the bytes of a member may have been read before it begins.
 class LibarchiveEntryStream : public DecodedStream {
  public:
   LibarchiveEntryStream(LibarchiveSource* source, uint64_t declared,
@@ -68,7 +70,6 @@ class LibarchiveEntryStream : public DecodedStream {
 
  private:
   LibarchiveSource* source_;
-  uint64_t read_before_;
   int refusal_;
 };
 

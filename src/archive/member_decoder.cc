@@ -113,8 +113,8 @@ class CompressedInput {
     return got;
   }
 
-  // The CRC-32 of the data descriptor that begins |offset| bytes into the
-  // data: with or without its signature. False when it cannot be read.
+  // The CRC-32 of the data descriptor at offset |at| of the archive, with
+  // or without its signature. False when it cannot be read.
   bool descriptor_crc(uint64_t at, uint32_t* crc) {
     unsigned char b[8];
     if (!archive_->seek(static_cast<int64_t>(at), SEEK_SET) ||
@@ -138,9 +138,9 @@ constexpr size_t kInputBlock = 64 * 1024;
 // local header's, or, with a data descriptor, the descriptor's.
 class CrcCheck {
  public:
-  CrcCheck(const LocalHeader& h) : header_(h) {}
+  explicit CrcCheck(const LocalHeader& h) : header_(h) {}
   void add(const void* data, size_t n) {
-    crc_ = crc32(crc_, static_cast<const Bytef*>(data), static_cast<uInt>(n));
+    crc_ = crc32_z(crc_, static_cast<const Bytef*>(data), n);
   }
   bool matches(CompressedInput* input, uint64_t data_end) const {
     uint32_t expected = header_.crc;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 
@@ -46,6 +47,38 @@ TEST(ZipMemberTest, DecodesEveryMemberOfRealArchives) {
       EXPECT_EQ(0, d.error);
       EXPECT_EQ(original_content(m.path), d.bytes);
     }
+  }
+}
+
+// No archiver of the system writes zstd (93) or xz (95) ZIP members: a
+// member is put together here from the compressed stream, with a local
+// header only (decoding needs no more).
+TEST(ZipMemberTest, DecodesZstdAndXzMembers) {
+  const std::string text = lines_text();
+  const struct {
+    uint16_t method;
+    int (*add_filter)(struct archive*);
+  } cases[] = {
+      {93, archive_write_add_filter_zstd},
+      {95, archive_write_add_filter_xz},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    const std::string packed =
+        libarchive_write(archive_write_set_format_raw, c.add_filter, {text});
+    ASSERT_FALSE(packed.empty());
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+    const std::string zip = le32(0x04034b50) + le16(20) + le16(0) +
+                            le16(c.method) + le16(0) + le16(0x21) + le32(crc) +
+                            le32(packed.size()) + le32(text.size()) + le16(9) +
+                            le16(0) + "lines.txt" + packed;
+    std::string err;
+    auto stream = open_zip_member(in_memory(zip), 0, text.size(), &err);
+    ASSERT_NE(nullptr, stream) << err;
+    const Drained d = drain(stream.get());
+    EXPECT_EQ(0, d.last);
+    EXPECT_TRUE(text == d.bytes);
   }
 }
 
