@@ -40,6 +40,9 @@ struct SearchContext {
   // have effects of its own (a watchdog starts, a tape rewinds), so it is
   // never opened.
   bool open_entry_no_file = false;
+  // The entry is a symbolic link: it is listed, but the text search passes
+  // it over without a word (its target may lie anywhere).
+  bool open_entry_link = false;
 
   // While the walk hands on an entry: the native path of the display path
   // it hands on with it (the directory of a file, the directory itself for

@@ -56,6 +56,8 @@ struct PendingFile {
   bool open_again = false;
   int case_sensitive = 0;
   int line_numbers = 0;
+  // Its hits go to standard output in colour.
+  bool color = false;
   // The written text of the hit lines, one after the other, and where each
   // ends.
   std::string lines;
@@ -68,13 +70,17 @@ struct PendingFile {
 // Collects the hit lines of a file on a worker.
 class PendingSink : public LineSink {
  public:
-  explicit PendingSink(PendingFile& file) : file_(file) {}
+  PendingSink(PendingFile& file, const SearchPlan& plan)
+      : file_(file), plan_(plan) {}
   bool wants_misses() const override { return false; }
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override {
     if (!hit) return true;
+    if (file_.color) {
+      find_hit_marks(plan_, file_.case_sensitive, line, length, &marks_);
+    }
     format_hit_line(line, length, shown_from, file_.line_numbers, line_number,
-                    &file_.lines);
+                    &file_.lines, file_.color ? &marks_ : nullptr);
     file_.line_ends.push_back(file_.lines.size());
     if (file_.lines.size() <= kFileOutputMax) return true;
     file_.overflow = true;
@@ -85,6 +91,8 @@ class PendingSink : public LineSink {
 
  private:
   PendingFile& file_;
+  const SearchPlan& plan_;
+  HitMarks marks_;
 };
 
 }  // namespace
@@ -226,13 +234,33 @@ void count_page_line(Impl& s, OutStream& out) {
   if (++s.page_counter > s.page_length) page_pause(s, out);
 }
 
+// Whether what goes to |out| is coloured: hits on standard output only.
+bool colored(const Impl& s, const OutStream& out) {
+  return s.state->color && &out == s.state->std_out;
+}
+
 void write_file_name_line(Impl& s, OutStream& out) {
   if (!s.name_pending) return;
   s.name_pending = false;
   out.printf("***FILE-NAME: ");
+  const bool color = colored(s, out);
+  if (color) out.write(kFileNameColor, strlen(kFileNameColor));
   out.write(s.current_path.data(), s.current_path.size());
+  if (color) out.write(kColorEnd, strlen(kColorEnd));
   out.put('\n');
   count_page_line(s, out);
+}
+
+// The name shown for the file |path| of this call: the caller's, or the
+// path upper-cased.
+void shown_name_of(const TextSearchState& state, const char* path,
+                   std::string* out) {
+  if (state.shown_name != nullptr) {
+    *out = *state.shown_name;
+    return;
+  }
+  *out = path;
+  upper_ascii(*out);
 }
 
 void count_hit(Impl& s) {
@@ -246,8 +274,12 @@ void count_hit(Impl& s) {
 // Writes the lines of a file as they are found.
 class DirectSink : public LineSink {
  public:
-  DirectSink(Impl& s, OutStream& out, int line_numbers)
-      : s_(s), out_(out), line_numbers_(line_numbers) {}
+  DirectSink(Impl& s, OutStream& out, int line_numbers, int case_sensitive)
+      : s_(s),
+        out_(out),
+        line_numbers_(line_numbers),
+        case_sensitive_(case_sensitive),
+        color_(colored(s, out)) {}
   bool wants_misses() const override {
     return !s_.hits_only && s_.name_pending;
   }
@@ -257,8 +289,11 @@ class DirectSink : public LineSink {
     if (!s_.hits_only || hit) write_file_name_line(s_, out_);
     if (hit) {
       s_.shown.clear();
+      if (color_) {
+        find_hit_marks(s_.plan, case_sensitive_, line, length, &marks_);
+      }
       format_hit_line(line, length, shown_from, line_numbers_, line_number,
-                      &s_.shown);
+                      &s_.shown, color_ ? &marks_ : nullptr);
       out_.write(s_.shown.data(), s_.shown.size());
       count_page_line(s_, out_);
     }
@@ -269,6 +304,9 @@ class DirectSink : public LineSink {
   Impl& s_;
   OutStream& out_;
   int line_numbers_;
+  int case_sensitive_;
+  bool color_;
+  HitMarks marks_;
 };
 
 void write_open_failure(const Impl& s, OutStream& out) {
@@ -321,7 +359,7 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
   // here, from its start.
   const bool search_here = f.file != nullptr && (f.open_again || f.overflow);
   if (search_here && f.file->seek(0, SEEK_SET)) {
-    DirectSink sink(s, out, f.line_numbers);
+    DirectSink sink(s, out, f.line_numbers, f.case_sensitive);
     s.searcher.search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                       sink);
     return;
@@ -357,7 +395,7 @@ void search_pending(Impl& s, PendingFile& f) {
   if (!f.opened || f.own_output || f.open_again) return;
   thread_local std::unique_ptr<FileSearcher> searcher;
   if (!searcher) searcher = std::make_unique<FileSearcher>();
-  PendingSink sink(f);
+  PendingSink sink(f, s.plan);
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                    sink);
   if (!f.overflow) f.file.reset();  // closed here, off the main thread
@@ -470,8 +508,8 @@ void search_ahead(TextSearchState& state, OutStream& out, const char* path,
     commit_pending(s, false, kWindowFiles - 1);
   }
   PendingFile& f = place(s, s.tail);
-  f.path = path;
-  upper_ascii(f.path);
+  shown_name_of(state, path, &f.path);
+  f.color = colored(s, out);
   f.unopened = later && state.open_later(path, &f.later);
   // A file to be opened by the worker counts as opened until it fails.
   f.opened = file != nullptr || f.unopened;
@@ -544,9 +582,9 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   if (state.open_file) file = state.open_file(path);
   if (file != nullptr && is_own_output(state, *file)) {
     drain_text_search(state);
-    std::string upper = path;
-    upper_ascii(upper);
-    console_print("Skipping %s: it is this run's output\r\n", upper.c_str());
+    std::string shown;
+    shown_name_of(state, path, &shown);
+    console_print("Skipping %s: it is this run's output\r\n", shown.c_str());
     return 1;
   }
   if (ahead) {
@@ -555,14 +593,13 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
     return opened ? 0 : 1;
   }
   drain_text_search(state);
-  s.current_path = path;
-  upper_ascii(s.current_path);
+  shown_name_of(state, path, &s.current_path);
   s.name_pending = true;
   if (file == nullptr) {
     write_open_failure(s, out);
     return 1;
   }
-  DirectSink sink(s, out, line_numbers);
+  DirectSink sink(s, out, line_numbers, case_sensitive);
   s.searcher.search(file.get(), s.plan, case_sensitive, line_numbers, sink);
   return 0;
 }
