@@ -122,8 +122,6 @@ TEST(ArchiveE2E, FiltersApplyToMembers) {
        {"C:\\ARC\\dirs.zip\\\\data.bin", "C:\\ARC\\level0.lzh\\\\DATA.BIN",
         "C:\\ARC\\level1.lzh\\\\DATA.BIN", "C:\\ARC\\level2.lzh\\\\DATA.BIN"}},
       {{"/SL0", "C:\\ARC\\*.LZH"}, {}},
-      // An archive named as a start directory is no directory.
-      {{"C:\\ARC\\level1.lzh\\"}, {}},
       {{"C:\\ARC\\[level1.lzh,*.C]"},
        {"C:\\ARC\\level1.lzh", "C:\\ARC\\dirs.zip\\\\top.c",
         "C:\\ARC\\comment.zip\\\\top.c", "C:\\ARC\\level0.lzh\\\\TOP.C",
@@ -149,6 +147,13 @@ TEST(ArchiveE2E, FiltersApplyToMembers) {
     RunResult r = run_ok(fx, args, utc0());
     EXPECT_EQ(sorted_lines(row.listing), sorted_lines(r.out)) << label_of(args);
   }
+  // An archive named as a start directory is no directory.
+  RunResult r = run_jex(fx, {"/IC", "C:\\ARC\\level1.lzh\\"}, utc0());
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ("", r.out);
+  EXPECT_NE(std::string::npos,
+            r.err.find("Start directory C:\\ARC\\LEVEL1.LZH does not exist."))
+      << r.err;
 }
 
 TEST(ArchiveE2E, TotalsCountMembersOnlyWithCompressedSearch) {

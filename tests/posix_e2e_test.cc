@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -28,16 +30,26 @@ Lines split_nul(const std::string& out) {
 TEST(PosixE2E, HelpVersionAndUnknownOptions) {
   Fixture fx;
   fx.file("A.TXT", "a");
+  // Help asked for goes to standard output, to be paged or piped.
   for (const char* help : {"--help", "-h", "-?", "/?"}) {
     RunResult r = run_jex(fx, {help, "C:\\*.TXT"});
     EXPECT_EQ(0, r.status) << help;
-    EXPECT_NE(std::string::npos, r.err.find("Usage: JEX [options]")) << help;
-    EXPECT_NE(std::string::npos, r.err.find("--version")) << help;
-    EXPECT_NE(std::string::npos, r.err.find("/etc/jex.ini")) << help;
-    EXPECT_NE(std::string::npos, r.err.find("could not be written")) << help;
-    EXPECT_EQ(std::string::npos, r.err.find("Drives Found")) << help;
-    EXPECT_EQ("", r.out) << help;
+    EXPECT_NE(std::string::npos, r.out.find("Usage: JEX [options]")) << help;
+    EXPECT_NE(std::string::npos, r.out.find("--version")) << help;
+    EXPECT_NE(std::string::npos, r.out.find("/etc/jex.ini")) << help;
+    EXPECT_NE(std::string::npos, r.out.find("could not be written")) << help;
+    EXPECT_EQ(std::string::npos, r.out.find("Drives Found")) << help;
+    EXPECT_EQ(std::string::npos, r.out.find('\r')) << help;
+    EXPECT_EQ("", r.err) << help;
   }
+  // Bare jex keeps the usage screen on the console.
+  RunResult bare = run_jex(fx, {});
+  EXPECT_EQ(0, bare.status);
+  EXPECT_EQ("", bare.out);
+  EXPECT_NE(std::string::npos, bare.err.find("Usage: JEX [options]"));
+  // A help that cannot be written fails.
+  const std::string script = "'" + fx.bin_dir() + "/jex' --help >/dev/full";
+  EXPECT_EQ(2, WEXITSTATUS(system(script.c_str())));
   for (const char* version : {"--version", "-V"}) {
     RunResult r = run_jex(fx, {version});
     EXPECT_EQ(0, r.status) << version;
@@ -229,7 +241,7 @@ TEST(PosixE2E, SizeSuffixes) {
     EXPECT_EQ(sorted_lines(row.listed), sorted_lines(r.out))
         << label_of(row.args);
   }
-  RunResult r = run_ok(fx, {"/SG1M", "C:\\NONE\\"});
+  RunResult r = run_ok(fx, {"/SG1M", "C:\\*.NONE"});
   EXPECT_NE(std::string::npos,
             r.err.find("Look for files with sizes Greater than or Equal to "
                        "1M.\r\n"));

@@ -52,14 +52,14 @@ TEST(RunE2E, OptionMessagesByteForByte) {
   };
   Fixture fx;
   for (const auto& row : rows) {
-    RunResult r = run_ok(fx, {row.arg, "C:\\NONE\\"});
+    RunResult r = run_ok(fx, {row.arg, "C:\\"});
     EXPECT_EQ(row.console, option_messages(r.err)) << row.arg;
   }
 }
 
 TEST(RunE2E, DriveLinesAndSearchChoices) {
   Fixture fx;
-  RunResult r = run_ok(fx, {"C:\\NONE\\"});
+  RunResult r = run_ok(fx, {"C:\\"});
   EXPECT_NE(std::string::npos,
             r.err.find("Local  Drives Found=C\r\n"
                        "Lan    Drives Found=\r\n"
@@ -68,7 +68,7 @@ TEST(RunE2E, DriveLinesAndSearchChoices) {
                        "CD-ROM drive(s) will not be searched.\r\n"
                        "Compressed files will not be searched.\r\n"))
       << r.err;
-  r = run_ok(fx, {"/NET", "/CD", "/IC", "C:\\NONE\\"});
+  r = run_ok(fx, {"/NET", "/CD", "/IC", "C:\\"});
   EXPECT_NE(std::string::npos,
             r.err.find("Networked drive(s) will be searched.\r\n"
                        "CD-ROM drive(s) will be searched.\r\n"

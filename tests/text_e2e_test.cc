@@ -283,6 +283,7 @@ TEST(TextE2E, PagePauseOnATerminal) {
   options.timeout_ms = 20000;
   options.keys = {{"Press any key to continue..", 'a'},
                   {"Press any key to continue..", 'b'}};
+  options.env = {"NO_COLOR=1"};  // the hits as plain text, to be counted
   PtyResult r =
       run_jex_pty(fx, {"/PAUSE", "/TEXT=hit", "C:\\MANY.TXT"}, options);
   ASSERT_FALSE(r.timed_out) << r.screen;
@@ -456,7 +457,9 @@ TEST(TextE2E, ParallelRunWritesWhatTheOneThreadRunWrites) {
         results[i] = run_ok(fx, args, options);
         listings[i] = Fixture::read(fx.root() + "/hits.lst");
       }
-      EXPECT_GT(results[0].out.size() + listings[0].size(), 1000u)
+      // Links write nothing, so a set that searches one directory gives
+      // less than the others.
+      EXPECT_GT(results[0].out.size() + listings[0].size(), 500u)
           << label_of(args);
       for (int i = 1; i < 3; ++i) {
         EXPECT_EQ(results[0].out, results[i].out)

@@ -102,6 +102,16 @@ struct SearchSettings {
   // Set when the listing or standard output can no longer be written (a
   // full disk, a closed pipe): the search stops as soon as it sees it.
   int32_t output_failed = 0;
+  // Set when the start directory of an item does not exist (or is no
+  // directory): the run still searches the other items, and ends with
+  // status 2.
+  int32_t start_missing = 0;
+  // --native or native-paths=yes: every full name the listing, the text
+  // search and their messages show is the native path.
+  int32_t native_paths = 0;
+  // --color or color=: 0 never, 1 on a terminal (auto), 2 always. Hits on
+  // standard output are coloured when this says so; the listing file never.
+  int32_t color_mode = 1;
 };
 
 // Upper-cases the ASCII letters a to z of |s| in place; no other byte changes.

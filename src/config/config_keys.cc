@@ -76,7 +76,51 @@ int read_number_key(const SearchSettings& s, const char* key) {
   return profile_read_int("defaults", key, 0, s.profile_path.c_str());
 }
 
+// The [display-format] keys of this port: native-paths= (a yes/no word)
+// and color= (a colour mode). A value that means nothing keeps the default.
+void read_display_keys(SearchSettings& s) {
+  std::string value;
+  if (read_text_key(s, "display-format", "native-paths", &value)) {
+    const int yes = parse_yes_no(value);
+    if (yes >= 0) s.native_paths = yes;
+  }
+  if (read_text_key(s, "display-format", "color", &value)) {
+    const int mode = parse_color_mode(value);
+    if (mode >= 0) s.color_mode = mode;
+  }
+}
+
+bool equal_ignoring_case(const std::string& a, const char* b) {
+  std::string upper_a = a, upper_b = b;
+  upper_ascii(upper_a);
+  upper_ascii(upper_b);
+  return upper_a == upper_b;
+}
+
 }  // namespace
+
+int parse_yes_no(const std::string& value) {
+  for (const char* yes : {"yes", "true", "on", "1"}) {
+    if (equal_ignoring_case(value, yes)) return 1;
+  }
+  for (const char* no : {"no", "false", "off", "0"}) {
+    if (equal_ignoring_case(value, no)) return 0;
+  }
+  return -1;
+}
+
+int parse_color_mode(const std::string& value) {
+  for (const char* never : {"never", "no", "none"}) {
+    if (equal_ignoring_case(value, never)) return 0;
+  }
+  for (const char* automatic : {"auto", "tty", "if-tty"}) {
+    if (equal_ignoring_case(value, automatic)) return 1;
+  }
+  for (const char* always : {"always", "yes", "force"}) {
+    if (equal_ignoring_case(value, always)) return 2;
+  }
+  return -1;
+}
 
 std::string find_profile(const std::string& program_dir) {
   std::vector<std::string> candidates;
@@ -121,6 +165,7 @@ void read_config_keys(SearchSettings& s) {
   const std::string threads =
       profile_read_text("defaults", "threads", "", s.profile_path.c_str());
   if (!threads.empty()) take_thread_count(s, "threads=", threads);
+  read_display_keys(s);
 }
 
 bool parse_thread_count(const std::string& text, int32_t* threads) {

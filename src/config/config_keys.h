@@ -18,7 +18,8 @@ std::string find_profile(const std::string& program_dir);
 
 // Reads the keys of jex.ini at s.profile_path into |s|: the listing format,
 // the pre- and post-commands, the default drives, the listing file, and the
-// network, CD-ROM and compressed-search flags, and the thread count.
+// network, CD-ROM and compressed-search flags, the thread count, native
+// names and the colour mode.
 void read_config_keys(SearchSettings& s);
 
 // The most threads a run may use, the main one included.
@@ -35,6 +36,14 @@ bool parse_thread_count(const std::string& text, int32_t* threads);
 // leaves s.threads as it is, after one console line.
 void take_thread_count(SearchSettings& s, const char* origin,
                        const std::string& text);
+
+// A yes/no word, either case: 1 for yes, true, on, 1; 0 for no, false,
+// off, 0; -1 for anything else.
+int parse_yes_no(const std::string& value);
+
+// A colour mode as grep names them, either case: 0 (never, no, none), 1
+// (auto, tty, if-tty), 2 (always, yes, force); -1 for anything else.
+int parse_color_mode(const std::string& value);
 
 // Reads the [drives] section of the profile at |profile_path|: one setting
 // per letter key A to Z (either case) that holds a value, in letter order.

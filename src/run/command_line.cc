@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "config/config_keys.h"
 #include "console/console.h"
 #include "search/entry_filter.h"
 #include "search/listing.h"
@@ -223,18 +224,76 @@ int64_t read_size(const std::string& value) {
 }
 
 size_t find_end_of_options(const std::vector<std::string>& typed) {
-  bool format_next = false;
   for (size_t i = 1; i < typed.size(); ++i) {
+    if (typed[i] == "--") return i;
+  }
+  return 0;
+}
+
+namespace {
+
+// Options whose value is free text that may well hold a '/'.
+const char* const kFreeTextOptions[] = {"/FILE",  "/PRE",     "/POST", "/OF",
+                                        "/TEXT=", "/REGEXP=", "/!"};
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Calls |visit| with the index of every argument before "--" that is not
+// empty and not the format of a bare /OF.
+template <typename Visit>
+void for_each_option_place(const std::vector<std::string>& typed, Visit visit) {
+  const size_t end = find_end_of_options(typed);
+  bool format_next = false;
+  for (size_t i = 1; i < typed.size() && (end == 0 || i < end); ++i) {
     const std::string& a = typed[i];
     if (a.empty()) continue;  // changes nothing, takes no format
     if (format_next) {  // the format of a bare /OF, whatever it says
       format_next = false;
       continue;
     }
-    if (a == "--") return i;
     format_next = is_bare_format_option(a);
+    if (!visit(i)) return;
   }
-  return 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The colour mode of "--color" or "--color=WHEN" (also spelt "colour"),
+// -1 when |typed| is neither or WHEN means nothing. A bare "--color" is
+// auto, as with grep.
+int color_option_mode(const std::string& typed) {
+  for (const char* name : {"--color", "--colour"}) {
+    const size_t n = strlen(name);
+    if (typed.compare(0, n, name) != 0) continue;
+    if (typed.size() == n) return 1;
+    if (typed[n] == '=') return parse_color_mode(typed.substr(n + 1));
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool is_long_option(const std::string& typed) {
+  return typed == "--native" || color_option_mode(typed) >= 0;
+}
+
+SlashArgument classify_slash_argument(const std::string& typed) {
+  const size_t last = typed.rfind('/');
+  if (typed.empty() || typed[0] != '/' || last == 0) {
+    return SlashArgument::option;
+  }
+  std::string upper = typed;
+  upper_ascii(upper);
+  for (const char* option : kFreeTextOptions) {
+    if (starts_with(upper, option)) return SlashArgument::option;
+  }
+  return is_directory(typed.substr(0, last)) ? SlashArgument::path
+                                             : SlashArgument::unknown;
 }
 
 bool is_bare_format_option(const std::string& typed) {
@@ -245,30 +304,28 @@ bool is_bare_format_option(const std::string& typed) {
 
 EarlyRequest early_request(const std::vector<std::string>& typed,
                            std::string* unknown) {
-  const size_t end = find_end_of_options(typed);
-  bool format_next = false;
-  for (size_t i = 1; i < typed.size() && (end == 0 || i < end); ++i) {
+  EarlyRequest request = EarlyRequest::search;
+  for_each_option_place(typed, [&](size_t i) {
     const std::string& a = typed[i];
-    if (a.empty()) continue;
-    if (format_next) {
-      format_next = false;
-      continue;
-    }
-    format_next = is_bare_format_option(a);
     if (a == "--help" || a == "-h" || a == "-?" || a == "/?") {
-      return EarlyRequest::usage;
-    }
-    if (a == "--version" || a == "-V") return EarlyRequest::version;
-    const bool letter = a.size() >= 2 && a[0] == '-' &&
-                        ((a[1] >= 'A' && a[1] <= 'Z') ||
-                         (a[1] >= 'a' && a[1] <= 'z'));
-    const bool long_option = a.size() > 2 && a[0] == '-' && a[1] == '-';
-    if (letter || long_option) {
+      request = EarlyRequest::usage;
+    } else if (a == "--version" || a == "-V") {
+      request = EarlyRequest::version;
+    } else {
+      const bool letter =
+          a.size() >= 2 && a[0] == '-' &&
+          ((a[1] >= 'A' && a[1] <= 'Z') || (a[1] >= 'a' && a[1] <= 'z'));
+      const bool long_option =
+          a.size() > 2 && a[0] == '-' && a[1] == '-' && !is_long_option(a);
+      const bool unknown_slash =
+          a[0] == '/' && classify_slash_argument(a) == SlashArgument::unknown;
+      if (!letter && !long_option && !unknown_slash) return true;
       if (unknown != nullptr) *unknown = a;
-      return EarlyRequest::unknown_option;
+      request = EarlyRequest::unknown_option;
     }
-  }
-  return EarlyRequest::search;
+    return false;
+  });
+  return request;
 }
 
 CommandLine::CommandLine(int argc, const char* const* argv) {
@@ -276,12 +333,23 @@ CommandLine::CommandLine(int argc, const char* const* argv) {
     typed.emplace_back(argv[i] ? argv[i] : "");
   }
   format_consumed.assign(typed.size(), false);
+  path_item.assign(typed.size(), false);
   end_of_options = find_end_of_options(typed);
+  for_each_option_place(typed, [this](size_t i) {
+    path_item[i] = typed[i][0] == '/' &&
+                   classify_slash_argument(typed[i]) == SlashArgument::path;
+    return true;
+  });
 }
 
 void parse_options(SearchSettings& s, CommandLine& line) {
   for (size_t i = 1; i < line.typed.size(); ++i) {
     if (line.end_of_options != 0 && i >= line.end_of_options) break;
+    if (line.path_item[i]) {
+      console_print("%s is no option: it is searched as a path.\r\n",
+                    line.typed[i].c_str());
+      continue;
+    }
     if (apply_option(s, line.typed[i])) line.format_consumed[i] = true;
   }
 }
@@ -295,6 +363,14 @@ bool apply_option(SearchSettings& s, const std::string& typed_argument) {
     take_format(s, arg);
     if (s.debug) console_print("out_format=%s\n", s.out_format.c_str());
     return true;
+  }
+  if (typed == "--native") {
+    s.native_paths = 1;
+    return false;
+  }
+  if (const int mode = color_option_mode(typed); mode >= 0) {
+    s.color_mode = mode;
+    return false;
   }
   if (arg[0] != '/') return false;
   if (apply_text_option(s, arg, typed)) return false;

@@ -17,6 +17,9 @@ namespace jex {
 struct CommandLine {
   std::vector<std::string> typed;
   std::vector<bool> format_consumed;
+  // Arguments before "--" that begin with '/' and yet are items (see
+  // classify_slash_argument).
+  std::vector<bool> path_item;
   // The index of the "--" that ends the options (every argument after it
   // is an item, even one that begins with '/'), or 0 when there is none.
   size_t end_of_options = 0;
@@ -25,21 +28,40 @@ struct CommandLine {
 };
 
 // The first pass: hands every argument after the program, in order, to
-// apply_option and records which ones were consumed as a format.
+// apply_option and records which ones were consumed as a format. A path
+// item is not applied; it gets one console line saying it is taken as a
+// path.
 void parse_options(SearchSettings& s, CommandLine& line);
+
+// What an argument that begins with '/' and stands before "--" is. One
+// that holds no further '/' is an option, as is one that opens with an
+// option whose value is free text: a file name, a command, a layout, a
+// search text or a mask (/FILE, /PRE, /POST, /OF, /TEXT=, /REGEXP=, /!;
+// either case). Any other is a path item when the directory before its
+// last '/' exists, else an unknown option: no option that takes a short
+// prefix (/T, /D, /L, ...) ever takes a path.
+enum class SlashArgument { option, path, unknown };
+SlashArgument classify_slash_argument(const std::string& typed);
 
 // Applies one argument (as typed) to |s| and prints the option's console
 // message. Returns true when the argument was consumed as the format of a
-// preceding bare /OF. An empty argument changes nothing and returns false;
+// preceding bare /OF. "--native" sets native_paths, "--color[=WHEN]"
+// color_mode. An empty argument changes nothing and returns false;
 // an argument that is not an option changes nothing either (it is an item).
 // Commands and the listing file name keep the typed case, the search text
 // of /TEXT= and /REGEXP= too; every other value is upper-cased. No value is
 // ever cut.
 bool apply_option(SearchSettings& s, const std::string& typed);
 
-// The index of the first "--" among |typed| (argument 0 is the program)
-// that is not the format of a bare /OF, or 0 when there is none.
+// The index of the first "--" among |typed| (argument 0 is the program),
+// or 0 when there is none. "--" is never the format of a bare /OF: that
+// /OF then stands last, with no format.
 size_t find_end_of_options(const std::vector<std::string>& typed);
+
+// True for the options written the GNU way that a search takes:
+// "--native", and "--color" or "--colour" alone or with "=" and a mode
+// that parse_color_mode knows. They stand before "--" and are no items.
+bool is_long_option(const std::string& typed);
 
 // True for "/OF" alone (either case): the next argument is its format.
 bool is_bare_format_option(const std::string& typed);
@@ -47,8 +69,9 @@ bool is_bare_format_option(const std::string& typed);
 // What the arguments before "--" ask for before any search: the usage
 // screen (--help, -h, -?, /?), the version (--version, -V), or nothing.
 // Any other argument that begins with '-' and a letter, or with "--" and
-// more, is an unknown option: its text goes to |unknown|. The first such
-// argument decides. The format of a bare /OF is not examined.
+// more, is an unknown option: its text goes to |unknown|; so is one that
+// begins with '/' and that classify_slash_argument finds unknown. The
+// first such argument decides. The format of a bare /OF is not examined.
 enum class EarlyRequest { search, usage, version, unknown_option };
 EarlyRequest early_request(const std::vector<std::string>& typed,
                            std::string* unknown);

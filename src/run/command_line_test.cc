@@ -64,6 +64,9 @@ std::string field(const SearchSettings& s, const std::string& name) {
            bound(s.on_set, s.on_month, s.on_day, s.on_year);
   }
   if (name == "nul") return std::to_string(s.nul_line_end);
+  if (name == "display") {
+    return std::to_string(s.native_paths) + " " + std::to_string(s.color_mode);
+  }
   return "unknown field " + name;
 }
 
@@ -208,6 +211,13 @@ const OptionRow kOptionRows[] = {
     {{"/nu"}, false, "nul", "1", ""},
     {{"/NOLIST"}, false, "nul", "0", "File list will not be produced.\r\n"},
     {{"/NET"}, false, "nul", "0", ""},
+    // Written the GNU way; colour is auto unless told.
+    {{"--native"}, false, "display", "1 1", ""},
+    {{"--color=never"}, false, "display", "0 0", ""},
+    {{"--colour=ALWAYS"}, false, "display", "0 2", ""},
+    {{"--color=always", "--color"}, false, "display", "0 1", ""},
+    {{"--color=force", "--native"}, false, "display", "1 2", ""},
+    {{"--color=sometimes", "-native"}, false, "display", "0 1", ""},
     // Unknown options and items change nothing and print nothing.
     {{"/QUIET", "C:\\X", ""}, false, "show_totals", "0", ""},
     {{"/quux-no-such-path"}, false, "show_totals", "0", ""},
@@ -314,9 +324,9 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
       {{"jex", "/TOTALS", "C:"}, 0},
       {{"jex", "--", "/usr"}, 1},
       {{"jex", "/NOLIST", "--", "/TOTALS", "--"}, 2},
-      {{"jex", "/OF", "--", "--", "/x"}, 3},  // the first is the format
-      {{"jex", "/of", "", "--", "--"}, 4},    // an empty one is no format
-      {{"jex", "/OF", "/OF", "--"}, 3},       // the format is "/OF" itself
+      {{"jex", "/OF", "--", "--", "/x"}, 2},  // "--" is never a format
+      {{"jex", "/of", "", "--", "--"}, 3},
+      {{"jex", "/OF", "/OF", "--"}, 3},  // the format is "/OF" itself
   };
   for (const auto& row : rows) {
     EXPECT_EQ(row.end, find_end_of_options(row.args)) << row.args.size();
@@ -332,6 +342,21 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
   EXPECT_EQ(1, s.no_list);
   EXPECT_EQ(0, s.show_totals);
   EXPECT_EQ(0, s.format_state);
+}
+
+// What the shell leaves of an unquoted /OF$U: the /OF stands last, without
+// a format, and "--" still ends the options.
+TEST(CommandLine, DoubleDashIsNeverTheFormat) {
+  const char* argv[] = {"jex", "/OF", "--", "/TOTALS"};
+  CommandLine line(4, argv);
+  EXPECT_EQ(2u, line.end_of_options);
+  SearchSettings s;
+  parse_options(s, line);
+  EXPECT_EQ(1, s.format_state);
+  EXPECT_EQ("", s.out_format);
+  EXPECT_EQ(0, s.show_totals);
+  EXPECT_EQ((std::vector<bool>{false, false, false, false}),
+            line.format_consumed);
 }
 
 TEST(CommandLine, EarlyRequests) {
@@ -362,6 +387,12 @@ TEST(CommandLine, EarlyRequests) {
       {{"jex", "--", "--help", "-x"}, R::search, ""},
       {{"jex", "/OF", "-x"}, R::search, ""},
       {{"jex", "/OFx", "-x"}, R::unknown_option, "-x"},
+      // The long options of a search, and the misspelt ones.
+      {{"jex", "--native", "--color=never", "--colour", "C:"}, R::search, ""},
+      {{"jex", "--color=always", "--help"}, R::usage, ""},
+      {{"jex", "--color=sometimes"}, R::unknown_option, "--color=sometimes"},
+      {{"jex", "--color="}, R::unknown_option, "--color="},
+      {{"jex", "--natives"}, R::unknown_option, "--natives"},
   };
   for (const auto& row : rows) {
     std::string unknown;
@@ -403,6 +434,80 @@ class PosixItemTest : public ::testing::Test {
   MountTable mounts_;
   DriveTable drives_;
 };
+
+// An argument that begins with '/' and holds a further '/' is an option
+// only when it opens with an option that takes free text; otherwise the
+// existence of its directory decides between a path and an unknown option.
+// The fixture's directory lies in /tmp, so its paths begin with "/T", the
+// head of /TOTALS and /TEXT=.
+TEST_F(PosixItemTest, SlashArgumentsThatCanOnlyBePaths) {
+  using K = SlashArgument;
+  const struct {
+    std::string typed;
+    K kind;
+  } rows[] = {
+      {"/", K::option},
+      {"/usr", K::option},
+      {"/TOTALS", K::option},
+      {dir_ + "/src/*.c", K::path},
+      {dir_ + "/src/Lib/", K::path},
+      {dir_ + "/src/lib/*.c", K::unknown},  // the case of a path counts
+      {dir_ + "/nope/*.log", K::unknown},
+      {dir_ + "/src/Lib/x/*.h", K::unknown},
+      {dir_ + "/data/x", K::path},  // a directory as its own pattern
+      {"/FILE" + dir_ + "/out.lst", K::option},
+      {"/file/no/such/dir/out.lst", K::option},
+      {"/PREecho a/b", K::option},
+      {"/post/bin/true", K::option},
+      {"/OF$P/$F", K::option},
+      {"/of/", K::option},
+      {"/TEXT=a/b", K::option},
+      {"/regexp=^/usr/", K::option},
+      {"/!*/x", K::option},
+      {"/T/x", K::unknown},
+      {"/DO/*.csv", K::unknown},
+      {"/L06-01-94/x", K::unknown},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.kind, classify_slash_argument(row.typed)) << row.typed;
+  }
+}
+
+TEST_F(PosixItemTest, PathArgumentsAreItemsAndUnknownOnesStopTheRun) {
+  const std::string path = dir_ + "/src/*.c";
+  const std::string wrong = dir_ + "/nope/*.c";
+  std::string unknown;
+  EXPECT_EQ(EarlyRequest::search,
+            early_request({"jex", path, "/TOTALS"}, &unknown));
+  EXPECT_EQ(EarlyRequest::unknown_option,
+            early_request({"jex", "/TOTALS", wrong, "--help"}, &unknown));
+  EXPECT_EQ(wrong, unknown);
+  // After "--", or as the format of a bare /OF, nothing is classified.
+  EXPECT_EQ(EarlyRequest::search,
+            early_request({"jex", "--", wrong}, &unknown));
+  EXPECT_EQ(EarlyRequest::search,
+            early_request({"jex", "/OF", wrong, "C:"}, &unknown));
+
+  const char* argv[] = {"jex",        path.c_str(), "/OF",
+                        path.c_str(), "--",         path.c_str()};
+  CommandLine line(6, argv);
+  EXPECT_EQ((std::vector<bool>{false, true, false, false, false, false}),
+            line.path_item);
+  SearchSettings s;
+  std::string console;
+  console_capture(&console);
+  parse_options(s, line);
+  console_capture(nullptr);
+  // Not read as /TOTALS nor as /TEXT=: one line says how it is taken.
+  EXPECT_EQ(0, s.show_totals);
+  EXPECT_EQ(0, s.text_search);
+  EXPECT_EQ(path + " is no option: it is searched as a path.\r\n", console);
+  std::string format = path;  // the format of the bare /OF, upper-cased
+  upper_ascii(format);
+  EXPECT_EQ(format, s.out_format);
+  EXPECT_EQ((std::vector<bool>{false, false, false, true, false, false}),
+            line.format_consumed);
+}
 
 TEST_F(PosixItemTest, PathsBecomeItemsOfTheDeepestDrive) {
   const struct {

@@ -162,6 +162,16 @@ void wire_streams(Run& run) {
   run.ctx.text = &run.text;
 }
 
+// Whether hits on standard output are coloured under |mode| (0 never,
+// 1 auto, 2 always): in auto mode when standard output is a terminal and
+// NO_COLOR is not set to a non-empty value.
+bool use_color(int mode) {
+  if (mode != 1) return mode == 2;
+  const char* no_color = getenv("NO_COLOR");
+  if (no_color != nullptr && *no_color != '\0') return false;
+  return isatty(STDOUT_FILENO) != 0;
+}
+
 void print_will_be_searched(const char* what, int32_t flag) {
   console_print("%s will ", what);
   if (flag == 0) console_print("not ");
@@ -260,6 +270,7 @@ void search(Run& run, CommandLine& line) {
   console_print("Lan    Drives Found=%s\r\n", s.network_drives.c_str());
   console_print("CD-ROM Drives Found=%s\r\n", s.cd_drives.c_str());
   parse_options(s, line);
+  run.text.color = use_color(s.color_mode);
   print_will_be_searched("Networked drive(s)", s.search_network);
   print_will_be_searched("CD-ROM drive(s)", s.search_cd);
   print_will_be_searched("Compressed files", s.compressed_search);
@@ -396,7 +407,10 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
     const std::string& typed = line.typed[i];
     const bool after_end = end != 0 && i > end;
     if (typed.empty() || line.format_consumed[i] || i == end) continue;
-    if (typed[0] == '/' && !after_end) continue;
+    if (!after_end &&
+        (typed[0] == '/' ? !line.path_item[i] : is_long_option(typed))) {
+      continue;
+    }
     // Console lines follow: what the text search holds goes out first.
     if (ctx.text != nullptr) drain_text_search(*ctx.text);
     std::string item, native_dir;
@@ -435,17 +449,31 @@ int answer_early_request(int argc, char** argv) {
   switch (early_request(typed, &unknown)) {
     case EarlyRequest::search:
       return -1;
-    case EarlyRequest::usage:
-      show_usage();
-      show_posix_usage();
+    case EarlyRequest::usage: {
+      // Asked for: to standard output, so that it can be paged or piped.
+      const std::string help = help_text();
+      if (fwrite(help.data(), 1, help.size(), stdout) != help.size() ||
+          fflush(stdout) != 0) {
+        return 2;
+      }
       return 0;
+    }
     case EarlyRequest::version:
       if (printf("JEX %s\n", JEX_VERSION) < 0 || fflush(stdout) != 0) return 2;
       return 0;
     case EarlyRequest::unknown_option:
-      console_print("Unknown option %s (JEX options begin with /; "
-                    "jex --help lists them)\r\n",
-                    unknown.c_str());
+      if (unknown[0] == '/') {
+        const std::string dir = unknown.substr(0, unknown.rfind('/'));
+        console_print(
+            "Unknown option %s (and no directory %s to search it "
+            "as a path; jex --help lists the options)\r\n",
+            unknown.c_str(), dir.c_str());
+      } else {
+        console_print(
+            "Unknown option %s (JEX options begin with /; "
+            "jex --help lists them)\r\n",
+            unknown.c_str());
+      }
       return 2;
   }
   return -1;
@@ -472,7 +500,9 @@ int jex_main(int argc, char** argv) {
   }
   run->std_out.flush();
   console_attach_listing(nullptr);
-  return run->write_failed || run->text.read_failed ? 2 : 0;
+  return run->write_failed || run->text.read_failed || run->s.start_missing
+             ? 2
+             : 0;
 }
 
 }  // namespace jex

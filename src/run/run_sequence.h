@@ -12,7 +12,8 @@ namespace jex {
 
 // The whole run, from start-up to the last message. Returns the exit
 // status: 0 for a run that did its work (found or not), also one ended by
-// a closed pipe on standard output; 2 when the listing or standard output
+// a closed pipe on standard output; 2 for an unknown option, a start
+// directory that does not exist, or when the listing or standard output
 // could not be written.
 int jex_main(int argc, char** argv);
 

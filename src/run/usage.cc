@@ -1,5 +1,7 @@
 #include "run/usage.h"
 
+#include <cstring>
+
 #include "console/console.h"
 
 namespace jex {
@@ -115,6 +117,11 @@ const char* const kPosixPage[] = {
     "item.\r\n",
     "  An item holding / is a path: '/usr/include/*.h'  'src/*.c'  "
     "'~/notes/*.txt'\r\n",
+    "  Before --, '/dir/*.h' is a path when /dir exists (a console line says"
+    " so),\r\n",
+    "  else an unknown option; /FILE, /PRE, /POST, /OF, /TEXT=, /REGEXP= "
+    "and /!\r\n",
+    "  keep taking values that hold /.\r\n",
     "  C:/SRC/*.C is C:\\SRC\\*.C; a drive is a letter bound to a "
     "directory.\r\n",
     "  /SLx, /SGx take K, M, G, T: /SG1M is 1,048,576 bytes.\r\n",
@@ -123,14 +130,36 @@ const char* const kPosixPage[] = {
     "             $N name without extension $X extension "
     "$U native path\r\n",
     "             E.G.  jex /NUL '/OF$U' -- '~/src/*.c' | xargs -0 ls -l\r\n",
+    "  --native  Show full names as the file system names them "
+    "(/usr/a.h,\r\n",
+    "            /x/a.zip\\\\dir/m.c) in the listing, text hits and "
+    "messages.\r\n",
+    "  --color=WHEN  Colour matches and file names: auto (on a terminal,\r\n",
+    "            unless NO_COLOR is set), always or never.\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
     "  Profile: the first of $JEX_INI, jex.ini beside jex,\r\n",
     "           ~/.config/jex/jex.ini ($XDG_CONFIG_HOME/jex), /etc/jex.ini\r\n",
-    "  Exit status: 0 when the run did its work, 2 for an unknown option\r\n",
-    "  or when the listing or standard output could not be written.\r\n",
+    "  Exit status: 0 when the run did its work, 2 for an unknown option,\r\n",
+    "  a start directory that does not exist, or when the listing or\r\n",
+    "  standard output could not be written.\r\n",
     "  More: man jex\r\n",
     nullptr,
 };
+
+// The line that announces a key wait; a help text that waits for no key
+// leaves it out.
+constexpr const char* kKeyPrompt = "  PRESS ANY KEY FOR MORE.....\r\n";
+
+// Appends |lines| to |out| with "\n" for every "\r\n".
+void append_page(const char* const* lines, std::string* out) {
+  for (; *lines != nullptr; ++lines) {
+    if (std::strcmp(*lines, kKeyPrompt) == 0) continue;
+    for (const char* p = *lines; *p != '\0'; ++p) {
+      if (p[0] == '\r' && p[1] == '\n') continue;
+      out->push_back(*p);
+    }
+  }
+}
 
 void print_page(const char* const* lines) {
   for (; *lines != nullptr; ++lines) console_print("%s", *lines);
@@ -144,7 +173,18 @@ void show_banner() {
   }
 }
 
-void show_posix_usage() { print_page(kPosixPage); }
+std::string help_text() {
+  std::string out;
+  for (const char* const* line = kBanner; **line != '\0'; ++line) {
+    out += *line;
+    out += '\n';
+  }
+  for (const char* const* page :
+       {kItemsPage, kFilterPage, kOutputPage, kExamplesPage, kPosixPage}) {
+    append_page(page, &out);
+  }
+  return out;
+}
 
 void show_usage() {
   show_banner();

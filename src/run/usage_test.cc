@@ -155,6 +155,30 @@ TEST(UsageTest, ShowsBannerAndFourPages) {
   EXPECT_EQ(text.substr(text.size() - pages.size()), pages);
 }
 
+// --help writes the same pages to standard output, with plain line ends
+// and without the line that promises a key wait, then the POSIX page.
+TEST(UsageTest, HelpTextIsTheScreenWithoutKeyWaits) {
+  const std::string help = help_text();
+  EXPECT_EQ(std::string::npos, help.find('\r'));
+  EXPECT_EQ(std::string::npos, help.find("PRESS ANY KEY"));
+  std::string pages = kPages[0] + kPages[1] + kPages[2] + kPages[3];
+  std::string plain;
+  for (char c : pages) {
+    if (c != '\r') plain += c;
+  }
+  const std::string prompt = "  PRESS ANY KEY FOR MORE.....\n";
+  plain.erase(plain.find(prompt), prompt.size());
+  ASSERT_EQ(0u, help.find("JEX 1.0 - the file finder\n")) << help;
+  const size_t at = help.find(plain);
+  ASSERT_NE(std::string::npos, at) << help;
+  const std::string posix = help.substr(at + plain.size());
+  for (const char* text :
+       {"  On POSIX systems:\n", "--native", "--color=WHEN", "NO_COLOR",
+        "a start directory that does not exist", "More: man jex\n"}) {
+    EXPECT_NE(std::string::npos, posix.find(text)) << text;
+  }
+}
+
 // A guard against a wait that never ends, so that a fault fails the test
 // instead of hanging it; correct code never comes near it.
 constexpr int kGuardMs = 30000;

@@ -94,9 +94,11 @@ size_t name_length(const FileEntry& e) {
 
 // Writes "%8.1ld %8.8s %8.8s %s %s%s%s\n" without printf: this runs once
 // per listed entry. One write when the line fits the stack buffer.
-// |line_end| is '\n', or NUL under /NUL.
+// |line_end| is '\n', or NUL under /NUL. The full name is |path|, |sep|
+// and |name|.
 void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
-                        const char* sep, const FileEntry& e, char line_end) {
+                        const char* sep, const std::string& name,
+                        const FileEntry& e, char line_end) {
   char line[kLineBufferSize];
   char* p = line;
   std::memcpy(p, t.size, t.size_length);
@@ -117,13 +119,13 @@ void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
   *p++ = ' ';
   const size_t path_length = std::strlen(path);
   const size_t sep_length = std::strlen(sep);
-  const size_t name_len = name_length(e);
+  const size_t name_len = name.size();
   const size_t fixed = static_cast<size_t>(p - line);
   if (fixed + path_length + sep_length + name_len + 1 > sizeof(line)) {
     out.write(line, fixed);
     out.write(path, path_length);
     out.write(sep, sep_length);
-    out.write(e.name.data(), name_len);
+    out.write(name.data(), name_len);
     out.write(&line_end, 1);
     return;
   }
@@ -131,7 +133,7 @@ void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
   p += path_length;
   std::memcpy(p, sep, sep_length);
   p += sep_length;
-  std::memcpy(p, e.name.data(), name_len);
+  std::memcpy(p, name.data(), name_len);
   p += name_len;
   *p++ = line_end;
   out.write(line, static_cast<size_t>(p - line));
@@ -170,7 +172,8 @@ Scratch& scratch() {
 
 // The entry as the file system names it: the native directory and the
 // name, or for an archive member the archive's native path, two
-// backslashes and the member's name; a directory entry is the directory.
+// backslashes and the member's whole stored name (its name alone when the
+// reader stored none); a directory entry is the directory.
 void build_native_text(const SearchContext& ctx, const char* path,
                        const FileEntry& e, EntryKind kind, std::string* out) {
   if (ctx.native_path != nullptr) {
@@ -180,7 +183,10 @@ void build_native_text(const SearchContext& ctx, const char* path,
   }
   if (kind == EntryKind::archive_member) {
     out->append("\\\\");
-  } else if (!e.name.empty() && (out->empty() || out->back() != '/')) {
+    out->append(e.member_path.empty() ? e.name : e.member_path);
+    return;
+  }
+  if (!e.name.empty() && (out->empty() || out->back() != '/')) {
     out->push_back('/');
   }
   out->append(e.name);
@@ -291,8 +297,13 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
     // Files still being searched write before this line.
     if (ctx.text != nullptr) drain_text_search(*ctx.text);
     pause_if_screen_full(s);
-    if (s.format_state == 0) {
-      write_default_line(*s.list_out, texts, path, sep, entry,
+    if (s.format_state == 0 && s.native_paths) {
+      Scratch& w = scratch();
+      build_native_text(ctx, path, entry, kind, &w.native_text);
+      write_default_line(*s.list_out, texts, w.native_text.c_str(), "",
+                         std::string(), entry, s.nul_line_end ? '\0' : '\n');
+    } else if (s.format_state == 0) {
+      write_default_line(*s.list_out, texts, path, sep, entry.name, entry,
                          s.nul_line_end ? '\0' : '\n');
     } else {
       Scratch& w = scratch();
@@ -308,15 +319,22 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   s.total_size =
       static_cast<int64_t>(static_cast<uint64_t>(s.total_size) + entry.size);
 
+  // A symbolic link is listed, but its target is none of the search's
+  // business.
   if (s.text_search && ctx.text != nullptr && s.list_out != nullptr &&
-      !members_searched_instead(s, entry, kind)) {
+      !members_searched_instead(s, entry, kind) && !ctx.open_entry_link) {
     Scratch& w = scratch();
     w.full_name.assign(path);
     w.full_name.append(sep);
     w.full_name.append(entry.name);
+    if (s.native_paths) {
+      build_native_text(ctx, path, entry, kind, &w.native_text);
+      ctx.text->shown_name = &w.native_text;
+    }
     search_file_text(*ctx.text, s.page_length, 1, s.line_numbers,
                      s.case_sensitive, s.pause, s.regexp, *s.list_out,
                      s.search_text.c_str(), w.full_name.c_str());
+    ctx.text->shown_name = nullptr;
   }
 }
 

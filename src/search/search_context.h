@@ -48,6 +48,9 @@ struct SearchContext {
   // have effects of its own (a watchdog starts, a tape rewinds), so it is
   // never opened.
   bool open_entry_no_file = false;
+  // The entry is a symbolic link: it is listed, but the text search passes
+  // it over without a word (its target may lie anywhere).
+  bool open_entry_link = false;
 
   // While the walk hands on the members of an archive: the archive's
   // format, its name in |open_dir|, and the member at hand.

@@ -298,7 +298,17 @@ void Walk::run(const std::string& search_path) {
     rc = root.dir.open_path(native_, *ctx_.mounts,
                             drive ? drive->fs_class : FsClass::local);
   }
-  if (!start(root, rc)) return;
+  if (!start(root, rc)) {
+    // A typed start directory that is not there is a mistake worth a word;
+    // the directories the walk meets keep their silence.
+    if (found && rc != ENOENT && rc != ENOTDIR) return;
+    s_.start_missing = 1;
+    if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
+    console_print("Start directory %s does not exist.\r\n",
+                  ctx_.start_native != nullptr ? ctx_.start_native->c_str()
+                                               : search_path.c_str());
+    return;
+  }
 
   while (depth_ > 0) {
     if (s_.output_failed) {
@@ -346,9 +356,14 @@ bool Walk::handle_entry(Level& level) {
   if (s_.dirs_only) {
     // What the text search holds for earlier entries goes out first.
     if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
-    s_.list_out->write(path_);
-    // The bare directory line, ended as every listing line is.
-    s_.list_out->write(s_.nul_line_end ? "\\ \0" : "\\ \n", 3);
+    if (s_.native_paths) {
+      s_.list_out->write(native_);
+      s_.list_out->write(s_.nul_line_end ? "\0" : "\n", 1);
+    } else {
+      s_.list_out->write(path_);
+      // The bare directory line, ended as every listing line is.
+      s_.list_out->write(s_.nul_line_end ? "\\ \0" : "\\ \n", 3);
+    }
   }
   Level& child = push();
   // The name may have been emptied above; the path still holds it.
@@ -372,13 +387,18 @@ void Walk::visit_entry(Level& level) {
   ctx_.open_dir = &level.dir;
   ctx_.open_dir_path = &path_;
   ctx_.open_entry_name = entry.name.c_str();
-  ctx_.open_entry_no_file =
-      (entry.attributes & (kAttrDirectory | kAttrSystem)) != 0;
+  // Directories, devices, FIFOs and sockets have their bit; a regular file
+  // has the archive bit; an entry with none of them is a symbolic link.
+  const uint32_t type_bits =
+      entry.attributes & (kAttrDirectory | kAttrSystem | kAttrArchive);
+  ctx_.open_entry_no_file = type_bits != kAttrArchive;
+  ctx_.open_entry_link = type_bits == 0;
   process_entry(ctx_, path_.c_str(), entry, EntryKind::plain_file);
   ctx_.open_dir = nullptr;
   ctx_.open_dir_path = nullptr;
   ctx_.open_entry_name = nullptr;
   ctx_.open_entry_no_file = false;
+  ctx_.open_entry_link = false;
   if (!s_.compressed_search) return;
   path_ += '\\';
   path_ += entry.name;

@@ -263,9 +263,24 @@ TEST_F(WalkTreeTest, StartsBelowTheRootAndSkipsMissingDirectories) {
             (std::vector<std::string>{"C:\\A\\B\\b1.txt", "C:\\A\\a1.txt",
                                       "C:\\A\\a2.txt"}));
   EXPECT_EQ(s_.dirs_processed, 1);
-  EXPECT_TRUE(walk("C:\\NOPE").empty());
-  EXPECT_TRUE(walk("C:\\top.txt").empty());  // not a directory
-  EXPECT_TRUE(walk("Q:").empty());           // no such drive
+  EXPECT_EQ(s_.start_missing, 0);
+  const struct {
+    const char* start;
+    const char* console;
+  } missing[] = {
+      {"C:\\NOPE", "Start directory C:\\NOPE does not exist.\r\n"},
+      {"C:\\top.txt", "Start directory C:\\top.txt does not exist.\r\n"},
+      {"Q:", "Start directory Q: does not exist.\r\n"},  // no such drive
+  };
+  for (const auto& m : missing) {
+    s_.start_missing = 0;
+    std::string console;
+    console_capture(&console);
+    EXPECT_TRUE(walk(m.start).empty()) << m.start;
+    console_capture(nullptr);
+    EXPECT_EQ(m.console, console) << m.start;
+    EXPECT_EQ(s_.start_missing, 1) << m.start;
+  }
   EXPECT_EQ(s_.dirs_processed, 1);
 }
 

@@ -1,9 +1,11 @@
 #include "text/line_search.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
+#include "base/search_settings.h"
 #include "text/phrases.h"
 
 namespace jex {
@@ -138,8 +140,94 @@ size_t FileSearcher::first_candidate(const char* data, size_t length) {
   return found < 0 ? length : static_cast<size_t>(found);
 }
 
+const char kMatchColor[] = "\33[01;31m\33[K";
+const char kFileNameColor[] = "\33[35m\33[K";
+const char kColorEnd[] = "\33[m\33[K";
+
+namespace {
+
+// Adds [begin, end) to |marks|, whose places all begin at or before it.
+void add_mark(int begin, int end, HitMarks* marks) {
+  if (end <= begin) return;
+  if (!marks->empty() && begin <= marks->back().second) {
+    if (end > marks->back().second) marks->back().second = end;
+    return;
+  }
+  marks->emplace_back(begin, end);
+}
+
+void mark_phrase(int case_sensitive, const char* line, int length,
+                 const std::string& phrase, HitMarks* marks) {
+  const int size = static_cast<int>(phrase.size());
+  if (size == 0) return;  // in every line, at no place
+  for (int pos = 0; pos < length;) {
+    const int found =
+        find_phrase(case_sensitive, line + pos, length - pos, phrase);
+    if (found < 0) return;
+    const int begin = pos + found;
+    const int end = begin + size < length ? begin + size : length;
+    add_mark(begin, end, marks);
+    pos = end > begin ? end : begin + 1;
+  }
+}
+
+void mark_expression(const SearchPlan& plan, int case_sensitive,
+                     const char* line, int length, HitMarks* marks) {
+  // Matched as the search matches it: upper-cased when case does not
+  // matter.
+  std::string copy(line, static_cast<size_t>(length));
+  if (!case_sensitive) upper_ascii(copy);
+  int start = 0, end = 0;
+  for (int pos = 0; pos < length && match_line_from(plan.pattern, copy.c_str(),
+                                                    pos, &start, &end);) {
+    add_mark(start, end, marks);
+    pos = end > start ? end : start + 1;
+  }
+}
+
+// Appends line[begin, end) to |out|, the parts of it that |marks| holds
+// in colour.
+void append_marked(const char* line, int begin, int end, const HitMarks* marks,
+                   std::string* out) {
+  int at = begin;
+  if (marks != nullptr) {
+    for (const auto& mark : *marks) {
+      const int from = mark.first > at ? mark.first : at;
+      const int to = mark.second < end ? mark.second : end;
+      if (from >= to) continue;
+      out->append(line + at, static_cast<size_t>(from - at));
+      out->append(kMatchColor);
+      out->append(line + from, static_cast<size_t>(to - from));
+      out->append(kColorEnd);
+      at = to;
+    }
+  }
+  out->append(line + at, static_cast<size_t>(end - at));
+}
+
+}  // namespace
+
+void find_hit_marks(const SearchPlan& plan, int case_sensitive,
+                    const char* line, int length, HitMarks* marks) {
+  marks->clear();
+  if (plan.regexp) {
+    mark_expression(plan, case_sensitive, line, length, marks);
+    return;
+  }
+  HitMarks second;
+  mark_phrase(case_sensitive, line, length, plan.phrase_1, marks);
+  mark_phrase(case_sensitive, line, length, plan.phrase_2, &second);
+  if (second.empty()) return;
+  HitMarks both;
+  both.swap(*marks);
+  both.insert(both.end(), second.begin(), second.end());
+  std::sort(both.begin(), both.end());
+  for (const auto& mark : both) add_mark(mark.first, mark.second, marks);
+}
+
 void format_hit_line(char* line, int length, int shown_from, int line_numbers,
-                     int64_t line_number, std::string* out) {
+                     int64_t line_number, std::string* out,
+                     const HitMarks* marks) {
   // Control bytes would move the cursor; the last byte is left as it is.
   for (int i = 0; i + 1 < length; ++i) {
     if (static_cast<unsigned char>(line[i]) < 32) line[i] = '.';
@@ -152,11 +240,11 @@ void format_hit_line(char* line, int length, int shown_from, int line_numbers,
   }
   if (length < kWideLine) {
     // Like "%s": the text stops at a zero byte.
-    out->append(line, strlen(line));
+    append_marked(line, 0, static_cast<int>(strlen(line)), marks, out);
   } else {
-    const char* from = line + shown_from;
-    const size_t shown = strnlen(from, kShownWidth);
-    out->append(from, shown);
+    const size_t shown = strnlen(line + shown_from, kShownWidth);
+    append_marked(line, shown_from, shown_from + static_cast<int>(shown), marks,
+                  out);
     out->append(kShownWidth - shown, ' ');
   }
   out->push_back('\n');

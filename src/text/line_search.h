@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/read_file.h"
 #include "text/line_reader.h"
@@ -75,13 +77,32 @@ class FileSearcher {
   char match_copy_[kLineCapacity + 1];
 };
 
+// Places of a line, as byte ranges [first, second), in order and apart.
+using HitMarks = std::vector<std::pair<int, int>>;
+
+// Fills |marks| with the places where |plan| matches in |line| (|length|
+// bytes, NUL-terminated, as read): every occurrence of each phrase that has
+// text, or every match of the expression, leftmost first and not
+// overlapping; places that overlap or touch merge into one.
+void find_hit_marks(const SearchPlan& plan, int case_sensitive,
+                    const char* line, int length, HitMarks* marks);
+
+// The sequences that colour a match and a file name, and the one that ends
+// either, as grep writes them.
+extern const char kMatchColor[];
+extern const char kFileNameColor[];
+extern const char kColorEnd[];
+
 // Appends to |out| the text written for the hit line |line| (|length|
 // bytes, NUL-terminated): its control bytes but the last become '.' (in
 // |line| itself), the line number when |line_numbers| is set, then the
 // whole line when it is shorter than 80 bytes, else 78 characters from
-// |shown_from|, padded with blanks; and a line feed.
+// |shown_from|, padded with blanks; and a line feed. With |marks|, the
+// marked bytes that are shown are put between kMatchColor and kColorEnd;
+// the sequences take no place in the 78 characters.
 void format_hit_line(char* line, int length, int shown_from, int line_numbers,
-                     int64_t line_number, std::string* out);
+                     int64_t line_number, std::string* out,
+                     const HitMarks* marks = nullptr);
 
 }  // namespace jex
 

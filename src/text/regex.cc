@@ -477,6 +477,14 @@ class Matcher {
 
 int match_line(const CompiledPattern& pattern, const char* line,
                int* match_start) {
+  int start = 0, end = 0;
+  if (match_line_from(pattern, line, 0, &start, &end) == 0) return 0;
+  if (match_start != nullptr) *match_start = start;
+  return 1;
+}
+
+int match_line_from(const CompiledPattern& pattern, const char* line, int from,
+                    int* start, int* end) {
   if (!pattern.valid || line[0] == '\0') return 0;
   const int length = static_cast<int>(std::strlen(line));
   Matcher matcher(pattern.code, reinterpret_cast<const uint8_t*>(line),
@@ -484,14 +492,16 @@ int match_line(const CompiledPattern& pattern, const char* line,
   // A pattern that opens with a plain byte can only start where that byte
   // stands.
   const bool leading_literal = pattern.code[0] == OP_LITERAL;
-  for (int pos = 0; pos < length; ++pos) {
+  for (int pos = from < 0 ? 0 : from; pos < length; ++pos) {
     if (leading_literal) {
       const void* hit = std::memchr(line + pos, pattern.code[1], length - pos);
       if (hit == nullptr) break;
       pos = static_cast<int>(static_cast<const char*>(hit) - line);
     }
-    if (matcher.match_start(pos) >= 0) {
-      if (match_start != nullptr) *match_start = pos;
+    const int after = matcher.match_start(pos);
+    if (after >= 0) {
+      *start = pos;
+      *end = after;
       return 1;
     }
   }

@@ -53,6 +53,12 @@ int compile_pattern(const char* text, CompiledPattern& pattern,
 int match_line(const CompiledPattern& pattern, const char* line,
                int* match_start = nullptr);
 
+// As match_line, for the first match that starts at |from| or later: 1
+// when there is one, with its start in |start| and the position after its
+// last byte in |end| (equal to |start| for a match of no bytes).
+int match_line_from(const CompiledPattern& pattern, const char* line, int from,
+                    int* start, int* end);
+
 // The longest run of literal bytes that every match of a valid |pattern|
 // holds in a row (literals outside any repetition, with nothing between
 // them), or "" when there is none. A line without that text cannot match,

@@ -61,6 +61,8 @@ struct PendingFile {
   bool open_again = false;
   int case_sensitive = 0;
   int line_numbers = 0;
+  // Its hits go to standard output in colour.
+  bool color = false;
   // The written text of the hit lines, one after the other, and where each
   // ends.
   std::string lines;
@@ -74,15 +76,19 @@ struct PendingFile {
 // would show them has failed (|cancelled|).
 class PendingSink : public LineSink {
  public:
-  PendingSink(PendingFile& file, const std::atomic<bool>& cancelled)
-      : file_(file), cancelled_(cancelled) {}
+  PendingSink(PendingFile& file, const SearchPlan& plan,
+              const std::atomic<bool>& cancelled)
+      : file_(file), plan_(plan), cancelled_(cancelled) {}
   bool wants_misses() const override { return false; }
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override {
     if (!hit) return true;
     if (cancelled_.load(std::memory_order_relaxed)) return false;
+    if (file_.color) {
+      find_hit_marks(plan_, file_.case_sensitive, line, length, &marks_);
+    }
     format_hit_line(line, length, shown_from, file_.line_numbers, line_number,
-                    &file_.lines);
+                    &file_.lines, file_.color ? &marks_ : nullptr);
     file_.line_ends.push_back(file_.lines.size());
     if (file_.lines.size() <= kFileOutputMax) return true;
     file_.overflow = true;
@@ -93,7 +99,9 @@ class PendingSink : public LineSink {
 
  private:
   PendingFile& file_;
+  const SearchPlan& plan_;
   const std::atomic<bool>& cancelled_;
+  HitMarks marks_;
 };
 
 }  // namespace
@@ -244,13 +252,33 @@ void count_page_line(Impl& s, OutStream& out) {
   if (++s.page_counter > s.page_length) page_pause(s, out);
 }
 
+// Whether what goes to |out| is coloured: hits on standard output only.
+bool colored(const Impl& s, const OutStream& out) {
+  return s.state->color && &out == s.state->std_out;
+}
+
 void write_file_name_line(Impl& s, OutStream& out) {
   if (!s.name_pending) return;
   s.name_pending = false;
   out.printf("***FILE-NAME: ");
+  const bool color = colored(s, out);
+  if (color) out.write(kFileNameColor, strlen(kFileNameColor));
   out.write(s.current_path.data(), s.current_path.size());
+  if (color) out.write(kColorEnd, strlen(kColorEnd));
   out.put('\n');
   count_page_line(s, out);
+}
+
+// The name shown for the file |path| of this call: the caller's, or the
+// path upper-cased.
+void shown_name_of(const TextSearchState& state, const char* path,
+                   std::string* out) {
+  if (state.shown_name != nullptr) {
+    *out = *state.shown_name;
+    return;
+  }
+  *out = path;
+  upper_ascii(*out);
 }
 
 void count_hit(Impl& s) {
@@ -264,8 +292,12 @@ void count_hit(Impl& s) {
 // Writes the lines of a file as they are found.
 class DirectSink : public LineSink {
  public:
-  DirectSink(Impl& s, OutStream& out, int line_numbers)
-      : s_(s), out_(out), line_numbers_(line_numbers) {}
+  DirectSink(Impl& s, OutStream& out, int line_numbers, int case_sensitive)
+      : s_(s),
+        out_(out),
+        line_numbers_(line_numbers),
+        case_sensitive_(case_sensitive),
+        color_(colored(s, out)) {}
   bool wants_misses() const override {
     return !s_.hits_only && s_.name_pending;
   }
@@ -275,8 +307,11 @@ class DirectSink : public LineSink {
     if (!s_.hits_only || hit) write_file_name_line(s_, out_);
     if (hit) {
       s_.shown.clear();
+      if (color_) {
+        find_hit_marks(s_.plan, case_sensitive_, line, length, &marks_);
+      }
       format_hit_line(line, length, shown_from, line_numbers_, line_number,
-                      &s_.shown);
+                      &s_.shown, color_ ? &marks_ : nullptr);
       out_.write(s_.shown.data(), s_.shown.size());
       count_page_line(s_, out_);
     }
@@ -287,6 +322,9 @@ class DirectSink : public LineSink {
   Impl& s_;
   OutStream& out_;
   int line_numbers_;
+  int case_sensitive_;
+  bool color_;
+  HitMarks marks_;
 };
 
 void write_open_failure(const Impl& s, OutStream& out) {
@@ -306,7 +344,7 @@ void report_read_error(Impl& s, int err) {
 // Searches the file at hand on this thread, writing as it goes.
 void search_here(Impl& s, ReadFile* file, int case_sensitive, int line_numbers,
                  OutStream& out) {
-  DirectSink sink(s, out, line_numbers);
+  DirectSink sink(s, out, line_numbers, case_sensitive);
   s.searcher.search(file, s.plan, case_sensitive, line_numbers, sink);
   if (file->error() != 0) report_read_error(s, file->error());
 }
@@ -398,7 +436,7 @@ void search_pending(Impl& s, PendingFile& f) {
   if (!f.opened || f.own_output || f.open_again) return;
   thread_local std::unique_ptr<FileSearcher> searcher;
   if (!searcher) searcher = std::make_unique<FileSearcher>();
-  PendingSink sink(f, s.cancelled);
+  PendingSink sink(f, s.plan, s.cancelled);
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                    sink);
   f.read_error = f.file->error();
@@ -562,8 +600,8 @@ void search_ahead(TextSearchState& state, OutStream& out, const char* path,
   if (s.stopped) return;
   PendingFile& f = place(s, s.handed_in);
   f.holds_descriptor = take_descriptor(state);
-  f.path = path;
-  upper_ascii(f.path);
+  shown_name_of(state, path, &f.path);
+  f.color = colored(s, out);
   f.unopened = later && state.open_later(path, &f.later);
   // A file to be opened by the worker counts as opened until it fails.
   f.opened = file != nullptr || f.unopened;
@@ -642,9 +680,9 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   if (state.open_file) file = state.open_file(path);
   if (file != nullptr && is_own_output(state, *file)) {
     drain_text_search(state);
-    std::string upper = path;
-    upper_ascii(upper);
-    console_print("Skipping %s: it is this run's output\r\n", upper.c_str());
+    std::string shown;
+    shown_name_of(state, path, &shown);
+    console_print("Skipping %s: it is this run's output\r\n", shown.c_str());
     return 1;
   }
   if (ahead) {
@@ -653,8 +691,7 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
     return opened ? 0 : 1;
   }
   drain_text_search(state);
-  s.current_path = path;
-  upper_ascii(s.current_path);
+  shown_name_of(state, path, &s.current_path);
   s.name_pending = true;
   if (file == nullptr) {
     write_open_failure(s, out);

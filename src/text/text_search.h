@@ -69,6 +69,15 @@ struct TextSearchState {
   // Device and inode of the run's own output files (the listing file,
   // standard output when it is a file): never searched. Set by the run.
   std::vector<std::pair<uint64_t, uint64_t>> own_outputs;
+  // Hits and file-name headings written to |std_out| are coloured: the
+  // matched text and the file name, as grep colours them. Never in any
+  // other stream. Set by the run.
+  bool color = false;
+  // When set, the name that the heading, the open failure and the skip
+  // line show for the file of the next search_file_text call, as it is;
+  // else they show the call's path, upper-cased. Set by the caller around
+  // one call.
+  const std::string* shown_name = nullptr;
 
   struct Impl;
   std::unique_ptr<Impl> impl;
