@@ -196,6 +196,29 @@ TEST_F(ConfigKeysTest, OutputFileMayStartAtHome) {
   setenv("HOME", saved.c_str(), 1);
 }
 
+// native-paths= and color= under [display-format]; a value that means
+// nothing keeps the default (names as drive paths, colour on a terminal).
+TEST_F(ConfigKeysTest, NativePathsAndColorKeys) {
+  const struct {
+    const char* ini;
+    int native_paths, color_mode;
+  } cases[] = {
+      {"", 0, 1},
+      {"[display-format]\nnative-paths=yes\ncolor=never\n", 1, 0},
+      {"[display-format]\nnative-paths=ON\ncolor=Always\n", 1, 2},
+      {"[display-format]\nnative-paths=no\ncolor=auto\n", 0, 1},
+      {"[display-format]\nnative-paths=1\ncolor=none\n", 1, 0},
+      {"[display-format]\nnative-paths=maybe\ncolor=sometimes\n", 0, 1},
+      {"[defaults]\nnative-paths=yes\ncolor=never\n", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SearchSettings s = settings_for(c.ini);
+    read_config_keys(s);
+    EXPECT_EQ(c.native_paths, s.native_paths) << c.ini;
+    EXPECT_EQ(c.color_mode, s.color_mode) << c.ini;
+  }
+}
+
 TEST_F(ConfigKeysTest, ThreadsKeyIsANumber) {
   SearchSettings s = settings_for("[defaults]\nthreads=3\n");
   read_config_keys(s);

@@ -136,6 +136,8 @@ const char* const kPosixPage[] = {
     "messages.\r\n",
     "  --color=WHEN  Colour matches and file names: auto (on a terminal,\r\n",
     "            unless NO_COLOR is set), always or never.\r\n",
+    "            In jex.ini, [display-format]: native-paths=yes, "
+    "color=WHEN.\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
     "  Profile: the first of $JEX_INI, jex.ini beside jex,\r\n",
     "           ~/.config/jex/jex.ini ($XDG_CONFIG_HOME/jex), /etc/jex.ini\r\n",

@@ -174,7 +174,8 @@ TEST(UsageTest, HelpTextIsTheScreenWithoutKeyWaits) {
   const std::string posix = help.substr(at + plain.size());
   for (const char* text :
        {"  On POSIX systems:\n", "--native", "--color=WHEN", "NO_COLOR",
-        "a start directory that does not exist", "More: man jex\n"}) {
+        "native-paths=yes", "a start directory that does not exist",
+        "More: man jex\n"}) {
     EXPECT_NE(std::string::npos, posix.find(text)) << text;
   }
 }

@@ -298,6 +298,42 @@ TEST_F(ListingTest, NativePathToken) {
   EXPECT_EQ("/README.TXT $U\n", list(readme(), "C:"));
 }
 
+// With native names the default layout's name column is the native path;
+// a member is named by the archive, two backslashes and its whole stored
+// name. The other columns, and the tokens of a user layout, stay as they
+// are.
+TEST_F(ListingTest, NativeNamesInTheDefaultLayout) {
+  const std::string native_dir = "/srv/My Files";
+  ctx_.native_path = &native_dir;
+  s_.native_paths = 1;
+  static const struct {
+    EntryKind kind;
+    const char* name;
+    const char* member_path;
+    const char* shown;
+  } kCases[] = {
+      {EntryKind::plain_file, "stdio.h", "", "/srv/My Files/stdio.h"},
+      {EntryKind::archive_member, "util.h", "src/sub/util.h",
+       "/srv/My Files\\\\src/sub/util.h"},
+      {EntryKind::archive_member, "ALONE.TXT", "",
+       "/srv/My Files\\\\ALONE.TXT"},
+      {EntryKind::directory, "", "", "/srv/My Files"},
+  };
+  for (const auto& c : kCases) {
+    FileEntry e = readme();
+    e.name = c.name;
+    e.member_path = c.member_path;
+    EXPECT_EQ(std::string("    1234 06/15/94 13:45:30 R--A ") + c.shown + "\n",
+              list(e, "C:\\SRV\\MY FILES", c.kind))
+        << c.name;
+  }
+  use_format("$P$F|$U");
+  FileEntry member = readme();
+  member.member_path = "docs/README.TXT";
+  EXPECT_EQ("C:\\SRV\\X.ZIP\\\\README.TXT|/srv/My Files\\\\docs/README.TXT\n",
+            list(member, "C:\\SRV\\X.ZIP", EntryKind::archive_member));
+}
+
 TEST_F(ListingTest, NulEndsEveryLineInBothLayouts) {
   s_.nul_line_end = 1;
   EXPECT_EQ(std::string("    1234 06/15/94 13:45:30 R--A C:\\OS2\\README.TXT") +
@@ -493,6 +529,42 @@ TEST_F(ListingTest, TextSearchGetsTheFullNameAndFlags) {
     ctx_.text = nullptr;
   }
   EXPECT_EQ(4, s_.files_listed);
+}
+
+// The text search names the file natively when asked, and never sees a
+// symbolic link, which is listed all the same.
+TEST_F(ListingTest, TextSearchShowsNativeNamesAndPassesOverLinks) {
+  std::string echo;
+  OutStream echo_stream(&echo);
+  TextSearchState text;
+  text.std_out = &echo_stream;
+  int opened = 0;
+  text.open_file = [&opened](const char*) {
+    ++opened;
+    static const char kText[] = "it is Mine\n";
+    return memory_read_file(kText, sizeof(kText) - 1);
+  };
+  ctx_.text = &text;
+  s_.text_search = 1;
+  s_.search_text = "mine";
+  s_.native_paths = 1;
+  const std::string native_dir = "/home/me/Src";
+  ctx_.native_path = &native_dir;
+  FileEntry e = readme();
+  e.name = "a.txt";
+  EXPECT_EQ(
+      "    1234 06/15/94 13:45:30 R--A /home/me/Src/a.txt\n"
+      "Searching for [mine] \n***FILE-NAME: /home/me/Src/a.txt\nit is Mine\n",
+      list(e, "C:\\SRC"));
+  EXPECT_EQ(nullptr, text.shown_name);  // set for the one call only
+  ctx_.open_entry_link = true;
+  e.name = "link.txt";
+  e.attributes = 0;
+  EXPECT_EQ("    1234 06/15/94 13:45:30 ---- /home/me/Src/link.txt\n",
+            list(e, "C:\\SRC"));
+  EXPECT_EQ(1, opened);
+  ctx_.open_entry_link = false;
+  ctx_.text = nullptr;
 }
 
 }  // namespace

@@ -156,14 +156,16 @@ void add_mark(int begin, int end, HitMarks* marks) {
   marks->emplace_back(begin, end);
 }
 
-void mark_phrase(int case_sensitive, const char* line, int length,
-                 const std::string& phrase, HitMarks* marks) {
+// The places are looked for from |from| on, and only those that start
+// before |until| (the part of the line that is shown) are marked.
+void mark_phrase(int case_sensitive, const char* line, int length, int from,
+                 int until, const std::string& phrase, HitMarks* marks) {
   const int size = static_cast<int>(phrase.size());
   if (size == 0) return;  // in every line, at no place
-  for (int pos = 0; pos < length;) {
+  for (int pos = from; pos < until;) {
     const int found =
         find_phrase(case_sensitive, line + pos, length - pos, phrase);
-    if (found < 0) return;
+    if (found < 0 || pos + found >= until) return;
     const int begin = pos + found;
     const int end = begin + size < length ? begin + size : length;
     add_mark(begin, end, marks);
@@ -172,14 +174,17 @@ void mark_phrase(int case_sensitive, const char* line, int length,
 }
 
 void mark_expression(const SearchPlan& plan, int case_sensitive,
-                     const char* line, int length, HitMarks* marks) {
+                     const char* line, int length, int from, int until,
+                     HitMarks* marks) {
   // Matched as the search matches it: upper-cased when case does not
   // matter.
   std::string copy(line, static_cast<size_t>(length));
   if (!case_sensitive) upper_ascii(copy);
   int start = 0, end = 0;
-  for (int pos = 0; pos < length && match_line_from(plan.pattern, copy.c_str(),
-                                                    pos, &start, &end);) {
+  for (int pos = from;
+       pos < until &&
+       match_line_from(plan.pattern, copy.c_str(), pos, &start, &end);) {
+    if (start >= until) return;
     add_mark(start, end, marks);
     pos = end > start ? end : start + 1;
   }
@@ -208,15 +213,24 @@ void append_marked(const char* line, int begin, int end, const HitMarks* marks,
 }  // namespace
 
 void find_hit_marks(const SearchPlan& plan, int case_sensitive,
-                    const char* line, int length, HitMarks* marks) {
+                    const char* line, int length, int shown_from,
+                    HitMarks* marks) {
   marks->clear();
+  // Only what is shown is marked: a wide line shows a window that starts
+  // at the first hit.
+  const bool wide = length >= kWideLine;
+  const int from = wide ? shown_from : 0;
+  const int until = wide && shown_from + kShownWidth < length
+                        ? shown_from + kShownWidth
+                        : length;
   if (plan.regexp) {
-    mark_expression(plan, case_sensitive, line, length, marks);
+    mark_expression(plan, case_sensitive, line, length, from, until, marks);
     return;
   }
   HitMarks second;
-  mark_phrase(case_sensitive, line, length, plan.phrase_1, marks);
-  mark_phrase(case_sensitive, line, length, plan.phrase_2, &second);
+  mark_phrase(case_sensitive, line, length, from, until, plan.phrase_1, marks);
+  mark_phrase(case_sensitive, line, length, from, until, plan.phrase_2,
+              &second);
   if (second.empty()) return;
   HitMarks both;
   both.swap(*marks);

@@ -80,12 +80,15 @@ class FileSearcher {
 // Places of a line, as byte ranges [first, second), in order and apart.
 using HitMarks = std::vector<std::pair<int, int>>;
 
-// Fills |marks| with the places where |plan| matches in |line| (|length|
-// bytes, NUL-terminated, as read): every occurrence of each phrase that has
-// text, or every match of the expression, leftmost first and not
-// overlapping; places that overlap or touch merge into one.
+// Fills |marks| with the places where |plan| matches in the part of the
+// hit line |line| (|length| bytes, NUL-terminated, as read) that
+// format_hit_line shows for |shown_from|: every occurrence of each phrase
+// that has text, or every match of the expression, leftmost first and not
+// overlapping, that starts there; places that overlap or touch merge into
+// one.
 void find_hit_marks(const SearchPlan& plan, int case_sensitive,
-                    const char* line, int length, HitMarks* marks);
+                    const char* line, int length, int shown_from,
+                    HitMarks* marks);
 
 // The sequences that colour a match and a file name, and the one that ends
 // either, as grep writes them.

@@ -326,6 +326,37 @@ TEST(MatchLine, ReportsWhereTheFirstMatchStarts) {
   }
 }
 
+// Where each match starts and ends, from a given start on: the extent is
+// what the verdict's own backtracking took.
+TEST(MatchLine, ReportsTheExtentOfTheFirstMatchFromAStart) {
+  static const struct {
+    const char* pattern;
+    const char* line;
+    int from;
+    int found, start, end;
+  } cases[] = {
+      {"b+c", "abbbc", 0, 1, 1, 5},
+      {"b+c", "abbbc", 2, 1, 2, 5},
+      {"a*", "xa", 0, 1, 0, 0},  // a match of no bytes
+      {"a*", "xa", 1, 1, 1, 2},
+      {"^x", "xx", 1, 0, 0, 0},  // the line starts at 0, not at |from|
+      {"c$", "abcc", 0, 1, 3, 4},
+      {"a.c", "abcabc", 1, 1, 3, 6},
+      {"a.c", "abcabc", 4, 0, 0, 0},
+      {"x-y", "ay xy", 2, 1, 3, 5},
+  };
+  for (const auto& c : cases) {
+    CompiledPattern pattern;
+    ASSERT_EQ(0, compile(c.pattern, pattern)) << c.pattern;
+    int start = 0, end = 0;
+    EXPECT_EQ(c.found, match_line_from(pattern, c.line, c.from, &start, &end))
+        << c.pattern << " on " << c.line << " from " << c.from;
+    if (c.found == 0) continue;
+    EXPECT_EQ(c.start, start) << c.pattern << " on " << c.line;
+    EXPECT_EQ(c.end, end) << c.pattern << " on " << c.line;
+  }
+}
+
 TEST(MatchLine, UnknownOpCodeIsReportedAndSkipped) {
   CompiledPattern pattern;
   const uint8_t code[] = {0, OP_LITERAL, 'a', 14, OP_END, 0};

@@ -85,7 +85,8 @@ class PendingSink : public LineSink {
     if (!hit) return true;
     if (cancelled_.load(std::memory_order_relaxed)) return false;
     if (file_.color) {
-      find_hit_marks(plan_, file_.case_sensitive, line, length, &marks_);
+      find_hit_marks(plan_, file_.case_sensitive, line, length, shown_from,
+                     &marks_);
     }
     format_hit_line(line, length, shown_from, file_.line_numbers, line_number,
                     &file_.lines, file_.color ? &marks_ : nullptr);
@@ -308,7 +309,8 @@ class DirectSink : public LineSink {
     if (hit) {
       s_.shown.clear();
       if (color_) {
-        find_hit_marks(s_.plan, case_sensitive_, line, length, &marks_);
+        find_hit_marks(s_.plan, case_sensitive_, line, length, shown_from,
+                       &marks_);
       }
       format_hit_line(line, length, shown_from, line_numbers_, line_number,
                       &s_.shown, color_ ? &marks_ : nullptr);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
@@ -229,6 +230,121 @@ TEST_F(TextSearchTest, UnopenableFileIsReportedWithItsUpperCasedPath) {
             "Unable to open C:\\ZIP\\A.ZIP\\MEMBER.TXT - KESTO bypassing\n"
             "***FILE-NAME: B\nhit\n"
             "1 hits found in 1 files.\n");
+}
+
+// The sequences grep colours with, as written around matches and names.
+std::string in_match_color(const std::string& text) {
+  return "\33[01;31m\33[K" + text + "\33[m\33[K";
+}
+std::string in_name_color(const std::string& text) {
+  return "\33[35m\33[K" + text + "\33[m\33[K";
+}
+
+// |text| without the colour sequences.
+std::string without_color(const std::string& text) {
+  static const char* const kSequences[] = {"\33[01;31m\33[K", "\33[35m\33[K",
+                                           "\33[m\33[K"};
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    bool skipped = false;
+    for (const char* sequence : kSequences) {
+      const size_t n = strlen(sequence);
+      if (text.compare(at, n, sequence) == 0) {
+        at += n;
+        skipped = true;
+        break;
+      }
+    }
+    if (!skipped) out += text[at++];
+  }
+  return out;
+}
+
+TEST_F(TextSearchTest, ColourMarksEveryMatchAndTheFileName) {
+  const std::string wide =
+      std::string(100, 'a') + "Hit" + std::string(100, 'b');
+  const struct {
+    const char* text;
+    int regexp;
+    int case_sensitive;
+    std::string line;
+    std::string shown;  // the hit line as written, line feed left out
+  } cases[] = {
+      {"hit", 0, 0, "a hit, a HIT.",
+       "a " + in_match_color("hit") + ", a " + in_match_color("HIT") + "."},
+      {"hit", 0, 1, "a hit, a HIT.", "a " + in_match_color("hit") + ", a HIT."},
+      {"hit|it", 0, 0, "hit it",
+       in_match_color("hit") + " " + in_match_color("it")},
+      {"hi&it", 0, 0, "hit",
+       in_match_color("hit")},  // overlapping places merge
+      {"aa", 0, 0, "aaaaa", in_match_color("aaaa") + "a"},
+      {"&x", 0, 0, "x y",
+       in_match_color("x") + " y"},  // the empty phrase marks nothing
+      {"h.t", 1, 0, "hot HAT",
+       in_match_color("hot") + " " + in_match_color("HAT")},
+      {"^a+", 1, 0, "aab aab", in_match_color("aa") + "b aab"},
+      {"b$", 1, 0, "bab", "ba" + in_match_color("b")},
+      {"x*", 1, 0, "axxb", "a" + in_match_color("xx") + "b"},
+      // A wide line shows 78 characters of text, however many escapes.
+      {"hit", 0, 0, wide, in_match_color("Hit") + std::string(75, 'b')},
+  };
+  for (const auto& c : cases) {
+    TextSearchState state;
+    state.std_out = &out_;
+    state.open_file = state_.open_file;
+    state.color = true;
+    output_.clear();
+    files_["c:\\a\\Notes.txt"] = c.line + "\n";
+    search_file_text(state, 1000, 1, 0, c.case_sensitive, 0, c.regexp, out_,
+                     c.text, "c:\\a\\Notes.txt");
+    const std::string got = output();
+    const std::string heading =
+        "***FILE-NAME: " + in_name_color("C:\\A\\NOTES.TXT") + "\n";
+    const size_t at = got.find(heading);
+    ASSERT_NE(std::string::npos, at) << c.text << "\n" << got;
+    EXPECT_EQ(c.shown + "\n", got.substr(at + heading.size())) << c.text;
+  }
+}
+
+// Colour is for standard output alone: hits written to another stream (the
+// listing file) stay plain, and so does standard output with colour off.
+TEST_F(TextSearchTest, ColourOnlyOnStandardOutputWhenAskedFor) {
+  files_["A"] = "one hit\n";
+  for (int color = 0; color < 2; ++color) {
+    for (int to_std_out = 0; to_std_out < 2; ++to_std_out) {
+      TextSearchState state;
+      state.std_out = to_std_out ? &out_ : &echo_stream_;
+      state.open_file = state_.open_file;
+      state.color = color != 0;
+      output_.clear();
+      search_file_text(state, 1000, 1, 0, 0, 0, 0, out_, "hit", "A");
+      const std::string got = output();
+      EXPECT_EQ(color && to_std_out, got != without_color(got))
+          << color << to_std_out;
+      EXPECT_EQ("Searching for [hit] \n***FILE-NAME: A\none hit\n",
+                without_color(got));
+    }
+  }
+}
+
+// A caller's name for the file replaces the upper-cased path in the
+// heading and in the open failure, as it is.
+TEST_F(TextSearchTest, ShownNameReplacesThePath) {
+  files_["c:\\src\\a.c"] = "hit\n";
+  const std::string hit_name = "/home/me/src/a.c";
+  const std::string missing_name = "/home/me/a.zip\\\\sub/Read Me.txt";
+  state_.shown_name = &hit_name;
+  search("c:\\src\\a.c", "hit");
+  state_.shown_name = &missing_name;
+  search("c:\\a.zip\\\\Read Me.txt", "hit");
+  state_.shown_name = nullptr;
+  search("c:\\a.zip\\\\other.txt", "hit");
+  EXPECT_EQ(output(),
+            "Searching for [hit] \n"
+            "***FILE-NAME: /home/me/src/a.c\nhit\n"
+            "Unable to open /home/me/a.zip\\\\sub/Read Me.txt - KESTO "
+            "bypassing\n"
+            "Unable to open C:\\A.ZIP\\\\OTHER.TXT - KESTO bypassing\n");
 }
 
 bool have_terminal() {
@@ -621,7 +737,9 @@ TEST_F(TextSearchTest, SearchAheadWritesWhatTheSequentialSearchWrites) {
 
   const char* const texts[] = {"hit", "hit|miss", "hit&x", ""};
   for (const char* text : texts) {
-    for (int regexp = 0; regexp < 2; ++regexp) {
+    // Coloured once per kind of search: the workers colour as well.
+    for (int regexp = 0; regexp < 4; ++regexp) {
+      const bool color = regexp >= 2;
       // Runs 3 and 4 ask for threads that the system refuses, all of them
       // or all but one.
       std::string outputs[5];
@@ -632,21 +750,26 @@ TEST_F(TextSearchTest, SearchAheadWritesWhatTheSequentialSearchWrites) {
         state.threads = run == 0 ? 1 : 3;
         state.open_file = state_.open_file;
         if (run >= 2) state.open_later = open_later;
-        state.std_out = &echo_stream_;
+        state.color = color;
         std::string& got = outputs[run];
         OutStream out(&got);
+        state.std_out = color ? &out : &echo_stream_;
         for (size_t i = 0; i < names.size(); ++i) {
           // Page pauses without a terminal write their prompt and go on.
           search_file_text(state, 23, 1, static_cast<int>(i % 2), 0,
-                           have_terminal() ? 0 : 1, regexp, out, text,
+                           have_terminal() ? 0 : 1, regexp % 2, out, text,
                            names[i].c_str());
           if (i % 50 == 49) drain_text_search(state);
         }
         search_file_text(state, 23, 1, 0, 0, 0, 0, out, text, nullptr);
         out.flush();
       }
-      if (!regexp) {
+      if (regexp % 2 == 0) {
         EXPECT_GT(outputs[0].size(), 10000u) << text;
+      }
+      // A run with hits shows them in colour at least under file names.
+      if (color && outputs[0].find("***FILE-NAME:") != std::string::npos) {
+        EXPECT_NE(outputs[0], without_color(outputs[0])) << text;
       }
       for (int run = 1; run < 5; ++run) {
         EXPECT_EQ(outputs[0], outputs[run])
