@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/formatted_text.h"
 #include "platform/out_stream.h"
 
 namespace jex {
@@ -93,21 +94,11 @@ int read_key(int fd) {
 }  // namespace
 
 void console_print(const char* format, ...) {
-  char small[1024];
   va_list args;
   va_start(args, format);
-  int n = vsnprintf(small, sizeof(small), format, args);
+  const FormattedText text(format, args);
   va_end(args);
-  if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof(small)) {
-    emit(small, static_cast<size_t>(n));
-    return;
-  }
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  va_start(args, format);
-  vsnprintf(big.data(), big.size(), format, args);
-  va_end(args);
-  emit(big.data(), static_cast<size_t>(n));
+  if (text.size() > 0) emit(text.data(), text.size());
 }
 
 int console_wait_key() {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/formatted_text.h"
+
 namespace jex {
 
 OutStream::OutStream(int fd, bool owns_fd, bool text_mode)
@@ -100,19 +102,8 @@ void OutStream::printf(const char* format, ...) {
 }
 
 void OutStream::vprintf(const char* format, va_list args) {
-  char small[1024];
-  va_list copy;
-  va_copy(copy, args);
-  int n = vsnprintf(small, sizeof(small), format, copy);
-  va_end(copy);
-  if (n < 0) return;
-  if (static_cast<size_t>(n) < sizeof(small)) {
-    write(small, static_cast<size_t>(n));
-    return;
-  }
-  std::string big(static_cast<size_t>(n) + 1, '\0');
-  vsnprintf(big.data(), big.size(), format, args);
-  write(big.data(), static_cast<size_t>(n));
+  const FormattedText text(format, args);
+  write(text.data(), text.size());
 }
 
 bool OutStream::close() {
