@@ -15,11 +15,6 @@
 namespace jex {
 namespace {
 
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // An absolute root without a trailing '/', symbolic links resolved so that
 // it compares with the working directory that getcwd reports.
 std::string normalize_root(const std::string& root) {

@@ -161,6 +161,11 @@ bool path_exists(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string working_directory() {
   std::vector<char> buffer(PATH_MAX);
   for (;;) {

@@ -30,6 +30,8 @@ std::string expand_home(const std::string& path);
 
 // True when |path| names an existing file or directory (links followed).
 bool path_exists(const std::string& path);
+// True when |path| names an existing directory (links followed).
+bool is_directory(const std::string& path);
 // The process's working directory, "/" when it cannot be read.
 std::string working_directory();
 

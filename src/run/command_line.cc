@@ -2,13 +2,13 @@
 
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstring>
 
 #include "config/config_keys.h"
 #include "console/console.h"
+#include "platform/system.h"
 #include "search/entry_filter.h"
 #include "search/listing.h"
 #include "search/name_patterns.h"
@@ -167,8 +167,7 @@ bool apply_date_option(SearchSettings& s, const std::string& arg) {
 // An option that is no option of ours but names an existing file or
 // directory was most likely meant as a path: say how to search it.
 void hint_at_path(const std::string& typed) {
-  struct stat st;
-  if (stat(typed.c_str(), &st) != 0) return;
+  if (!path_exists(typed)) return;
   console_print("%s is no option; to search it, write it after --: "
                 "jex -- %s\r\n",
                 typed.c_str(), typed.c_str());
@@ -235,11 +234,6 @@ namespace {
 // Options whose value is free text that may well hold a '/'.
 const char* const kFreeTextOptions[] = {"/FILE",  "/PRE",     "/POST", "/OF",
                                         "/TEXT=", "/REGEXP=", "/!"};
-
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // Calls |visit| with the index of every argument before "--" that is not
 // empty and not the format of a bare /OF.

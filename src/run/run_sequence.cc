@@ -169,7 +169,7 @@ bool use_color(int mode) {
   if (mode != 1) return mode == 2;
   const char* no_color = getenv("NO_COLOR");
   if (no_color != nullptr && *no_color != '\0') return false;
-  return isatty(STDOUT_FILENO) != 0;
+  return is_terminal(STDOUT_FILENO);
 }
 
 void print_will_be_searched(const char* what, int32_t flag) {
