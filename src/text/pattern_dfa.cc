@@ -1,0 +1,220 @@
+#include "text/pattern_dfa.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace jex {
+
+namespace {
+
+constexpr int32_t kDead = -3;  // no match can follow
+
+bool has_bit(const uint64_t* bits, int i) {
+  return (bits[i >> 6] >> (i & 63)) & 1;
+}
+void set_bit(uint64_t* bits, int i) { bits[i >> 6] |= uint64_t{1} << (i & 63); }
+
+}  // namespace
+
+bool PatternDfa::Key::operator==(const Key& o) const {
+  return flags == o.flags && std::memcmp(bits, o.bits, sizeof bits) == 0;
+}
+
+size_t PatternDfa::KeyHash::operator()(const Key& k) const {
+  uint64_t h = k.flags;
+  for (uint64_t b : k.bits) h = (h ^ b) * 0x9e3779b97f4a7c15ull;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+bool PatternDfa::reset(const CompiledPattern& pattern, bool fold_case) {
+  forget_states();
+  if (!decode_steps(pattern, &steps_) || steps_.size() > 255) {
+    n_ = 0;
+    stride_ = 0;
+    return false;
+  }
+  n_ = static_cast<int>(steps_.size());
+  // Bytes that every step and line anchor treat alike share a class.
+  std::map<std::string, int> class_of;
+  classes_ = 0;
+  for (int b = 0; b < 256; ++b) {
+    int c = b;
+    if (fold_case && c >= 'a' && c <= 'z') c -= 32;
+    std::string signature(1, c == '\n' ? 'n' : c == 0 ? 'z' : '-');
+    for (const PatternStep& s : steps_) signature += s.bytes[c] ? '1' : '0';
+    auto [it, added] = class_of.emplace(signature, classes_);
+    if (added) representative_[classes_++] = static_cast<uint8_t>(c);
+    line_class_[b] = static_cast<uint8_t>(it->second);
+  }
+  stride_ = classes_ + 2;
+  for (int b = 0; b < 256; ++b) block_class_[b] = line_class_[b];
+  block_class_['\n'] = block_class_['\r'] = static_cast<uint8_t>(classes_);
+  block_class_[0] = static_cast<uint8_t>(classes_ + 1);
+  // The zero byte never occurs inside a line; it ends one.
+  line_class_[0] = static_cast<uint8_t>(classes_ + 1);
+  max_states_ =
+      std::max<size_t>(64, table_bytes_ / (sizeof(int32_t) * stride_));
+  return true;
+}
+
+void PatternDfa::forget_states() {
+  ++generation_;
+  keys_.clear();
+  accept_end_.clear();
+  table_.clear();
+  index_.clear();
+}
+
+int32_t PatternDfa::intern(const Key& key) {
+  if (!(key.flags & kSearching) && key.bits[0] == 0 && key.bits[1] == 0 &&
+      key.bits[2] == 0 && key.bits[3] == 0) {
+    return kDead;
+  }
+  auto it = index_.find(key);
+  if (it != index_.end()) return it->second;
+  if (keys_.size() >= max_states_) forget_states();
+  const int32_t id = static_cast<int32_t>(keys_.size());
+  keys_.push_back(key);
+  accept_end_.push_back(-1);
+  table_.resize(table_.size() + stride_, kUnknown);
+  index_.emplace(key, id);
+  return id;
+}
+
+int32_t PatternDfa::start_state(bool searching, bool line_start) {
+  Key key{};
+  key.flags = static_cast<uint8_t>((searching ? kSearching : 0) |
+                                   (line_start ? kLineStartHere : 0));
+  if (!searching) set_bit(key.bits, 0);
+  return intern(key);
+}
+
+int32_t PatternDfa::stop_searching(int32_t state) {
+  Key key = keys_[state];
+  key.flags &= static_cast<uint8_t>(~kSearching);
+  return intern(key);
+}
+
+bool PatternDfa::close(const Key& key, int c, uint64_t* closure) const {
+  std::memcpy(closure, key.bits, sizeof key.bits);
+  if (key.flags & kSearching) set_bit(closure, 0);
+  // Steps only lead forward, so one pass in order reaches all of them.
+  for (int k = 0; k < n_; ++k) {
+    if (!has_bit(closure, k)) continue;
+    const PatternStep& s = steps_[k];
+    bool skip = false;
+    switch (s.kind) {
+      case PatternStep::kLineStart:
+        skip = (key.flags & kLineStartHere) != 0;
+        break;
+      case PatternStep::kLineEnd:
+        skip = c < 0 || c == '\n';
+        break;
+      case PatternStep::kBytes:
+        skip = s.repeat == PatternStep::kAnyNumber ||
+               (s.repeat == PatternStep::kTakenWhenItMatches &&
+                (c < 0 || !s.bytes[c]));
+        break;
+    }
+    if (skip) set_bit(closure, k + 1);
+  }
+  return has_bit(closure, n_);
+}
+
+bool PatternDfa::accepts_at_end(int32_t state) {
+  int8_t& known = accept_end_[state];
+  if (known < 0) {
+    Key key = keys_[state];
+    // No match starts at the end of the line.
+    key.flags &= static_cast<uint8_t>(~kSearching);
+    uint64_t closure[4];
+    known = close(key, -1, closure) ? 1 : 0;
+  }
+  return known == 1;
+}
+
+int32_t PatternDfa::compute(int32_t state, int cls) {
+  int32_t next;
+  const uint64_t generation = generation_;
+  if (cls >= classes_) {
+    next = accepts_at_end(state) ? kMatched : start_state(true, true);
+  } else {
+    const Key& key = keys_[state];
+    const int c = representative_[cls];
+    uint64_t closure[4];
+    if (close(key, c, closure)) {
+      next = kMatched;
+    } else {
+      Key out{};
+      out.flags = key.flags & kSearching;
+      for (int k = 0; k < n_; ++k) {
+        if (!has_bit(closure, k)) continue;
+        const PatternStep& s = steps_[k];
+        if (s.kind != PatternStep::kBytes || !s.bytes[c]) continue;
+        set_bit(out.bits, s.repeat == PatternStep::kAnyNumber ? k : k + 1);
+      }
+      // Reaching the end of the pattern is a match whatever follows.
+      next = has_bit(out.bits, n_) ? kMatched : intern(out);
+    }
+  }
+  // A state forgotten on the way has no row to fill.
+  if (generation == generation_) {
+    table_[static_cast<size_t>(state) * stride_ + cls] = next;
+  }
+  return next;
+}
+
+bool PatternDfa::run(int32_t state, const uint8_t* p, const uint8_t* end,
+                     const uint8_t* stop_starts) {
+  if (stop_starts != nullptr) {
+    for (; p < stop_starts; ++p) {
+      state = step(state, line_class_[*p]);
+      if (state < 0) return state == kMatched;
+    }
+    state = stop_searching(state);
+    if (state < 0) return state == kMatched;
+  }
+  for (; p < end; ++p) {
+    state = step(state, line_class_[*p]);
+    if (state < 0) return state == kMatched;
+  }
+  return accepts_at_end(state);
+}
+
+bool PatternDfa::matches(const char* line, int length, int start_limit) {
+  if (start_limit < 0 || start_limit > length) start_limit = length;
+  if (start_limit <= 0) return false;
+  const auto* p = reinterpret_cast<const uint8_t*>(line);
+  return run(start_state(true, true), p, p + length, p + start_limit);
+}
+
+int PatternDfa::leftmost_start(const char* line, int length, int start_limit) {
+  if (start_limit < 0 || start_limit > length) start_limit = length;
+  const auto* p = reinterpret_cast<const uint8_t*>(line);
+  for (int s = 0; s < start_limit; ++s) {
+    if (run(start_state(false, s == 0), p + s, p + length, nullptr)) return s;
+  }
+  return -1;
+}
+
+size_t PatternDfa::first_candidate(const char* text, size_t length,
+                                   size_t long_line) {
+  const auto* p = reinterpret_cast<const uint8_t*>(text);
+  int32_t state = start_state(true, true);
+  size_t line_begin = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const int cls = block_class_[p[i]];
+    state = step(state, cls);
+    if (state < 0) return i;  // a searching state never dies
+    if (cls == classes_) {
+      line_begin = i + 1;
+    } else if (i - line_begin >= long_line) {
+      return line_begin;
+    }
+  }
+  return length;
+}
+
+}  // namespace jex
