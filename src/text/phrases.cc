@@ -214,19 +214,15 @@ int find_by_rare_byte(const unsigned char* data, size_t starts,
   return -1;
 }
 
-// What a block scan looks for: the phrase, and the two bytes (each in one
-// or two forms) at the offsets k1 and k2 that pick the candidates.
-struct Probe {
-  const unsigned char* want;
-  size_t m;
-  bool nocase;
-  size_t k1, k2;
-  unsigned char a1, a2, b1, b2;
+using Probe = BlockProbe;
 
-  bool matches(const unsigned char* at) const {
-    return nocase ? equal_nocase(at, want, m) : memcmp(at, want, m) == 0;
-  }
-};
+}  // namespace
+
+bool BlockProbe::matches(const unsigned char* at) const {
+  return nocase ? equal_nocase(at, want, m) : memcmp(at, want, m) == 0;
+}
+
+namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The candidates among 32 starts from |at|: bit i is set when start at + i
@@ -285,29 +281,39 @@ bool have_avx2() {
 }
 #endif
 
-// The leftmost start s in [0, n - m] where |want| matches, with or without
-// case. Candidates are the starts whose two rarest bytes match; many
-// starts are tested at once where the machine can.
-int find_block(const unsigned char* data, size_t n, const unsigned char* want,
-               size_t m, bool nocase) {
+}  // namespace
+
+void prepare_block_probe(const char* phrase, bool nocase, BlockProbe* p) {
+  const auto* want = reinterpret_cast<const unsigned char*>(phrase);
+  const size_t m = strlen(phrase);
+  *p = BlockProbe{want, m, nocase, 0, 0, 0, 0, 0, 0, false};
+  if (m == 0) return;
+  rarest_offsets(want, m, nocase, &p->k1, &p->k2);
+  p->by_rare_byte = !nocase && byte_rarity(want[p->k1], false) >= kRareRank;
+  p->a1 = want[p->k1];
+  p->b1 = want[p->k2];
+  p->a2 = nocase ? other_case(p->a1) : p->a1;
+  p->b2 = nocase ? other_case(p->b1) : p->b1;
+}
+
+// The leftmost start s in [0, n - m] where the probe's phrase matches, with
+// or without case. Candidates are the starts whose two rarest bytes match;
+// many starts are tested at once where the machine can.
+int find_with_probe(const char* text, int length, const BlockProbe& p) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text);
+  const size_t n = static_cast<size_t>(length);
+  const size_t m = p.m;
   if (m == 0 || m > n) return -1;
-  Probe p{want, m, nocase, 0, 0, 0, 0, 0, 0};
-  rarest_offsets(want, m, nocase, &p.k1, &p.k2);
-  if (!nocase && byte_rarity(want[p.k1], false) >= kRareRank) {
-    return find_by_rare_byte(data, n - m + 1, want, m, p.k1);
-  }
-  p.a1 = want[p.k1];
-  p.b1 = want[p.k2];
-  p.a2 = nocase ? other_case(p.a1) : p.a1;
-  p.b2 = nocase ? other_case(p.b1) : p.b1;
+  if (p.by_rare_byte)
+    return find_by_rare_byte(data, n - m + 1, p.want, m, p.k1);
   // Bytes s + k .. s + k + 15 (or 31) lie inside the data while s + 15 (or
   // 31) is a start.
   const size_t starts = n - m + 1;
   size_t s = 0;
 #if defined(__x86_64__) && defined(__GNUC__)
   if (have_avx2()) {
-    const int found = nocase ? scan_avx2<true>(data, starts, p, &s)
-                             : scan_avx2<false>(data, starts, p, &s);
+    const int found = p.nocase ? scan_avx2<true>(data, starts, p, &s)
+                               : scan_avx2<false>(data, starts, p, &s);
     if (found >= 0) return found;
   }
 #endif
@@ -342,18 +348,16 @@ int find_block(const unsigned char* data, size_t n, const unsigned char* want,
   return -1;
 }
 
-}  // namespace
-
 int find_phrase_exact_block(const char* data, int length, const char* phrase) {
-  return find_block(
-      reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length),
-      reinterpret_cast<const unsigned char*>(phrase), strlen(phrase), false);
+  BlockProbe probe;
+  prepare_block_probe(phrase, false, &probe);
+  return find_with_probe(data, length, probe);
 }
 
 int find_phrase_nocase_block(const char* data, int length, const char* phrase) {
-  return find_block(
-      reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length),
-      reinterpret_cast<const unsigned char*>(phrase), strlen(phrase), true);
+  BlockProbe probe;
+  prepare_block_probe(phrase, true, &probe);
+  return find_with_probe(data, length, probe);
 }
 
 }  // namespace jex
