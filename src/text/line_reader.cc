@@ -109,7 +109,7 @@ void LineReader::attach(ReadFile* file) {
   pos_ = end_ = 0;
   ++block_serial_;
   stream_done_ = false;
-  next_line_feed_ = next_carriage_return_ = kUnknown;
+  next_line_feed_ = next_carriage_return_ = last_line_feed_ = kUnknown;
   no_carriage_return_before_ = 0;
   forget_line_end();
 }
@@ -135,7 +135,7 @@ bool LineReader::read_more() {
     no_carriage_return_before_ = 0;
   }
   // "None before the end" no longer holds once more bytes are behind it.
-  next_line_feed_ = next_carriage_return_ = kUnknown;
+  next_line_feed_ = next_carriage_return_ = last_line_feed_ = kUnknown;
   ++block_serial_;
   const int64_t n = file_->read(block_.get() + end_, kBlockSize);
   if (n <= 0) {
@@ -171,7 +171,7 @@ bool LineReader::ensure_data() {
   int64_t n = file_->read(block_.get(), kBlockSize);
   pos_ = end_ = 0;
   ++block_serial_;
-  next_line_feed_ = next_carriage_return_ = kUnknown;
+  next_line_feed_ = next_carriage_return_ = last_line_feed_ = kUnknown;
   no_carriage_return_before_ = 0;
   if (n <= 0) {  // an error ends the stream like its end does
     stream_done_ = true;
@@ -378,9 +378,27 @@ int64_t count_line_feeds(const char* data, size_t length) {
 void LineReader::skip_through_last_line_feed(size_t cutoff,
                                              int64_t* line_number) {
   const char* start = block_.get() + pos_;
-  const void* last = memrchr(start, '\n', std::min(cutoff, end_ - pos_));
-  if (last == nullptr) return;
-  const char* stop = static_cast<const char*>(last) + 1;
+  const size_t bound = pos_ + std::min(cutoff, end_ - pos_);
+  // The block's last line feed is looked for once: the skips between the
+  // pieces of a long line would otherwise scan the rest of it each time.
+  if (last_line_feed_ == kUnknown) {
+    const void* p = memrchr(block_.get(), '\n', end_);
+    last_line_feed_ =
+        p ? static_cast<size_t>(static_cast<const char*>(p) - block_.get())
+          : end_;
+  }
+  size_t last;
+  if (last_line_feed_ != end_ && last_line_feed_ < bound) {
+    last = last_line_feed_;
+  } else if (last_line_feed_ == end_ || last_line_feed_ < pos_) {
+    return;  // no line feed in the rest of the block
+  } else {
+    const void* p = memrchr(start, '\n', bound - pos_);
+    if (p == nullptr) return;
+    last = static_cast<size_t>(static_cast<const char*>(p) - block_.get());
+  }
+  if (last < pos_) return;
+  const char* stop = block_.get() + last + 1;
   if (line_number != nullptr) {
     int64_t count = count_line_feeds(start, static_cast<size_t>(stop - start));
     // The first line feed skipped ends the current line, which may have

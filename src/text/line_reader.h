@@ -172,6 +172,7 @@ class LineReader {
   std::unique_ptr<char[]> ahead_;  // the look-ahead's reading block
   size_t next_line_feed_ = kUnknown;
   size_t next_carriage_return_ = kUnknown;
+  size_t last_line_feed_ = kUnknown;  // in the block; end_ when there is none
   // The block holds no carriage return from pos_ up to this offset.
   size_t no_carriage_return_before_ = 0;
   static constexpr size_t kUnknown = static_cast<size_t>(-1);

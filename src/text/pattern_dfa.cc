@@ -83,6 +83,24 @@ int32_t PatternDfa::intern(const Key& key) {
   return id;
 }
 
+int32_t PatternDfa::start_row(int kind) {
+  if (start_generation_ != generation_) {
+    start_rows_[0] = start_rows_[1] = start_rows_[2] = kUnknown;
+    start_generation_ = generation_;
+  }
+  if (start_rows_[kind] == kUnknown) {
+    const int32_t state =
+        start_state(kind == kSearchFromLineStart, kind != kAnchoredLater);
+    // Interning may forget every state, and this one is then the first.
+    if (start_generation_ != generation_) {
+      start_rows_[0] = start_rows_[1] = start_rows_[2] = kUnknown;
+      start_generation_ = generation_;
+    }
+    start_rows_[kind] = state * stride_;
+  }
+  return start_rows_[kind];
+}
+
 int32_t PatternDfa::start_state(bool searching, bool line_start) {
   Key key{};
   key.flags = static_cast<uint8_t>((searching ? kSearching : 0) |
@@ -161,40 +179,43 @@ int32_t PatternDfa::compute(int32_t state, int cls) {
   }
   // A state forgotten on the way has no row to fill.
   if (generation == generation_) {
-    table_[static_cast<size_t>(state) * stride_ + cls] = next;
+    table_[static_cast<size_t>(state) * stride_ + cls] =
+        next < 0 ? next : next * stride_;
   }
   return next;
 }
 
-bool PatternDfa::run(int32_t state, const uint8_t* p, const uint8_t* end,
+bool PatternDfa::run(int32_t row, const uint8_t* p, const uint8_t* end,
                      const uint8_t* stop_starts) {
   if (stop_starts != nullptr) {
     for (; p < stop_starts; ++p) {
-      state = step(state, line_class_[*p]);
-      if (state < 0) return state == kMatched;
+      row = step_row(row, line_class_[*p]);
+      if (row < 0) return row == kMatched;
     }
-    state = stop_searching(state);
-    if (state < 0) return state == kMatched;
+    const int32_t stopped = stop_searching(row / stride_);
+    if (stopped < 0) return stopped == kMatched;
+    row = stopped * stride_;
   }
   for (; p < end; ++p) {
-    state = step(state, line_class_[*p]);
-    if (state < 0) return state == kMatched;
+    row = step_row(row, line_class_[*p]);
+    if (row < 0) return row == kMatched;
   }
-  return accepts_at_end(state);
+  return accepts_at_end(row / stride_);
 }
 
 bool PatternDfa::matches(const char* line, int length, int start_limit) {
   if (start_limit < 0 || start_limit > length) start_limit = length;
   if (start_limit <= 0) return false;
   const auto* p = reinterpret_cast<const uint8_t*>(line);
-  return run(start_state(true, true), p, p + length, p + start_limit);
+  return run(start_row(kSearchFromLineStart), p, p + length, p + start_limit);
 }
 
 int PatternDfa::leftmost_start(const char* line, int length, int start_limit) {
   if (start_limit < 0 || start_limit > length) start_limit = length;
   const auto* p = reinterpret_cast<const uint8_t*>(line);
   for (int s = 0; s < start_limit; ++s) {
-    if (run(start_state(false, s == 0), p + s, p + length, nullptr)) return s;
+    const int kind = s == 0 ? kAnchoredAtLineStart : kAnchoredLater;
+    if (run(start_row(kind), p + s, p + length, nullptr)) return s;
   }
   return -1;
 }
@@ -202,17 +223,23 @@ int PatternDfa::leftmost_start(const char* line, int length, int start_limit) {
 size_t PatternDfa::first_candidate(const char* text, size_t length,
                                    size_t long_line) {
   const auto* p = reinterpret_cast<const uint8_t*>(text);
-  int32_t state = start_state(true, true);
-  size_t line_begin = 0;
-  for (size_t i = 0; i < length; ++i) {
-    const int cls = block_class_[p[i]];
-    state = step(state, cls);
-    if (state < 0) return i;  // a searching state never dies
-    if (cls == classes_) {
-      line_begin = i + 1;
-    } else if (i - line_begin >= long_line) {
-      return line_begin;
+  size_t begin = 0;
+  while (begin < length) {
+    // One line at a time: the line feed is found many bytes at a time, and
+    // the automaton then runs over the line with nothing else to check.
+    const void* line_feed = memchr(p + begin, '\n', length - begin);
+    const size_t end =
+        line_feed
+            ? static_cast<size_t>(static_cast<const uint8_t*>(line_feed) - p) +
+                  1
+            : length;
+    if (end - begin > long_line + 1) return begin;
+    int32_t row = start_row(kSearchFromLineStart);
+    for (size_t i = begin; i < end; ++i) {
+      row = step_row(row, block_class_[p[i]]);
+      if (row < 0) return i;  // a searching state never dies
     }
+    begin = end;
   }
   return length;
 }

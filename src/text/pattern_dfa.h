@@ -68,15 +68,22 @@ class PatternDfa {
   // when the end of the pattern is among them.
   bool close(const Key& key, int c, uint64_t* closure) const;
   int32_t start_state(bool searching, bool line_start);
+  enum StartKind { kSearchFromLineStart, kAnchoredAtLineStart, kAnchoredLater };
+  // The row of a start state, looked up once per generation.
+  int32_t start_row(int kind);
   // The state with the same steps that adds no new start.
   int32_t stop_searching(int32_t state);
-  // Runs from |state| over the bytes; true on a match.
-  bool run(int32_t state, const uint8_t* p, const uint8_t* end,
+  // Runs from the state of |row| over the bytes; true on a match.
+  bool run(int32_t row, const uint8_t* p, const uint8_t* end,
            const uint8_t* stop_starts);
   void forget_states();
-  int32_t step(int32_t state, int cls) {
-    const int32_t next = table_[static_cast<size_t>(state) * stride_ + cls];
-    return next != kUnknown ? next : compute(state, cls);
+  // The table holds the row (state times stride_) of the next state, or
+  // one of the negative marks.
+  int32_t step_row(int32_t row, int cls) {
+    const int32_t next = table_[static_cast<size_t>(row) + cls];
+    if (next != kUnknown) return next;
+    const int32_t state = compute(row / stride_, cls);
+    return state < 0 ? state : state * stride_;
   }
 
   std::vector<PatternStep> steps_;
@@ -93,6 +100,9 @@ class PatternDfa {
   size_t table_bytes_;
   size_t max_states_ = 0;
   uint64_t generation_ = 0;  // grows whenever the states are forgotten
+  // The rows of the start states, while generation_ is start_generation_.
+  int32_t start_rows_[3] = {kUnknown, kUnknown, kUnknown};
+  uint64_t start_generation_ = static_cast<uint64_t>(-1);
 };
 
 }  // namespace jex
