@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace jex {
 
@@ -56,7 +61,59 @@ bool PatternDfa::reset(const CompiledPattern& pattern, bool fold_case) {
   line_class_[0] = static_cast<uint8_t>(classes_ + 1);
   max_states_ =
       std::max<size_t>(64, table_bytes_ / (sizeof(int32_t) * stride_));
+  find_idle_exits();
   return true;
+}
+
+void PatternDfa::find_idle_exits() {
+  // The idle state: searching, mid-line, nothing under way. A byte leaves
+  // it when a match could start with it, or when it ends a line.
+  exit_count_ = 0;
+  Key idle{};
+  idle.flags = kSearching;
+  for (int b = 0; b < 256; ++b) {
+    const int cls = block_class_[b];
+    bool exits = cls >= classes_ || b == '\n';
+    if (!exits) {
+      const int c = representative_[cls];
+      uint64_t closure[4];
+      exits = close(idle, c, closure);
+      for (int k = 0; k < n_ && !exits; ++k) {
+        exits = has_bit(closure, k) && steps_[k].kind == PatternStep::kBytes &&
+                steps_[k].bytes[c];
+      }
+    }
+    if (!exits) continue;
+    if (exit_count_ == kMaxExits) {
+      exit_count_ = 0;  // too many to look for at once
+      return;
+    }
+    exits_[exit_count_++] = static_cast<uint8_t>(b);
+  }
+}
+
+size_t PatternDfa::next_exit(const uint8_t* p, size_t i, size_t end) const {
+#ifdef __SSE2__
+  __m128i wanted[kMaxExits];
+  for (int k = 0; k < exit_count_; ++k) {
+    wanted[k] = _mm_set1_epi8(static_cast<char>(exits_[k]));
+  }
+  for (; i + 16 <= end; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i hit = _mm_cmpeq_epi8(x, wanted[0]);
+    for (int k = 1; k < exit_count_; ++k) {
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, wanted[k]));
+    }
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < end; ++i) {
+    for (int k = 0; k < exit_count_; ++k) {
+      if (p[i] == exits_[k]) return i;
+    }
+  }
+  return end;
 }
 
 void PatternDfa::forget_states() {
@@ -85,15 +142,17 @@ int32_t PatternDfa::intern(const Key& key) {
 
 int32_t PatternDfa::start_row(int kind) {
   if (start_generation_ != generation_) {
-    start_rows_[0] = start_rows_[1] = start_rows_[2] = kUnknown;
+    std::fill(std::begin(start_rows_), std::end(start_rows_), kUnknown);
     start_generation_ = generation_;
   }
   if (start_rows_[kind] == kUnknown) {
-    const int32_t state =
-        start_state(kind == kSearchFromLineStart, kind != kAnchoredLater);
+    const bool searching = kind == kSearchFromLineStart || kind == kIdle;
+    const bool line_start =
+        kind == kSearchFromLineStart || kind == kAnchoredAtLineStart;
+    const int32_t state = start_state(searching, line_start);
     // Interning may forget every state, and this one is then the first.
     if (start_generation_ != generation_) {
-      start_rows_[0] = start_rows_[1] = start_rows_[2] = kUnknown;
+      std::fill(std::begin(start_rows_), std::end(start_rows_), kUnknown);
       start_generation_ = generation_;
     }
     start_rows_[kind] = state * stride_;
@@ -235,7 +294,14 @@ size_t PatternDfa::first_candidate(const char* text, size_t length,
             : length;
     if (end - begin > long_line + 1) return begin;
     int32_t row = start_row(kSearchFromLineStart);
+    const int32_t idle = exit_count_ > 0 ? start_row(kIdle) : kUnknown;
     for (size_t i = begin; i < end; ++i) {
+      if (row == idle) {
+        // Only a few bytes lead anywhere from here: look for them many
+        // bytes at a time.
+        i = next_exit(p, i, end);
+        if (i == end) break;
+      }
       row = step_row(row, block_class_[p[i]]);
       if (row < 0) return i;  // a searching state never dies
     }

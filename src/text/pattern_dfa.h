@@ -68,7 +68,18 @@ class PatternDfa {
   // when the end of the pattern is among them.
   bool close(const Key& key, int c, uint64_t* closure) const;
   int32_t start_state(bool searching, bool line_start);
-  enum StartKind { kSearchFromLineStart, kAnchoredAtLineStart, kAnchoredLater };
+  enum StartKind {
+    kSearchFromLineStart,
+    kAnchoredAtLineStart,
+    kAnchoredLater,
+    kIdle,  // searching, mid-line, with nothing under way
+  };
+  // Fills exits_ with the bytes that leave the idle state, when there are
+  // few of them.
+  void find_idle_exits();
+  // The first offset from |i| below |end| that holds one of exits_, or
+  // |end|.
+  size_t next_exit(const uint8_t* p, size_t i, size_t end) const;
   // The row of a start state, looked up once per generation.
   int32_t start_row(int kind);
   // The state with the same steps that adds no new start.
@@ -101,7 +112,10 @@ class PatternDfa {
   size_t max_states_ = 0;
   uint64_t generation_ = 0;  // grows whenever the states are forgotten
   // The rows of the start states, while generation_ is start_generation_.
-  int32_t start_rows_[3] = {kUnknown, kUnknown, kUnknown};
+  int32_t start_rows_[4] = {kUnknown, kUnknown, kUnknown, kUnknown};
+  static constexpr int kMaxExits = 6;
+  uint8_t exits_[kMaxExits] = {};
+  int exit_count_ = 0;  // 0: the idle state is not skipped through
   uint64_t start_generation_ = static_cast<uint64_t>(-1);
 };
 
