@@ -53,16 +53,20 @@ timed() {
   ratios "$work/$name.json"
 }
 
-# ratios JSON: prints each command's median and its ratio to the first
-# (the median, as other work on a shared machine makes outliers).
+# ratios JSON: prints each command's median wall and CPU time and the
+# first command's times over its (the median, as other work on a shared
+# machine makes outliers). Below 1: the first command is faster.
 ratios() {
   python3 - "$1" <<'PY'
 import json, sys
 res = json.load(open(sys.argv[1]))["results"]
-base = res[0]["median"]
-print("%-60s %10s %8s" % ("command", "median s", "jex/x"))
+base, base_cpu = res[0]["median"], res[0].get("cpu_median", 0)
+print("%-60s %8s %8s %8s %8s" % ("command", "wall s", "cpu s", "jex/x", "cpu j/x"))
 for r in res:
-    print("%-60.60s %10.3f %8.2f" % (r["command"], r["median"], base / r["median"]))
+    cpu = r.get("cpu_median", 0)
+    print("%-60.60s %8.3f %8.3f %8.2f %8.2f" % (
+        r["command"], r["median"], cpu, base / r["median"],
+        base_cpu / cpu if cpu else 0))
 PY
 }
 

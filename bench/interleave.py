@@ -3,7 +3,9 @@
 in turn, so that a machine whose speed drifts (other work, frequency, the
 page cache) slows every command alike instead of the one that happened to
 run then. Writes the results as hyperfine's --export-json does (command,
-mean, median, min, max, times), which the ratios of common.sh read.
+mean, median, min, max, times), which the ratios of common.sh read, and
+the CPU time (user and system, from the kernel) of each run as cpu_times
+and cpu_median.
 
 usage: interleave.py RUNS WARMUP JSON COMMAND...
 
@@ -15,6 +17,7 @@ measurement.
 """
 import json
 import os
+import resource
 import shlex
 import statistics
 import subprocess
@@ -35,12 +38,19 @@ def parse(line):
     return words, env, out
 
 
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def run(words, env, out):
+    """Returns the wall time and the CPU time of one run."""
     with open(out, "wb") as sink:
+        cpu = children_cpu()
         start = time.perf_counter()
         subprocess.run(words, env=env, stdout=sink, stderr=subprocess.DEVNULL,
                        check=False)
-        return time.perf_counter() - start
+        return time.perf_counter() - start, children_cpu() - cpu
 
 
 def main():
@@ -48,17 +58,21 @@ def main():
     lines = sys.argv[4:]
     commands = [parse(line) for line in lines]
     times = [[] for _ in lines]
+    cpu_times = [[] for _ in lines]
     for _ in range(warmup):
         for command in commands:
             run(*command)
     for _ in range(runs):
         for i, command in enumerate(commands):
-            times[i].append(run(*command))
+            wall, cpu = run(*command)
+            times[i].append(wall)
+            cpu_times[i].append(cpu)
     results = []
-    for line, t in zip(lines, times):
+    for line, t, c in zip(lines, times, cpu_times):
         results.append({"command": line, "mean": statistics.mean(t),
                         "median": statistics.median(t), "min": min(t),
-                        "max": max(t), "times": t})
+                        "max": max(t), "times": t, "cpu_times": c,
+                        "cpu_median": statistics.median(c)})
     with open(export, "w") as f:
         json.dump({"results": results}, f, indent=1)
 

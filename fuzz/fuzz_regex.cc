@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/out_stream.h"
+#include "text/pattern_dfa.h"
 #include "text/regex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -28,6 +29,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int start = -1;
   const int matched = jex::match_line(compiled, line.c_str(), &start);
+  // The automaton gives backtracking's verdict and first start.
+  int model_start = -1;
+  const int model =
+      jex::match_line_backtracking(compiled, line.c_str(), &model_start);
+  if (matched != model || (matched == 1 && start != model_start)) {
+    __builtin_trap();
+  }
+  if (failed == 0) {
+    // Without case: the automaton reads a-z as A-Z, backtracking reads an
+    // upper-cased copy; and the block scan stops in a matching line.
+    std::string upper(line.c_str());
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    const int folded = jex::match_line_backtracking(compiled, upper.c_str());
+    static jex::PatternDfa dfa;
+    if (!dfa.reset(compiled, true)) __builtin_trap();
+    const std::string visible(line.c_str());
+    const int length = static_cast<int>(visible.size());
+    if (dfa.matches(visible.data(), length) != (folded == 1)) __builtin_trap();
+    if (length <= 5001 && visible.find_first_of("\r\n") == std::string::npos) {
+      const std::string block = visible + "\n";
+      const bool candidate =
+          dfa.first_candidate(block.data(), block.size(), 5001) < block.size();
+      if (candidate != (folded == 1)) __builtin_trap();
+    }
+  }
   if (matched != 0 && matched != 1) __builtin_trap();
   // A pattern that did not compile matches nothing.
   if (failed != 0 && matched != 0) __builtin_trap();
@@ -37,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every match holds the required text, so a search may skip lines
     // without it.
     const std::string required = jex::required_text(compiled);
-    if (!required.empty() && strstr(line.c_str(), required.c_str()) == nullptr) {
+    if (!required.empty() &&
+        strstr(line.c_str(), required.c_str()) == nullptr) {
       __builtin_trap();
     }
   }

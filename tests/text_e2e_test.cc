@@ -403,8 +403,9 @@ void build_random_tree(Fixture& fx, unsigned seed) {
     if (kind == 0) {
       for (int i = 0; i < 9000; ++i) text += "hit " + std::to_string(i) + "\n";
     } else if (kind == 1) {
-      text =
-          std::string(pick(15000), 'a') + "hit" + std::string(pick(200), 'b');
+      // Now and then the hit sits across the end of a 5,001-byte piece.
+      const size_t before = pick(2) ? pick(15000) : 5001 * (1 + pick(2)) - 2;
+      text = std::string(before, 'a') + "hit" + std::string(pick(200), 'b');
     } else if (kind == 2) {
       fx.symlink(name, "f" + std::to_string(f - 1) + ".txt");
       continue;
@@ -441,6 +442,12 @@ TEST(TextE2E, ParallelRunWritesWhatTheOneThreadRunWrites) {
       {"/TEXT=HIT&x", "/CASE", "C:\\D1\\"},
       {"/REGEXP=h.t", "/LINE#", "C:\\"},
       {"/TEXT=hit", "/FILEhits.lst", "C:\\"},
+      // Expressions without a literal, matches and phrases across the
+      // pieces of long lines, with and without case.
+      {"/REGEXP=:a:a:a:a:a", "/LINE#", "C:\\"},
+      {"/REGEXP=a+hit", "/CASE", "/LINE#", "C:\\"},
+      {"/REGEXP=AHI-T$", "C:\\"},
+      {"/TEXT=ahit", "/LINE#", "C:\\"},
   };
   for (unsigned seed : {11u, 12u}) {
     Fixture fx;

@@ -15,30 +15,72 @@ constexpr int kEndOfStream = -1;
 constexpr int kBufferFull = -2;
 }  // namespace
 
+// Offset of the first carriage return or line feed in |length| bytes at
+// |data|, or |length| when there is none.
+size_t find_line_end_byte(const char* data, size_t length) {
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i line_feeds = _mm_set1_epi8('\n');
+  const __m128i returns = _mm_set1_epi8('\r');
+  for (; i + 16 <= length; i += 16) {
+    const __m128i x =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmpeq_epi8(x, line_feeds), _mm_cmpeq_epi8(x, returns))));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  for (; i < length; ++i) {
+    if (data[i] == '\n' || data[i] == '\r') return i;
+  }
+  return length;
+}
+
 // Follows the rest of a cut-off line, fed in spans of bytes, to the byte
 // that ends it, with the reader's own rules: a line feed; a carriage
 // return; or a zero byte where a full piece ends, which acts as a carriage
 // return. After a carriage return, carriage returns and zero bytes are
-// passed over up to a line feed or any other byte.
+// passed over up to a line feed or any other byte. Line ends are looked
+// for many bytes at a time, and zero bytes only where pieces end.
 class LineEndScanner {
  public:
   // The first byte fed starts a piece of |capacity| bytes.
   explicit LineEndScanner(int capacity)
-      : capacity_(static_cast<size_t>(capacity)), left_in_piece_(capacity_) {}
+      : capacity_(static_cast<size_t>(capacity)), next_boundary_(capacity_) {}
 
   // Returns true once the end is found.
   bool feed(const char* data, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-      const unsigned char c = static_cast<unsigned char>(data[i]);
+    size_t i = 0;
+    while (i < length) {
       if (after_carriage_return_) {
-        if (c == '\r' || c == 0) continue;
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c == '\r' || c == 0) {
+          ++i;
+          continue;
+        }
         return finish(c == '\n');
       }
-      const bool piece_full = left_in_piece_ == 0;
-      if (piece_full) left_in_piece_ = capacity_;
-      --left_in_piece_;
-      if (c == '\n') return finish(true);
-      if (c == '\r' || (piece_full && c == 0)) after_carriage_return_ = true;
+      // The line end is looked for up to the next piece boundary, where a
+      // zero byte would end the line too.
+      const size_t span = std::min(length - i, next_boundary_ - fed_);
+      const size_t end = find_line_end_byte(data + i, span);
+      if (end < span) {
+        fed_ += end + 1;
+        if (data[i + end] == '\n') return finish(true);
+        after_carriage_return_ = true;
+        i += end + 1;
+        continue;
+      }
+      fed_ += span;
+      i += span;
+      if (fed_ == next_boundary_ && i < length) {
+        // The byte that starts a piece.
+        const char c = data[i++];
+        ++fed_;
+        next_boundary_ += capacity_;
+        if (c == '\n') return finish(true);
+        if (c == '\r' || c == 0) after_carriage_return_ = true;
+      }
     }
     return false;
   }
@@ -54,7 +96,8 @@ class LineEndScanner {
   }
 
   size_t capacity_;
-  size_t left_in_piece_;  // bytes the current piece can still take
+  size_t fed_ = 0;        // bytes fed so far
+  size_t next_boundary_;  // where the next piece starts, counted as fed_
   bool after_carriage_return_ = false;
   bool line_feed_ = false;
 };
@@ -66,12 +109,58 @@ void LineReader::attach(ReadFile* file) {
   pos_ = end_ = 0;
   ++block_serial_;
   stream_done_ = false;
-  next_line_feed_ = next_carriage_return_ = kUnknown;
+  next_line_feed_ = next_carriage_return_ = last_line_feed_ = kUnknown;
   no_carriage_return_before_ = 0;
   forget_line_end();
 }
 
+bool LineReader::read_more() {
+  if (stream_done_ || file_ == nullptr) return false;
+  // Every read takes a whole block, as a plain read does, so that a read
+  // error is met where it would be.
+  if (capacity_ - end_ < kBlockSize) {
+    const size_t unread = end_ - pos_;
+    if (capacity_ - unread < kBlockSize) {
+      if (capacity_ >= kLongestBlock) return false;
+      const size_t grown = std::min(capacity_ * 2, kLongestBlock);
+      std::unique_ptr<char[]> larger(new char[grown]);
+      memcpy(larger.get(), block_.get() + pos_, unread);
+      block_ = std::move(larger);
+      capacity_ = grown;
+    } else {
+      memmove(block_.get(), block_.get() + pos_, unread);
+    }
+    pos_ = 0;
+    end_ = unread;
+    no_carriage_return_before_ = 0;
+  }
+  // "None before the end" no longer holds once more bytes are behind it.
+  next_line_feed_ = next_carriage_return_ = last_line_feed_ = kUnknown;
+  ++block_serial_;
+  const int64_t n = file_->read(block_.get() + end_, kBlockSize);
+  if (n <= 0) {
+    stream_done_ = true;
+    return false;
+  }
+  end_ += static_cast<size_t>(n);
+  return true;
+}
+
+size_t LineReader::rest_of_line(size_t want, const char** data) {
+  *data = block_.get() + pos_;
+  if (!piece_cut_) return 0;
+  for (;;) {
+    const size_t held = std::min(want, end_ - pos_);
+    const size_t found = find_line_end_byte(block_.get() + pos_, held);
+    if (found < held || held == want || !read_more()) {
+      *data = block_.get() + pos_;
+      return found;
+    }
+  }
+}
+
 void LineReader::forget_line_end() {
+  piece_cut_ = false;
   line_goes_on_ = false;
   line_feed_counted_ = false;
 }
@@ -82,7 +171,7 @@ bool LineReader::ensure_data() {
   int64_t n = file_->read(block_.get(), kBlockSize);
   pos_ = end_ = 0;
   ++block_serial_;
-  next_line_feed_ = next_carriage_return_ = kUnknown;
+  next_line_feed_ = next_carriage_return_ = last_line_feed_ = kUnknown;
   no_carriage_return_before_ = 0;
   if (n <= 0) {  // an error ends the stream like its end does
     stream_done_ = true;
@@ -124,8 +213,15 @@ size_t LineReader::next_in_block(char c, size_t* cache) {
 }
 
 int LineReader::copy_line(char* buffer, int capacity, int* stored) {
+  line_serial_ = static_cast<uint64_t>(-1);
   for (;;) {
     if (!ensure_data()) return kEndOfStream;
+    if (*stored == 0) {
+      line_start_ = pos_;
+      line_serial_ = block_serial_;
+    } else if (line_serial_ != block_serial_) {
+      line_serial_ = static_cast<uint64_t>(-1);  // the line spans two blocks
+    }
     if (*stored == capacity) return kBufferFull;
     size_t room = static_cast<size_t>(capacity - *stored);
     size_t limit = pos_ + std::min(end_ - pos_, room);
@@ -178,7 +274,8 @@ void LineReader::count_line_feed(int64_t* line_number) {
 }
 
 void LineReader::count_line_end_ahead(int capacity, int64_t* line_number) {
-  if (line_goes_on_) return;  // looked ahead at the line's first cut
+  if (line_goes_on_ || !look_ahead_)
+    return;  // looked ahead at the line's first cut
   line_goes_on_ = true;
   if (line_ends_with_line_feed(capacity)) {
     ++*line_number;
@@ -188,8 +285,13 @@ void LineReader::count_line_end_ahead(int capacity, int64_t* line_number) {
 
 bool LineReader::line_ends_with_line_feed(int capacity) {
   LineEndScanner scanner(capacity);
-  if (scanner.feed(block_.get() + pos_, end_ - pos_)) {
-    return scanner.line_feed();
+  size_t scanned = 0;  // bytes from pos_ fed to the scanner
+  for (;;) {
+    if (scanner.feed(block_.get() + pos_ + scanned, end_ - pos_ - scanned)) {
+      return scanner.line_feed();
+    }
+    scanned = end_ - pos_;
+    if (!read_more()) break;
   }
   if (stream_done_) return false;  // the line ends with the stream
   return scan_beyond_block(&scanner) && scanner.line_feed();
@@ -199,7 +301,7 @@ bool LineReader::scan_beyond_block(LineEndScanner* scanner) {
   // Only a file that can come back to where it stands is read ahead.
   const int64_t resume = file_->tell();
   if (resume < 0 || !file_->seek(resume, SEEK_SET)) return false;
-  if (!ahead_) ahead_.reset(new char[kBlockSize]);
+  if (!ahead_) ahead_.reset(new char[kBlockSize]);  // the block stays whole
   bool found = false;
   for (;;) {
     int64_t n = file_->read(ahead_.get(), kBlockSize);
@@ -240,6 +342,7 @@ int LineReader::read_text_line(char* buffer, int capacity,
     } else {
       skip_after_carriage_return(line_number);
     }
+    piece_cut_ = goes_on;
     if (goes_on) {
       count_line_end_ahead(capacity, line_number);
     } else {
@@ -275,9 +378,27 @@ int64_t count_line_feeds(const char* data, size_t length) {
 void LineReader::skip_through_last_line_feed(size_t cutoff,
                                              int64_t* line_number) {
   const char* start = block_.get() + pos_;
-  const void* last = memrchr(start, '\n', std::min(cutoff, end_ - pos_));
-  if (last == nullptr) return;
-  const char* stop = static_cast<const char*>(last) + 1;
+  const size_t bound = pos_ + std::min(cutoff, end_ - pos_);
+  // The block's last line feed is looked for once: the skips between the
+  // pieces of a long line would otherwise scan the rest of it each time.
+  if (last_line_feed_ == kUnknown) {
+    const void* p = memrchr(block_.get(), '\n', end_);
+    last_line_feed_ =
+        p ? static_cast<size_t>(static_cast<const char*>(p) - block_.get())
+          : end_;
+  }
+  size_t last;
+  if (last_line_feed_ != end_ && last_line_feed_ < bound) {
+    last = last_line_feed_;
+  } else if (last_line_feed_ == end_ || last_line_feed_ < pos_) {
+    return;  // no line feed in the rest of the block
+  } else {
+    const void* p = memrchr(start, '\n', bound - pos_);
+    if (p == nullptr) return;
+    last = static_cast<size_t>(static_cast<const char*>(p) - block_.get());
+  }
+  if (last < pos_) return;
+  const char* stop = block_.get() + last + 1;
   if (line_number != nullptr) {
     int64_t count = count_line_feeds(start, static_cast<size_t>(stop - start));
     // The first line feed skipped ends the current line, which may have

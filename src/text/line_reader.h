@@ -27,11 +27,16 @@ int64_t count_line_feeds(const char* data, size_t length);
 // number the line would have if it were short: when a piece is cut off and
 // the line goes on, the reader looks ahead to the byte that ends the line
 // and, when that end includes a line feed, counts it at once (and not
-// again when it is consumed). The look-ahead reads on beyond the block
-// through the file and seeks back, once per line however many pieces it
+// again when it is consumed). The look-ahead keeps what it reads in the
+// block, which grows for it up to kLongestBlock bytes, so that nothing is
+// read twice; only a line longer than that is followed on through the
+// file, which is then sought back, once per line however many pieces it
 // has.
 class LineReader {
  public:
+  // The most the block grows to for the look-ahead of a long line.
+  static constexpr size_t kLongestBlock = size_t{2} << 20;
+
   LineReader();
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
@@ -57,10 +62,33 @@ class LineReader {
   // True after the end of the stream was met, until the reset call.
   bool at_end() const { return at_end_; }
 
+  // Where the line last handed out stands in the bytes last shown to a
+  // skip's |first_candidate|, when it was copied from there whole and the
+  // block serial has not changed since; else nullptr.
+  const char* line_in_block() const {
+    return line_serial_ == block_serial_ ? block_.get() + line_start_ : nullptr;
+  }
+
+  // Whether the pieces of a long line look ahead for its line number (on
+  // at first). Without it every piece carries the number of the line
+  // before, but the last.
+  void set_look_ahead(bool on) { look_ahead_ = on; }
+
+  // True when the line last handed out was cut off at the capacity and
+  // goes on.
+  bool line_goes_on() const { return piece_cut_; }
+
+  // The bytes that follow the line last handed out, while that line goes
+  // on: at most |want| bytes (reading on when the stream has them), up to
+  // the carriage return or line feed that ends the line. Points |*data| at
+  // them, inside the block (valid until the next call of the reader), and
+  // returns their number; 0 when the line does not go on.
+  size_t rest_of_line(size_t want, const char** data);
+
   // Changes whenever the bytes shown to a skip's |first_candidate| come from
-  // a new block (a refill or another stream). While it stays the same, the
-  // bytes shown only lose bytes at their front, so a finder may remember
-  // what it found in them.
+  // a new block (a refill, more bytes read behind them, or another stream).
+  // While it stays the same, the bytes shown only lose bytes at their front, so
+  // a finder may remember what it found in them.
   uint64_t block_serial() const { return block_serial_; }
 
   // For quick scanning: skips whole lines without handing them out. The
@@ -86,6 +114,11 @@ class LineReader {
   // Makes at least one unread byte available; false at the end of the
   // stream (or after a read error).
   bool ensure_data();
+  // Keeps the unread bytes, moving them to the front of the block and
+  // growing it up to kLongestBlock when it is full, and reads more behind
+  // them. False when nothing could be added: the block is at its largest,
+  // or the stream is done.
+  bool read_more();
   // Returns the next byte, or -1 at the end of the stream.
   int next_byte();
   // Copies bytes up to a carriage return or line feed, or until |buffer|
@@ -120,11 +153,18 @@ class LineReader {
 
   ReadFile* file_ = nullptr;
   std::unique_ptr<char[]> block_;
-  size_t pos_ = 0;  // next unread byte in block_
-  size_t end_ = 0;  // bytes held in block_
+  size_t capacity_ = kBlockSize;  // bytes block_ holds room for
+  size_t pos_ = 0;                // next unread byte in block_
+  size_t end_ = 0;                // bytes held in block_
   uint64_t block_serial_ = 0;
+  // The last line handed out began at this offset of the block, when the
+  // serial was line_serial_ (kept only while it held the whole line).
+  size_t line_start_ = 0;
+  uint64_t line_serial_ = static_cast<uint64_t>(-1);
   bool stream_done_ = false;  // the file gave its end or an error
   bool at_end_ = false;
+  bool look_ahead_ = true;
+  bool piece_cut_ = false;  // the line last handed out goes on
   // The pieces of the current long line have been looked ahead of.
   bool line_goes_on_ = false;
   // The line feed that will end the current long line is already counted.
@@ -132,6 +172,7 @@ class LineReader {
   std::unique_ptr<char[]> ahead_;  // the look-ahead's reading block
   size_t next_line_feed_ = kUnknown;
   size_t next_carriage_return_ = kUnknown;
+  size_t last_line_feed_ = kUnknown;  // in the block; end_ when there is none
   // The block holds no carriage return from pos_ up to this offset.
   size_t no_carriage_return_before_ = 0;
   static constexpr size_t kUnknown = static_cast<size_t>(-1);

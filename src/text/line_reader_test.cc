@@ -332,13 +332,17 @@ TEST(LineReaderTest, LongLineIsReadAheadOnce) {
 }
 
 TEST(LineReaderTest, WithoutLookAheadPiecesKeepTheNumberBefore) {
-  const std::string input = std::string(200000, 'q') + "\nx\n";
+  // Longer than the block may grow: the look-ahead has to go on through
+  // the file and come back.
+  const size_t length = LineReader::kLongestBlock + 200000;
+  const std::string input = std::string(length, 'q') + "\nx\n";
   auto numbers_of = [](const std::vector<Line>& lines) {
     std::vector<int> numbers;
     for (const Line& l : lines) numbers.push_back(l.number);
     return numbers;
   };
-  std::vector<int> old_numbering(39, 0);
+  const size_t pieces = (length + kLineCapacity - 1) / kLineCapacity;
+  std::vector<int> old_numbering(pieces - 1, 0);
   old_numbering.push_back(1);  // the last piece takes the line feed
   old_numbering.push_back(2);  // x
   struct Case {
@@ -347,7 +351,7 @@ TEST(LineReaderTest, WithoutLookAheadPiecesKeepTheNumberBefore) {
     int64_t fail_at;
   } cases[] = {
       {"file cannot seek", 0, INT64_MAX},
-      // The look-ahead meets the read error after one block; the reader
+      // The look-ahead meets the read error after two blocks; the reader
       // meets it too and ends the file there, the line feed unseen.
       {"read fails while looking ahead", 1 << 30, 2 * 64 * 1024},
   };
@@ -371,14 +375,37 @@ TEST(LineReaderTest, WithoutLookAheadPiecesKeepTheNumberBefore) {
 TEST(LineReaderTest, FailedSeekBackEndsTheFileAfterTheBlock) {
   // The look-ahead cannot return to where it was: what was already read
   // into the block is still given, nothing is given twice or out of order.
-  const std::string input = std::string(200000, 'q') + "\nx\n";
+  const std::string input =
+      std::string(LineReader::kLongestBlock + 200000, 'q') + "\nx\n";
   LineReader reader;
   WatchedFile file(input);
   file.seeks_allowed = 1;  // the check before reading ahead passes
   std::vector<Line> lines = read_all(reader, &file);
   std::string joined;
   for (const Line& l : lines) joined += l.text;
-  EXPECT_EQ(joined, input.substr(0, 64 * 1024));
+  EXPECT_EQ(joined, input.substr(0, joined.size()));
+  EXPECT_GT(joined.size(), LineReader::kLongestBlock / 2);
+  EXPECT_LE(joined.size(), LineReader::kLongestBlock + kLineCapacity);
+}
+
+// A line that fits the grown block is read once, without a seek, and its
+// pieces carry the number of its end.
+TEST(LineReaderTest, LongLineWithinTheBlockIsReadOnceWithoutSeeking) {
+  for (const std::string& end :
+       {std::string("\n"), std::string("\r\0\n", 3), std::string("\r")}) {
+    const std::string input = std::string(1000000, 'q') + end + "x\n";
+    LineReader reader;
+    WatchedFile file(input);
+    file.seeks_allowed = 0;
+    std::vector<Line> lines = read_all(reader, &file);
+    ASSERT_EQ(lines.size(), 201u);
+    const int64_t number = end == "\r" ? 0 : 1;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+      ASSERT_EQ(lines[i].number, number) << "piece " << i;
+    }
+    EXPECT_EQ(lines.back(), (Line{"x", number + 1}));
+    EXPECT_EQ(file.bytes_read, static_cast<int64_t>(input.size()));
+  }
 }
 
 TEST(LineReaderTest, SkippingCountsALineFeedCountedAheadOnce) {

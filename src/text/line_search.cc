@@ -22,35 +22,52 @@ int find_phrase(int case_sensitive, const char* text, int length,
                         : find_phrase_nocase(text, length, phrase.c_str());
 }
 
-// The same leftmost occurrence as the line search gives, found faster for
-// a whole block: a scan for the phrase's rarest byte stops less often than
-// one for its first.
-int find_in_block(int case_sensitive, const char* data, int length,
-                  const char* phrase) {
-  return case_sensitive ? find_phrase_exact_block(data, length, phrase)
-                        : find_phrase_nocase_block(data, length, phrase);
-}
-
 }  // namespace
 
 FileSearcher::FileSearcher() = default;
 
-void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
-                          int case_sensitive, int line_numbers,
-                          LineSink& sink) {
+void FileSearcher::prepare(const SearchPlan& plan, int case_sensitive) {
   plan_ = &plan;
   case_sensitive_ = case_sensitive;
   block_hits_[0] = block_hits_[1] = BlockHit{};
+  const bool nocase = case_sensitive == 0;
+  // An expression is matched against an upper-cased copy when case does
+  // not matter, so its required text is looked for in either case.
+  prepare_block_probe(
+      plan.regexp ? plan.required.c_str() : plan.phrase_1.c_str(), nocase,
+      &probes_[0]);
+  prepare_block_probe(plan.phrase_2.c_str(), nocase, &probes_[1]);
+  if (!plan.regexp) return;
+  // The automaton outlives the file: it keeps the states it has built as
+  // long as the pattern stays the same.
+  if (!dfa_ready_ || dfa_fold_ != nocase ||
+      dfa_pattern_.valid != plan.pattern.valid ||
+      memcmp(dfa_pattern_.code, plan.pattern.code, sizeof plan.pattern.code) !=
+          0) {
+    dfa_pattern_ = plan.pattern;
+    dfa_fold_ = nocase;
+    dfa_usable_ = dfa_.reset(plan.pattern, nocase);
+    dfa_ready_ = true;
+  }
+}
+
+void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
+                          int case_sensitive, int line_numbers,
+                          LineSink& sink) {
+  prepare(plan, case_sensitive);
   // Lines without any hit may be passed over unread when they would write
   // nothing: in plain mode with a non-empty first phrase (an empty one is
-  // in every line), in expression mode when every match needs a certain
-  // text.
-  const bool selective =
-      plan.regexp ? !plan.required.empty() : !plan.phrase_1.empty();
+  // in every line), in expression mode when the automaton can tell which
+  // lines may match or every match needs a certain text.
+  const bool selective = plan.regexp ? dfa_usable_ || !plan.required.empty()
+                                     : !plan.phrase_1.empty();
   auto finder = [this](const char* data, size_t length) {
     return first_candidate(data, length);
   };
   reader_.attach(file);
+  // The numbers of the pieces of a long line are worked out ahead only
+  // when they are shown.
+  reader_.set_look_ahead(line_numbers != 0);
   int64_t line_number = 0;
   for (;;) {
     if (selective && !sink.wants_misses()) {
@@ -75,20 +92,9 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
 bool FileSearcher::decide_line(int length, int* shown_from) {
   const SearchPlan& p = *plan_;
   *shown_from = 0;
-  if (p.regexp) {
-    memcpy(match_copy_, line_, static_cast<size_t>(length) + 1);
-    if (!case_sensitive_) {
-      for (int i = 0; i < length; ++i) {
-        const char c = match_copy_[i];
-        if (c >= 'a' && c <= 'z') match_copy_[i] = static_cast<char>(c - 32);
-      }
-    }
-    return match_line(p.pattern, match_copy_, shown_from) != 0;
-  }
-  const int hit_1 = find_phrase(case_sensitive_, line_, length, p.phrase_1);
-  const int hit_2 = p.phrase_2.empty() ? -1
-                                       : find_phrase(case_sensitive_, line_,
-                                                     length, p.phrase_2);
+  if (p.regexp) return decide_expression(length, shown_from);
+  const int hit_1 = locate(0, p.phrase_1, length);
+  const int hit_2 = p.phrase_2.empty() ? -1 : locate(1, p.phrase_2, length);
   bool hit;
   if (p.and_mode) {
     hit = hit_1 >= 0 && hit_2 >= 0;
@@ -106,19 +112,89 @@ bool FileSearcher::decide_line(int length, int* shown_from) {
   return hit;
 }
 
-// find_in_block through the remembered result for |slot|. The skips of one
-// block look at ever shorter tails of it, and the leftmost occurrence in
+bool FileSearcher::decide_expression(int length, int* shown_from) {
+  const SearchPlan& p = *plan_;
+  if (!dfa_usable_) {
+    memcpy(match_copy_, line_, static_cast<size_t>(length) + 1);
+    if (!case_sensitive_) {
+      for (int i = 0; i < length; ++i) {
+        const char c = match_copy_[i];
+        if (c >= 'a' && c <= 'z') match_copy_[i] = static_cast<char>(c - 32);
+      }
+    }
+    return match_line_backtracking(p.pattern, match_copy_, shown_from) != 0;
+  }
+  // The matcher reads a line up to its first zero byte.
+  const void* zero = memchr(line_, '\0', static_cast<size_t>(length));
+  const int visible =
+      zero ? static_cast<int>(static_cast<const char*>(zero) - line_) : length;
+  if (dfa_.matches(line_, visible)) {
+    *shown_from = dfa_.leftmost_start(line_, visible);
+    return true;
+  }
+  if (visible < length || !reader_.line_goes_on()) return false;
+  // A match that starts in this piece may run on into the next one.
+  const char* rest;
+  size_t more = reader_.rest_of_line(kLineCapacity, &rest);
+  const void* rest_zero = memchr(rest, '\0', more);
+  if (rest_zero)
+    more = static_cast<size_t>(static_cast<const char*>(rest_zero) - rest);
+  if (more == 0) return false;
+  memcpy(match_copy_, line_, static_cast<size_t>(length));
+  memcpy(match_copy_ + length, rest, more);
+  const int joined = length + static_cast<int>(more);
+  if (!dfa_.matches(match_copy_, joined, length)) return false;
+  *shown_from = dfa_.leftmost_start(match_copy_, joined, length);
+  return true;
+}
+
+int FileSearcher::locate(int slot, const std::string& phrase, int length) {
+  const size_t m = phrase.size();
+  const bool goes_on = reader_.line_goes_on();
+  // The block scan of a skip has looked at this line already when it is
+  // still in the same block: its leftmost find is the line's.
+  const BlockHit& known = block_hits_[slot];
+  const char* at = reader_.line_in_block();
+  if (m > 0 && at != nullptr && known.known &&
+      known.block == reader_.block_serial() && at >= known.from) {
+    const char* end = at + length;
+    if (known.at == nullptr || known.at >= end) {
+      // Nowhere in the line, nor across its end while that was scanned.
+      if (!goes_on || end + (m - 1) <= known.to) return -1;
+    } else if (known.at >= at && known.at + m <= end) {
+      return static_cast<int>(known.at - at);
+    }
+  }
+  int found = find_phrase(case_sensitive_, line_, length, phrase);
+  if (found >= 0 || m < 2 || !goes_on) return found;
+  // An occurrence that starts in this piece and ends in the next.
+  const char* rest;
+  const size_t want = std::min(m - 1, static_cast<size_t>(kLineCapacity));
+  const size_t more = reader_.rest_of_line(want, &rest);
+  if (more == 0) return -1;
+  const int from = std::max(0, length - static_cast<int>(m - 1));
+  const size_t tail = static_cast<size_t>(length - from);
+  memcpy(match_copy_, line_ + from, tail);
+  memcpy(match_copy_ + tail, rest, more);
+  match_copy_[tail + more] = '\0';
+  found = find_phrase(case_sensitive_, match_copy_,
+                      static_cast<int>(tail + more), phrase);
+  return found < 0 ? -1 : from + found;
+}
+
+// find_with_probe through the remembered result for |slot|. The skips of
+// one block look at ever shorter tails of it, and the leftmost occurrence in
 // a tail that still holds it stays the leftmost; so each byte of a block is
 // scanned for a phrase once, and a phrase that never occurs does not cost
 // a scan of the rest of the block for every line the other phrase picks.
-int FileSearcher::find_in_block_once(int slot, const char* data, int length,
-                                     const char* phrase) {
+int FileSearcher::find_in_block_once(int slot, const char* data, int length) {
   BlockHit& hit = block_hits_[slot];
   const uint64_t block = reader_.block_serial();
   if (!hit.known || hit.block != block ||
-      (hit.at != nullptr && hit.at < data)) {
-    const int found = find_in_block(case_sensitive_, data, length, phrase);
-    hit = {block, true, found < 0 ? nullptr : data + found};
+      (hit.at != nullptr && hit.at < data) || data < hit.from) {
+    const int found = find_with_probe(data, length, probes_[slot]);
+    hit = {block, true, data, data + length,
+           found < 0 ? nullptr : data + found};
   }
   return hit.at == nullptr ? -1 : static_cast<int>(hit.at - data);
 }
@@ -128,13 +204,11 @@ int FileSearcher::find_in_block_once(int slot, const char* data, int length,
 // a phrase that is nowhere in the data is in none of its lines.
 size_t FileSearcher::first_candidate(const char* data, size_t length) {
   const SearchPlan& p = *plan_;
+  if (p.regexp && dfa_usable_) return first_expression_candidate(data, length);
   const int n = static_cast<int>(length);
-  // An expression is matched against an upper-cased copy when case does
-  // not matter, so its required text is looked for in either case.
-  int found = find_in_block_once(
-      0, data, n, p.regexp ? p.required.c_str() : p.phrase_1.c_str());
+  int found = find_in_block_once(0, data, n);
   if (!p.regexp && p.or_mode && !p.phrase_2.empty()) {
-    const int other = find_in_block_once(1, data, n, p.phrase_2.c_str());
+    const int other = find_in_block_once(1, data, n);
     if (found < 0 || (other >= 0 && other < found)) found = other;
   }
   return found < 0 ? length : static_cast<size_t>(found);
@@ -167,7 +241,12 @@ void mark_phrase(int case_sensitive, const char* line, int length, int from,
         find_phrase(case_sensitive, line + pos, length - pos, phrase);
     if (found < 0 || pos + found >= until) return;
     const int begin = pos + found;
-    const int end = begin + size < length ? begin + size : length;
+    // Without case a match may take more or fewer bytes than the phrase.
+    const int taken =
+        case_sensitive ? size
+                       : phrase_match_bytes(line, length, begin,
+                                            phrase.c_str(), true);
+    const int end = begin + taken < length ? begin + taken : length;
     add_mark(begin, end, marks);
     pos = end > begin ? end : begin + 1;
   }
@@ -237,6 +316,37 @@ void find_hit_marks(const SearchPlan& plan, int case_sensitive,
   both.insert(both.end(), second.begin(), second.end());
   std::sort(both.begin(), both.end());
   for (const auto& mark : both) add_mark(mark.first, mark.second, marks);
+}
+
+// The automaton tells which lines match; with a required text it runs only
+// over the lines that hold that text.
+size_t FileSearcher::first_expression_candidate(const char* data,
+                                                size_t length) {
+  if (plan_->required.empty()) {
+    return dfa_.first_candidate(data, length, kLineCapacity);
+  }
+  size_t from = 0;
+  while (from < length) {
+    const int found =
+        find_in_block_once(0, data + from, static_cast<int>(length - from));
+    if (found < 0) return length;
+    const size_t at = from + static_cast<size_t>(found);
+    const void* before = memrchr(data + from, '\n', at - from);
+    const size_t begin =
+        before
+            ? static_cast<size_t>(static_cast<const char*>(before) - data) + 1
+            : from;
+    const void* after = memchr(data + at, '\n', length - at);
+    if (after == nullptr) return begin;  // the line goes on past the block
+    const size_t end =
+        static_cast<size_t>(static_cast<const char*>(after) - data);
+    // The line feed goes with the line, so that a match at its end shows.
+    const size_t in_line =
+        dfa_.first_candidate(data + begin, end + 1 - begin, kLineCapacity);
+    if (in_line < end + 1 - begin) return begin + in_line;
+    from = end + 1;
+  }
+  return length;
 }
 
 void format_hit_line(char* line, int length, int shown_from, int line_numbers,

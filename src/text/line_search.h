@@ -8,6 +8,8 @@
 
 #include "platform/read_file.h"
 #include "text/line_reader.h"
+#include "text/pattern_dfa.h"
+#include "text/phrases.h"
 #include "text/regex.h"
 
 namespace jex {
@@ -52,6 +54,10 @@ class FileSearcher {
   // the sink wants them. Lines that cannot be hits may be passed over
   // unread while the sink wants no misses. The line numbers handed on are
   // right only when |line_numbers| is set. Leaves the reader reset.
+  //
+  // A line longer than the line buffer comes in pieces, each decided on
+  // its own; a piece is also a hit when a phrase, or a match of the
+  // expression, starts in it and runs on into the next piece.
   void search(ReadFile* file, const SearchPlan& plan, int case_sensitive,
               int line_numbers, LineSink& sink);
 
@@ -61,20 +67,36 @@ class FileSearcher {
   struct BlockHit {
     uint64_t block = 0;
     bool known = false;
+    const char* from = nullptr;  // the bytes scanned: from .. to
+    const char* to = nullptr;
     const char* at = nullptr;  // nullptr: not in the rest of the block
   };
 
+  // Work done once per search: the automaton and the block probes.
+  void prepare(const SearchPlan& plan, int case_sensitive);
   bool decide_line(int length, int* shown_from);
-  int find_in_block_once(int slot, const char* data, int length,
-                         const char* phrase);
+  bool decide_expression(int length, int* shown_from);
+  // Where |phrase| (slot 0: phrase_1, 1: phrase_2) is in the current line
+  // or piece of |length| bytes, or -1; a piece that goes on is searched
+  // across its end too.
+  int locate(int slot, const std::string& phrase, int length);
+  int find_in_block_once(int slot, const char* data, int length);
   size_t first_candidate(const char* data, size_t length);
+  size_t first_expression_candidate(const char* data, size_t length);
 
   const SearchPlan* plan_ = nullptr;
   int case_sensitive_ = 0;
   LineReader reader_;
   BlockHit block_hits_[2];
+  BlockProbe probes_[2] = {};
+  PatternDfa dfa_;
+  bool dfa_ready_ = false;   // dfa_ was prepared for the pattern below
+  bool dfa_usable_ = false;  // and can take it
+  CompiledPattern dfa_pattern_;
+  bool dfa_fold_ = false;
   char line_[kLineCapacity + 1];
-  char match_copy_[kLineCapacity + 1];
+  // The line, and for a piece that goes on the next piece behind it.
+  char match_copy_[2 * kLineCapacity + 1];
 };
 
 // Places of a line, as byte ranges [first, second), in order and apart.

@@ -225,25 +225,13 @@ int find_by_rare_byte(const unsigned char* data, size_t starts,
 
 // What a block scan looks for: the phrase, and the two bytes (each in one
 // or two forms) at the offsets k1 and k2 that pick the candidates.
-struct Probe {
-  const unsigned char* want;
-  size_t m;
-  bool nocase;
-  size_t k1, k2;
-  unsigned char a1, a2, b1, b2;
-
-  bool matches(const unsigned char* at) const {
-    return nocase ? equal_nocase(at, want, m) : memcmp(at, want, m) == 0;
-  }
-};
-
 #if defined(__x86_64__) && defined(__GNUC__)
 // The candidates among 32 starts from |at|: bit i is set when start at + i
 // has the two probed bytes (either case of them with |kNocase|). With
 // |kWatch|, |*loaded| receives the bytes at offset k1 of these starts.
 template <bool kNocase, bool kWatch>
 __attribute__((target("avx2"))) inline unsigned candidates_avx2(
-    const unsigned char* data, size_t at, const Probe& p, __m256i va1,
+    const unsigned char* data, size_t at, const BlockProbe& p, __m256i va1,
     __m256i va2, __m256i vb1, __m256i vb2, __m256i* loaded) {
   const __m256i x =
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + p.k1));
@@ -267,7 +255,7 @@ __attribute__((target("avx2"))) inline unsigned candidates_avx2(
 // 64 bytes, which keeps the scan as fast as without it.
 template <bool kNocase, bool kWatch>
 __attribute__((target("avx2"))) int scan_avx2(const unsigned char* data,
-                                              size_t starts, const Probe& p,
+                                              size_t starts, const BlockProbe& p,
                                               size_t* s, bool* wide) {
   const __m256i va1 = _mm256_set1_epi8(static_cast<char>(p.a1));
   const __m256i va2 = _mm256_set1_epi8(static_cast<char>(p.a2));
@@ -317,27 +305,21 @@ bool any_wide_byte(const unsigned char* data, size_t from, size_t to) {
   return false;
 }
 
-// The leftmost start s in [0, n - m] where |want| matches, with or without
-// case. Candidates are the starts whose two rarest bytes match; many
+// The leftmost start s in [0, n - m] where the probe's phrase matches,
+// with or without case. Candidates are the starts whose two rarest bytes match; many
 // starts are tested at once where the machine can. When |wide| is given
 // (only without case), it is set if a byte at 0x80 or above lies before
 // the match, or anywhere when there is none; it may be set for one a
 // little further on too.
-int find_block(const unsigned char* data, size_t n, const unsigned char* want,
-               size_t m, bool nocase, bool* wide = nullptr) {
+int find_block(const unsigned char* data, size_t n, const BlockProbe& p,
+               bool* wide = nullptr) {
+  const size_t m = p.m;
+  const bool nocase = p.nocase;
   if (m == 0 || m > n) {
     if (wide != nullptr) *wide = any_wide_byte(data, 0, n);
     return -1;
   }
-  Probe p{want, m, nocase, 0, 0, 0, 0, 0, 0};
-  rarest_offsets(want, m, nocase, &p.k1, &p.k2);
-  if (!nocase && byte_rarity(want[p.k1], false) >= kRareRank) {
-    return find_by_rare_byte(data, n - m + 1, want, m, p.k1);
-  }
-  p.a1 = want[p.k1];
-  p.b1 = want[p.k2];
-  p.a2 = nocase ? other_case(p.a1) : p.a1;
-  p.b2 = nocase ? other_case(p.b1) : p.b1;
+  if (p.by_rare_byte) return find_by_rare_byte(data, n - m + 1, p.want, m, p.k1);
   // Bytes s + k .. s + k + 15 (or 31) lie inside the data while s + 15 (or
   // 31) is a start.
   const size_t starts = n - m + 1;
@@ -547,8 +529,7 @@ size_t first_watched(std::string_view text, size_t limit, const char* phrase,
 // above may lie before what it found (or anywhere, when nothing).
 template <typename AsciiFind>
 int find_folded(const char* data, int length, const char* phrase, size_t m,
-                AsciiFind ascii_find) {
-  const FoldKind kind = fold_kind(phrase, m);
+                FoldKind kind, AsciiFind ascii_find) {
   if (kind == FoldKind::kBytes) return ascii_find(nullptr);
   const std::string_view text = text_of(data, length);
   size_t from = 0;
@@ -569,10 +550,38 @@ int find_folded(const char* data, int length, const char* phrase, size_t m,
 
 }  // namespace
 
+bool BlockProbe::matches(const unsigned char* at) const {
+  return nocase ? equal_nocase(at, want, m) : memcmp(at, want, m) == 0;
+}
+
+void prepare_block_probe(const char* phrase, bool nocase, BlockProbe* p) {
+  const auto* want = reinterpret_cast<const unsigned char*>(phrase);
+  const size_t m = strlen(phrase);
+  *p = BlockProbe{want, m, nocase, 0, 0, 0, 0, 0, 0, false, 0};
+  if (m == 0) return;
+  rarest_offsets(want, m, nocase, &p->k1, &p->k2);
+  p->by_rare_byte = !nocase && byte_rarity(want[p->k1], false) >= kRareRank;
+  p->a1 = want[p->k1];
+  p->b1 = want[p->k2];
+  p->a2 = nocase ? other_case(p->a1) : p->a1;
+  p->b2 = nocase ? other_case(p->b1) : p->b1;
+  if (nocase) p->fold = static_cast<unsigned char>(fold_kind(phrase, m));
+}
+
+int find_with_probe(const char* data, int length, const BlockProbe& p) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  const size_t n = static_cast<size_t>(length);
+  if (!p.nocase) return find_block(bytes, n, p);
+  const char* phrase = reinterpret_cast<const char*>(p.want);
+  return find_folded(data, length, phrase, p.m,
+                     static_cast<FoldKind>(p.fold),
+                     [&](bool* wide) { return find_block(bytes, n, p, wide); });
+}
+
 int find_phrase_exact_block(const char* data, int length, const char* phrase) {
-  return find_block(
-      reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length),
-      reinterpret_cast<const unsigned char*>(phrase), strlen(phrase), false);
+  BlockProbe probe;
+  prepare_block_probe(phrase, false, &probe);
+  return find_with_probe(data, length, probe);
 }
 
 int find_phrase_nocase(const char* line, int length, const char* phrase) {
@@ -580,19 +589,16 @@ int find_phrase_nocase(const char* line, int length, const char* phrase) {
   if (m == 0) return find_empty(line, length);
   // Lines are short: the byte search leaves the look for wider characters
   // to the caller.
-  return find_folded(line, length, phrase, m, [&](bool*) {
-    return find_ascii_nocase(line, length, phrase);
-  });
+  return find_folded(line, length, phrase, m, fold_kind(phrase, m),
+                     [&](bool*) {
+                       return find_ascii_nocase(line, length, phrase);
+                     });
 }
 
 int find_phrase_nocase_block(const char* data, int length, const char* phrase) {
-  const size_t m = strlen(phrase);
-  return find_folded(data, length, phrase, m, [&](bool* wide) {
-    return find_block(reinterpret_cast<const unsigned char*>(data),
-                      static_cast<size_t>(length),
-                      reinterpret_cast<const unsigned char*>(phrase), m, true,
-                      wide);
-  });
+  BlockProbe probe;
+  prepare_block_probe(phrase, true, &probe);
+  return find_with_probe(data, length, probe);
 }
 
 int phrase_match_bytes(const char* line, int length, int at, const char* phrase,

@@ -61,6 +61,29 @@ int find_phrase_nocase_block(const char* data, int length, const char* phrase);
 // it, found by scanning for the phrase's rarest byte.
 int find_phrase_exact_block(const char* data, int length, const char* phrase);
 
+// What a block scan looks for: a phrase (not owned; it must outlive the
+// probe), and the two bytes (each in one or two forms) at the offsets k1
+// and k2 that pick the candidates. Worked out once per phrase, then used
+// for any number of scans.
+struct BlockProbe {
+  const unsigned char* want;
+  size_t m;
+  bool nocase;
+  size_t k1, k2;
+  unsigned char a1, a2, b1, b2;
+  bool by_rare_byte;  // a memchr for the byte at k1 outruns the probe
+  unsigned char fold;  // without case: how letters beyond ASCII are matched
+
+  bool matches(const unsigned char* at) const;
+};
+
+// Prepares |probe| for the NUL-terminated |phrase|, with or without case.
+void prepare_block_probe(const char* phrase, bool nocase, BlockProbe* probe);
+// The leftmost occurrence of the probe's phrase in |length| bytes of
+// |data|, or -1: find_phrase_nocase_block or find_phrase_exact_block of it
+// (without case, letters of every script fold in UTF-8 text).
+int find_with_probe(const char* data, int length, const BlockProbe& probe);
+
 }  // namespace jex
 
 #endif  // JEX_TEXT_PHRASES_H_

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/out_stream.h"
+#include "text/pattern_dfa.h"
 
 namespace jex {
 
@@ -258,6 +260,65 @@ bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 bool is_white_space(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+uint8_t code_at(const uint8_t* code, int place) {
+  return place < kCompiledPatternSize ? code[place] : 0;
+}
+
+// Members are tried in their stored order; a range needs both its ends
+// inside the class.
+bool class_contains(const uint8_t* code, int place, uint8_t c) {
+  int end = place + 1 + code_at(code, place + 1);
+  if (end > kCompiledPatternSize) end = kCompiledPatternSize;
+  for (int i = place + 2; i < end;) {
+    if (code[i] == OP_SET_RANGE && i + 2 < end) {
+      if (code[i + 1] <= c && c <= code[i + 2]) return true;
+      i += 3;
+    } else {
+      if (code[i] == c) return true;
+      ++i;
+    }
+  }
+  return false;
+}
+
+// The element at |place| consumes the byte |c|. The end of the line (a
+// zero byte) is no byte of any kind.
+bool element_accepts(const uint8_t* code, int place, uint8_t c) {
+  if (c == '\0') return false;
+  switch (code_at(code, place)) {
+    case OP_LITERAL:
+      return c == code_at(code, place + 1);
+    case OP_ANY_CHAR:
+      return true;
+    case OP_IN_SET:
+      return class_contains(code, place, c);
+    case OP_NOT_IN_SET:
+      return !class_contains(code, place, c);
+    case OP_LETTER:
+      return is_letter(c);
+    case OP_DIGIT:
+      return is_digit(c);
+    case OP_LETTER_OR_DIGIT:
+      return is_letter(c) || is_digit(c);
+    case OP_WHITE_SPACE:
+      return is_white_space(c);
+    default:
+      return false;
+  }
+}
+
+int element_length_at(const uint8_t* code, int place) {
+  switch (code_at(code, place)) {
+    case OP_LITERAL:
+      return 2;
+    case OP_IN_SET:
+    case OP_NOT_IN_SET:
+      return code_at(code, place + 1) > 0 ? 1 + code_at(code, place + 1) : 2;
+    default:
+      return 1;
+  }
+}
+
 // Backtracking interpreter of the byte code over one line. Every failure
 // is remembered, so each (position, place) pair is worked out at most once
 // per line, and the verdicts stay those of plain backtracking.
@@ -281,9 +342,7 @@ class Matcher {
   int match_start(int pos) { return run(pos, 0); }
 
  private:
-  uint8_t at(int place) const {
-    return place < kCompiledPatternSize ? code_[place] : 0;
-  }
+  uint8_t at(int place) const { return code_at(code_, place); }
 
   int run(int pos, int place) {
     while (place < kCompiledPatternSize) {
@@ -384,60 +443,13 @@ class Matcher {
     return q;
   }
 
-  // The element at |place| consumes the byte at |pos|. The end of the line
-  // is no byte of any kind.
+  // The element at |place| consumes the byte at |pos|.
   bool element_matches(int pos, int place) const {
-    const uint8_t c = line_[pos];
-    if (c == '\0') return false;
-    switch (at(place)) {
-      case OP_LITERAL:
-        return c == at(place + 1);
-      case OP_ANY_CHAR:
-        return true;
-      case OP_IN_SET:
-        return class_contains(place, c);
-      case OP_NOT_IN_SET:
-        return !class_contains(place, c);
-      case OP_LETTER:
-        return is_letter(c);
-      case OP_DIGIT:
-        return is_digit(c);
-      case OP_LETTER_OR_DIGIT:
-        return is_letter(c) || is_digit(c);
-      case OP_WHITE_SPACE:
-        return is_white_space(c);
-      default:
-        return false;
-    }
-  }
-
-  // Members are tried in their stored order; a range needs both its ends
-  // inside the class.
-  bool class_contains(int place, uint8_t c) const {
-    int end = place + 1 + at(place + 1);
-    if (end > kCompiledPatternSize) end = kCompiledPatternSize;
-    for (int i = place + 2; i < end;) {
-      if (code_[i] == OP_SET_RANGE && i + 2 < end) {
-        if (code_[i + 1] <= c && c <= code_[i + 2]) return true;
-        i += 3;
-      } else {
-        if (code_[i] == c) return true;
-        ++i;
-      }
-    }
-    return false;
+    return element_accepts(code_, place, line_[pos]);
   }
 
   int element_length(int place) const {
-    switch (at(place)) {
-      case OP_LITERAL:
-        return 2;
-      case OP_IN_SET:
-      case OP_NOT_IN_SET:
-        return at(place + 1) > 0 ? 1 + at(place + 1) : 2;
-      default:
-        return 1;
-    }
+    return element_length_at(code_, place);
   }
 
   // The place behind the element of the repetition at |place| and its end
@@ -475,8 +487,8 @@ class Matcher {
 
 }  // namespace
 
-int match_line(const CompiledPattern& pattern, const char* line,
-               int* match_start) {
+int match_line_backtracking(const CompiledPattern& pattern, const char* line,
+                            int* match_start) {
   int start = 0, end = 0;
   if (match_line_from(pattern, line, 0, &start, &end) == 0) return 0;
   if (match_start != nullptr) *match_start = start;
@@ -506,6 +518,87 @@ int match_line_from(const CompiledPattern& pattern, const char* line, int from,
     }
   }
   return 0;
+}
+
+int match_line(const CompiledPattern& pattern, const char* line,
+               int* match_start) {
+  // The automaton of the pattern last matched on this thread.
+  struct Cached {
+    CompiledPattern pattern;
+    bool usable = false;
+    PatternDfa dfa;
+  };
+  thread_local std::unique_ptr<Cached> cached;
+  if (!pattern.valid) return 0;
+  if (!cached || !cached->pattern.valid ||
+      std::memcmp(cached->pattern.code, pattern.code, sizeof pattern.code) !=
+          0) {
+    if (!cached) cached = std::make_unique<Cached>();
+    cached->pattern = pattern;
+    cached->usable = cached->dfa.reset(pattern, false);
+  }
+  if (!cached->usable)
+    return match_line_backtracking(pattern, line, match_start);
+  const int length = static_cast<int>(std::strlen(line));
+  if (!cached->dfa.matches(line, length)) return 0;
+  if (match_start != nullptr) {
+    *match_start = cached->dfa.leftmost_start(line, length);
+  }
+  return 1;
+}
+
+namespace {
+
+bool is_byte_element(uint8_t op) {
+  return op == OP_LITERAL || (op >= OP_ANY_CHAR && op <= OP_NOT_IN_SET) ||
+         (op >= OP_LETTER && op <= OP_WHITE_SPACE);
+}
+
+// The bytes the element at |place| consumes.
+void fill_bytes(const uint8_t* code, int place, PatternStep* step) {
+  for (int c = 1; c < 256; ++c) {
+    step->bytes[c] = element_accepts(code, place, static_cast<uint8_t>(c));
+  }
+}
+
+}  // namespace
+
+bool decode_steps(const CompiledPattern& pattern,
+                  std::vector<PatternStep>* steps) {
+  steps->clear();
+  if (!pattern.valid) return false;
+  const uint8_t* code = pattern.code;
+  int place = 0;
+  while (place < kCompiledPatternSize) {
+    const uint8_t op = code[place];
+    PatternStep step;
+    if (op == OP_END) return true;
+    if (op == OP_LINE_START || op == OP_LINE_END) {
+      step.kind =
+          op == OP_LINE_START ? PatternStep::kLineStart : PatternStep::kLineEnd;
+      ++place;
+    } else if (is_byte_element(op)) {
+      fill_bytes(code, place, &step);
+      place += element_length_at(code, place);
+    } else if (is_repetition(op)) {
+      const int element = place + 1;
+      if (!is_byte_element(code_at(code, element))) return false;
+      fill_bytes(code, element, &step);
+      const int after = element + element_length_at(code, element);
+      place = code_at(code, after) == OP_END ? after + 1 : after;
+      if (op == OP_ONE_OR_MORE) {
+        steps->push_back(step);  // one, then any number more
+        step.repeat = PatternStep::kAnyNumber;
+      } else {
+        step.repeat = op == OP_ZERO_OR_MORE ? PatternStep::kAnyNumber
+                                            : PatternStep::kTakenWhenItMatches;
+      }
+    } else {
+      return false;  // the matcher reports such codes; leave them to it
+    }
+    steps->push_back(step);
+  }
+  return false;
 }
 
 std::string required_text(const CompiledPattern& pattern) {

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Times jex against grep, ripgrep and ugrep on the shapes that stress the
+# expression matcher, long lines and output (data from make_shapes.py):
+#   no-literal     an expression without a literal on log lines, no hit
+#   address        an address expression anchored at the line end
+#   literal-class  a literal in every line, then classes
+#   long-*         lines of 1 MB: a phrase that is absent (with and without
+#                  line numbers, with and without case) and one that is in
+#                  every line once
+#   output         a phrase on every line, all of them written
+# Prints each command's median wall and CPU time and jex's ratios (below 1:
+# jex is faster). Every program writes its hits to a file.
+# usage: bench/shapes.sh [MEGABYTES]   (JEX_BENCH_RUNS rounds, default 10)
+# JEX_BENCH_BASELINE=PATH times another jex build in the same rounds (its
+# jex.ini is written beside it).
+source "$(dirname "$0")/common.sh"
+need_tools
+need_text_tools
+data="$work/shapes"
+size="${1:-100}"
+if [ ! -f "$work/shapes-$size.done" ]; then
+  rm -rf "$data" "$work"/shapes-*.done
+  python3 "$bench_dir/make_shapes.py" "$data" "$size"
+  touch "$work/shapes-$size.done"
+fi
+build_jex "$data/logs"
+baseline="${JEX_BENCH_BASELINE:-}"
+for bin in "$JEX" $baseline; do
+  printf '[drives]\r\nC=%s\r\nD=%s\r\nE=%s\r\n' "$data/logs" "$data/long" \
+    "$data/out" > "$(dirname "$bin")/jex.ini"
+done
+hits="$work/hits.out"
+
+# shape NAME JEX_ARGS... -- EXPRESSION_OR_PHRASE OTHER_FLAGS DIR
+shape() {
+  local name="$1"; shift
+  local jex_args=()
+  while [ "$1" != "--" ]; do jex_args+=("$1"); shift; done
+  shift
+  local what="$1" flags="$2" dir="$3"
+  echo "== $name"
+  local before=()
+  [ -n "$baseline" ] && before=("$baseline ${jex_args[*]} > $hits")
+  # -E is ripgrep's --encoding: its expressions are extended already.
+  local rg_flags="${flags//E/}"
+  [ "$rg_flags" = - ] && rg_flags=""
+  timed "$name" \
+    "$JEX ${jex_args[*]} > $hits" \
+    "${before[@]}" \
+    "rg -uuu $rg_flags '$what' $dir > $hits" \
+    "grep -r $flags '$what' $dir > $hits" \
+    "ugrep -r $flags '$what' $dir > $hits"
+}
+
+shape no-literal "'C:\\'" "'/REGEXP=:d:d:d:d:d:d'" /CASE -- \
+  '[0-9][0-9][0-9][0-9][0-9][0-9]' -E "$data/logs"
+shape address "'C:\\'" "'/REGEXP=[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+1\$'" /CASE -- \
+  '[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+1$' -E "$data/logs"
+shape literal-class "'C:\\'" "'/REGEXP=user[0-9][0-9][0-9]7 '" /CASE -- \
+  'user[0-9][0-9][0-9]7 ' -E "$data/logs"
+shape long-absent "'D:\\'" /TEXT=zqxjv /CASE -- zqxjv -F "$data/long"
+shape long-absent-numbers "'D:\\'" /TEXT=zqxjv /CASE /LINE# -- \
+  zqxjv -Fn "$data/long"
+shape long-absent-nocase "'D:\\'" /TEXT=ZqXjV -- ZqXjV -Fi "$data/long"
+shape long-hit "'D:\\'" /TEXT=needle /CASE /LINE# -- needle -Fn "$data/long"
+shape output "'E:\\'" /TEXT=hit /CASE -- hit -F "$data/out"

@@ -1,0 +1,151 @@
+// Micro-benchmarks of the text search's inner loops, fine enough to show a
+// change of a few percent: the block scan for a phrase against memmem, the
+// expression matcher on the shapes that have no literal to skip by, and the
+// line reader on long lines. Build with -DJEX_BENCH=ON; run
+// build/jex_bench_text.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/out_stream.h"
+#include "platform/read_file.h"
+#include "text/line_reader.h"
+#include "text/pattern_dfa.h"
+#include "text/phrases.h"
+#include "text/regex.h"
+
+namespace jex {
+namespace {
+
+// Log lines like those of bench/make_shapes.py: no six digits in a row.
+const std::string& log_text() {
+  static const std::string text = [] {
+    std::mt19937 random(7);
+    auto r = [&random](unsigned n) {
+      return static_cast<unsigned>(random() % n);
+    };
+    std::string out;
+    char line[200];
+    while (out.size() < (4u << 20)) {
+      snprintf(line, sizeof line,
+               "2026-12-%02u %02u:%02u:%02u.%03u INFO [worker-%u] user%04u GET "
+               "/api/v1/items/%u?page=%u took %u ms from %u.%u.%u.%u\n",
+               1 + r(28), r(24), r(60), r(60), r(1000), r(64), r(10000),
+               r(10000), r(100), r(1000), 1 + r(254), r(256), r(256), r(256));
+      out += line;
+    }
+    return out;
+  }();
+  return text;
+}
+
+CompiledPattern compiled(const char* text) {
+  std::string echo;
+  OutStream out(&echo);
+  CompiledPattern pattern;
+  compile_pattern(text, pattern, out);
+  return pattern;
+}
+
+void BM_BlockScan(benchmark::State& state) {
+  const std::string& text = log_text();
+  BlockProbe probe;
+  prepare_block_probe("zqxjv", state.range(0) == 1, &probe);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        find_with_probe(text.data(), static_cast<int>(text.size()), probe));
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_BlockScan)->Arg(0)->Arg(1)->ArgName("nocase");
+
+void BM_Memmem(benchmark::State& state) {
+  const std::string& text = log_text();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(memmem(text.data(), text.size(), "zqxjv", 5));
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_Memmem);
+
+const char* const kShapes[] = {":d:d:d:d:d:d",
+                               "[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+1$",
+                               "user[0-9][0-9][0-9]7 "};
+
+// The automaton over whole blocks, as a skip uses it: up to the first line
+// that may match, and on from there.
+void BM_DfaBlock(benchmark::State& state) {
+  const std::string& text = log_text();
+  PatternDfa dfa;
+  dfa.reset(compiled(kShapes[state.range(0)]), false);
+  for (auto _ : state) {
+    size_t at = 0, found = 0;
+    while (at < text.size()) {
+      at += dfa.first_candidate(text.data() + at, text.size() - at, 5001);
+      const void* end = memchr(text.data() + at, '\n', text.size() - at);
+      if (end == nullptr) break;
+      at = static_cast<size_t>(static_cast<const char*>(end) - text.data()) + 1;
+      ++found;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_DfaBlock)->DenseRange(0, 2);
+
+// Line by line: the automaton against backtracking on the same lines.
+template <bool kBacktracking>
+void BM_MatchLines(benchmark::State& state) {
+  const std::string& text = log_text();
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size() && lines.size() < 20000;) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  const CompiledPattern pattern = compiled(kShapes[state.range(0)]);
+  PatternDfa dfa;
+  dfa.reset(pattern, false);
+  size_t bytes = 0;
+  for (const std::string& l : lines) bytes += l.size();
+  for (auto _ : state) {
+    int hits = 0;
+    for (const std::string& l : lines) {
+      hits += kBacktracking ? match_line_backtracking(pattern, l.c_str())
+                            : dfa.matches(l.data(), static_cast<int>(l.size()));
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_MatchLines<false>)->DenseRange(0, 2);
+BENCHMARK(BM_MatchLines<true>)->DenseRange(0, 2);
+
+// Lines of 1 MB, with the look-ahead for their numbers and without.
+void BM_LineReaderLongLines(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) text += std::string(1 << 20, 'q') + "\n";
+  std::vector<char> buffer(kLineCapacity + 1);
+  LineReader reader;
+  reader.set_look_ahead(state.range(0) == 1);
+  for (auto _ : state) {
+    auto file = memory_read_file(text.data(), text.size());
+    reader.attach(file.get());
+    int64_t number = 0;
+    while (reader.read_text_line(buffer.data(), kLineCapacity, &number) > 0) {
+    }
+    reader.read_text_line(buffer.data(), 0, &number);
+    benchmark::DoNotOptimize(number);
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_LineReaderLongLines)->Arg(0)->Arg(1)->ArgName("look_ahead");
+
+}  // namespace
+}  // namespace jex
+
+BENCHMARK_MAIN();

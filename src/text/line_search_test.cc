@@ -1,0 +1,276 @@
+#include "text/line_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/out_stream.h"
+#include "text/phrases.h"
+#include "text/regex.h"
+
+namespace jex {
+namespace {
+
+struct Hit {
+  std::string line;
+  int64_t number;
+  int shown_from;
+  bool operator==(const Hit&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Hit& h) {
+  return os << "{" << h.line.size() << " bytes \"" << h.line.substr(0, 20)
+            << "\", line " << h.number << ", from " << h.shown_from << "}";
+}
+
+class HitSink : public LineSink {
+ public:
+  bool wants_misses() const override { return false; }
+  bool on_line(bool hit, char* line, int length, int64_t number,
+               int shown_from) override {
+    if (hit) hits.push_back({std::string(line, length), number, shown_from});
+    return true;
+  }
+  std::vector<Hit> hits;
+};
+
+// The matcher's view of a line when case does not matter.
+void to_upper(std::string* text) {
+  for (char& c : *text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+}
+
+SearchPlan phrase_plan(const std::string& text) {
+  SearchPlan plan;
+  split_phrases(text, &plan.phrase_1, &plan.phrase_2, &plan.and_mode,
+                &plan.or_mode);
+  return plan;
+}
+
+SearchPlan expression_plan(std::string text, bool case_sensitive) {
+  SearchPlan plan;
+  plan.regexp = 1;
+  if (!case_sensitive) {
+    to_upper(&text);
+  }
+  plan.phrase_1 = text;
+  std::string echo;
+  OutStream out(&echo);
+  EXPECT_EQ(0, compile_pattern(text.c_str(), plan.pattern, out)) << text;
+  plan.required = required_text(plan.pattern);
+  return plan;
+}
+
+std::vector<Hit> search(const std::string& data, const SearchPlan& plan,
+                        int case_sensitive, int line_numbers) {
+  FileSearcher searcher;
+  HitSink sink;
+  auto file = memory_read_file(data.data(), data.size());
+  searcher.search(file.get(), plan, case_sensitive, line_numbers, sink);
+  return sink.hits;
+}
+
+// A piece of a line as the reader hands it out.
+struct Piece {
+  std::string text;
+  int64_t number;
+  bool goes_on;
+};
+
+std::vector<Piece> pieces_of(const std::string& data) {
+  std::vector<Piece> pieces;
+  LineReader reader;
+  auto file = memory_read_file(data.data(), data.size());
+  reader.attach(file.get());
+  char buffer[kLineCapacity + 1];
+  int64_t number = 0;
+  for (int n;
+       (n = reader.read_text_line(buffer, kLineCapacity, &number)) > 0;) {
+    pieces.push_back({std::string(buffer, n), number, reader.line_goes_on()});
+  }
+  return pieces;
+}
+
+int find_model(const std::string& text, const std::string& phrase,
+               int case_sensitive) {
+  std::string line = text;  // NUL-terminated copy
+  const int n = static_cast<int>(text.size());
+  return case_sensitive ? find_phrase_exact(line.c_str(), n, phrase.c_str())
+                        : find_phrase_nocase(line.c_str(), n, phrase.c_str());
+}
+
+// Where |phrase| starts in the piece |i|: within it, else across its end
+// into the next piece.
+int locate_model(const std::vector<Piece>& pieces, size_t i,
+                 const std::string& phrase, int case_sensitive) {
+  const std::string& text = pieces[i].text;
+  const int found = find_model(text, phrase, case_sensitive);
+  if (found >= 0 || phrase.empty() || !pieces[i].goes_on) return found;
+  const std::string joined = text + pieces[i + 1].text;
+  const int across = find_model(joined, phrase, case_sensitive);
+  return across >= 0 && across < static_cast<int>(text.size()) ? across : -1;
+}
+
+// The plain line-by-line decision, written from the rules alone: each piece
+// searched on its own, and across its end.
+std::vector<Hit> model_search(const std::string& data, const SearchPlan& p,
+                              int case_sensitive) {
+  std::vector<Hit> hits;
+  const std::vector<Piece> pieces = pieces_of(data);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const std::string& text = pieces[i].text;
+    int shown = 0;
+    bool hit;
+    if (p.regexp) {
+      std::string copy = text;
+      if (!case_sensitive) {
+        to_upper(&copy);
+      }
+      hit = match_line_backtracking(p.pattern, copy.c_str(), &shown) == 1;
+      if (!hit && pieces[i].goes_on && copy.find('\0') == std::string::npos) {
+        std::string next =
+            pieces[i + 1].text.substr(0, pieces[i + 1].text.find('\0'));
+        if (!case_sensitive) {
+          to_upper(&next);
+        }
+        const std::string joined = copy + next;
+        int start = -1;
+        hit = match_line_backtracking(p.pattern, joined.c_str(), &start) == 1 &&
+              start < static_cast<int>(text.size());
+        if (hit) shown = start;
+      }
+    } else {
+      const int h1 = locate_model(pieces, i, p.phrase_1, case_sensitive);
+      const int h2 = p.phrase_2.empty()
+                         ? -1
+                         : locate_model(pieces, i, p.phrase_2, case_sensitive);
+      hit = p.and_mode  ? h1 >= 0 && h2 >= 0
+            : p.or_mode ? h1 >= 0 || h2 >= 0
+                        : h1 >= 0;
+      int from = -1;
+      if (!p.phrase_1.empty() && h1 >= 0) from = h1;
+      if (h2 >= 0 && (from < 0 || h2 < from)) from = h2;
+      if (from > 0) shown = from;
+    }
+    if (hit) hits.push_back({text, pieces[i].number, shown});
+  }
+  return hits;
+}
+
+TEST(FileSearcherTest, PhraseAcrossTheEndOfAPieceIsFound) {
+  // "needle" cut after its third byte by the end of the first piece, and
+  // after its fifth by the end of the second piece.
+  const std::string data = "x\n" + std::string(kLineCapacity - 3, 'a') +
+                           "needle" + std::string(kLineCapacity - 8, 'b') +
+                           "needle" + "cc\nend needle\n";
+  for (const int numbers : {0, 1}) {
+    for (const int case_sensitive : {0, 1}) {
+      const std::vector<Hit> hits =
+          search(data, phrase_plan(case_sensitive ? "needle" : "NEEDLE"),
+                 case_sensitive, numbers);
+      ASSERT_EQ(hits.size(), 3u);
+      EXPECT_EQ(hits[0].line, data.substr(2, kLineCapacity));
+      EXPECT_EQ(hits[0].shown_from, kLineCapacity - 3);
+      EXPECT_EQ(hits[1].line, data.substr(2 + kLineCapacity, kLineCapacity));
+      EXPECT_EQ(hits[1].shown_from, kLineCapacity - 5);
+      EXPECT_EQ(hits[2].line, "end needle");
+      if (numbers) {
+        EXPECT_EQ(hits[0].number, 2);
+        EXPECT_EQ(hits[1].number, 2);
+        EXPECT_EQ(hits[2].number, 3);
+      }
+    }
+  }
+}
+
+TEST(FileSearcherTest, ExpressionMatchAcrossTheEndOfAPieceIsFound) {
+  const std::string line = std::string(kLineCapacity - 2, 'a') + "12345" +
+                           std::string(100, 'b') + "\n";
+  const std::string data = line + "end\n";
+  const struct {
+    const char* pattern;
+    bool hit;
+  } cases[] = {
+      {":d:d:d:d:d", true},
+      {"a1+2[0-9]*5b", true},
+      {"A*12", true},   // wholly in the first piece
+      {"^345", false},  // the second piece starts with 345, but the match
+                        // would have to start in the first
+      {"5b*$", true},
+      {"x:d", false},
+  };
+  for (const auto& c : cases) {
+    for (const int case_sensitive : {0, 1}) {
+      const SearchPlan plan = expression_plan(c.pattern, case_sensitive);
+      const std::vector<Hit> hits = search(data, plan, case_sensitive, 1);
+      EXPECT_EQ(hits, model_search(data, plan, case_sensitive)) << c.pattern;
+      const bool first_piece_hit =
+          !hits.empty() && hits[0].line.size() == kLineCapacity;
+      EXPECT_EQ(c.hit || std::string(c.pattern) == "^345", !hits.empty())
+          << c.pattern;
+      if (std::string(c.pattern) != "^345" &&
+          std::string(c.pattern) != "5b*$") {
+        EXPECT_EQ(c.hit, first_piece_hit) << c.pattern;
+      }
+    }
+  }
+}
+
+// Random files with short, wide and long lines, line ends of every kind and
+// zero bytes, searched with the skips and the block scans, give the hits
+// of the plain decision on every piece.
+TEST(FileSearcherTest, FastPathsAgreeWithThePlainDecision) {
+  std::mt19937 random(31337);
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  const char* const words[] = {"needle", "NeEdLe", "need", "le", "12",
+                               "345",    " ",      "x",    "ab", "user123"};
+  const char* const ends[] = {"\n", "\r\n", "\r", "\n\n"};
+  const char* const phrases[] = {"needle", "NEEDLE", "needle|345", "ab&12",
+                                 "le n",   "x",      "user1"};
+  const char* const expressions[] = {
+      ":d:d:d",     "ne+dle",      "^ab",       "[0-9]+5$", "user:d:d:d",
+      "x.*x",       "[^ ]*LE",     "2-3 ",      "dle$",     ":a:d",
+      "NEED[a-z]E", "e:  *x-:d*$", "[0-9] :n-", "a-b-1"};
+  for (int round = 0; round < 60; ++round) {
+    std::string data;
+    for (unsigned l = 1 + pick(30); l > 0; --l) {
+      const unsigned kind = pick(8);
+      if (kind == 0) {  // a long line, a word near a piece boundary
+        const size_t length = kLineCapacity * (1 + pick(3)) - 6 + pick(12);
+        std::string line;
+        while (line.size() < length) line += words[pick(10)];
+        data += line;
+      } else {
+        for (unsigned w = pick(12); w > 0; --w) data += words[pick(10)];
+        if (pick(15) == 0) data += std::string(1, '\0') + words[pick(10)];
+      }
+      data += ends[pick(4)];
+    }
+    for (int k = 0; k < 4; ++k) {
+      const int case_sensitive = static_cast<int>(pick(2));
+      const bool regexp = pick(2) == 1;
+      const SearchPlan plan =
+          regexp ? expression_plan(expressions[pick(std::size(expressions))],
+                                   case_sensitive)
+                 : phrase_plan(phrases[pick(std::size(phrases))]);
+      const std::vector<Hit> want = model_search(data, plan, case_sensitive);
+      for (const int numbers : {0, 1}) {
+        std::vector<Hit> got = search(data, plan, case_sensitive, numbers);
+        if (!numbers) {  // the numbers are right only when they are shown
+          ASSERT_EQ(got.size(), want.size()) << plan.phrase_1;
+          for (size_t i = 0; i < got.size(); ++i)
+            got[i].number = want[i].number;
+        }
+        ASSERT_EQ(got, want)
+            << plan.phrase_1 << " round " << round << " numbers " << numbers;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jex
