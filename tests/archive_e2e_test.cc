@@ -540,3 +540,51 @@ TEST(ArchiveE2E, CompressedFilesAreSearchedDecompressed) {
 
 }  // namespace
 }  // namespace jex_test
+
+namespace jex_test {
+namespace {
+
+// A directory member is an entry as a directory is: listed by its own name
+// with /+D, as a bare line under /DO, and not otherwise; its content is
+// never searched.
+TEST(ArchiveE2E, DirectoryMembersAreListedAsDirectories) {
+  Fixture fx;
+  fx.file("ARC/DIRS.ZIP", archive_bytes("dirs.zip"), kArchiveTime);
+  fx.file("ARC/GNU.TAR.GZ", archive_bytes("gnu.tar.gz"), kArchiveTime);
+  struct Row {
+    Args args;
+    Lines lines;
+  } const rows[] = {
+      {{"/IC", "/OF$P$F", "C:\\ARC\\*.*"},
+       {"C:\\ARC\\DIRS.ZIP", "C:\\ARC\\DIRS.ZIP\\\\top.c",
+        "C:\\ARC\\DIRS.ZIP\\\\ReadMe.Txt", "C:\\ARC\\DIRS.ZIP\\\\data.bin",
+        "C:\\ARC\\GNU.TAR.GZ", "C:\\ARC\\GNU.TAR.GZ\\\\top.c",
+        "C:\\ARC\\GNU.TAR.GZ\\\\ReadMe.Txt", "C:\\ARC\\GNU.TAR.GZ\\\\noise.bin",
+        "C:\\ARC\\GNU.TAR.GZ\\\\data.bin"}},
+      {{"/IC", "/+D", "/OF$P$F", "C:\\ARC\\D*"},
+       {"C:\\ARC\\DIRS.ZIP", "C:\\ARC\\DIRS.ZIP\\\\docs",
+        "C:\\ARC\\DIRS.ZIP\\\\data.bin", "C:\\ARC\\GNU.TAR.GZ\\\\docs",
+        "C:\\ARC\\GNU.TAR.GZ\\\\data.bin"}},
+      {{"/IC", "/DO", "C:\\ARC\\"},
+       {"C:\\ARC\\DIRS.ZIP\\\\docs\\ ", "C:\\ARC\\DIRS.ZIP\\\\sub\\ ",
+        "C:\\ARC\\GNU.TAR.GZ\\\\docs\\ ", "C:\\ARC\\GNU.TAR.GZ\\\\sub\\ "}},
+      {{"/IC", "/DO", "--native", "C:\\ARC\\"},
+       {fx.path("ARC/DIRS.ZIP") + "\\\\docs/",
+        fx.path("ARC/DIRS.ZIP") + "\\\\docs/sub/",
+        fx.path("ARC/GNU.TAR.GZ") + "\\\\docs/",
+        fx.path("ARC/GNU.TAR.GZ") + "\\\\docs/sub/"}},
+      {{"/IC", "/+D", "/NOLIST", "/TEXT=Hello", "C:\\ARC\\DOCS"},
+       {"Searching for [Hello] ",
+        "Unable to open C:\\ARC\\DIRS.ZIP\\\\DOCS - KESTO bypassing",
+        "Unable to open C:\\ARC\\GNU.TAR.GZ\\\\DOCS - KESTO bypassing",
+        "No matches were found in this run."}},
+  };
+  for (const Row& row : rows) {
+    const RunResult r = run_ok(fx, row.args, utc0());
+    EXPECT_EQ(sorted_lines(row.lines), sorted_lines(r.out))
+        << label_of(row.args);
+  }
+}
+
+}  // namespace
+}  // namespace jex_test

@@ -76,8 +76,15 @@ void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
                    EntryKind kind) {
   SearchSettings& s = *ctx.settings;
   if (s.output_failed) return;  // nothing more can be listed
-  if ((entry.attributes & kAttrDirectory) != 0 && kind != EntryKind::directory)
+  const bool directory = (entry.attributes & kAttrDirectory) != 0;
+  if (kind == EntryKind::archive_member) {
+    // A directory member is an entry as a directory is: with /+D or /DO,
+    // and under /DO nothing else is.
+    if (directory ? s.include_dirs == 0 && s.dirs_only == 0 : s.dirs_only != 0)
+      return;
+  } else if (directory && kind != EntryKind::directory) {
     return;
+  }
   // Names beginning with a dot are hidden; they are entries only when the
   // attribute filter names H.
   if (entry.name[0] == '.' && (s.attr_mask & kAttrHidden) == 0) return;

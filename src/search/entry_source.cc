@@ -91,6 +91,8 @@ bool EntrySource::must_search_now(const char*) const {
 std::unique_ptr<ReadFile> EntrySource::open(const char* path) {
   if (ctx_.open_member != nullptr) {
     const FileEntry& member = *ctx_.open_member;
+    // A directory member names no text, as a directory does not.
+    if ((member.attributes & kAttrDirectory) != 0) return nullptr;
     if (!ctx_.open_format->opens_members_at_their_place()) {
       if (member.member_content == nullptr) return nullptr;
       return std::make_unique<ForwardingReadFile>(member.member_content);
@@ -131,8 +133,9 @@ bool EntrySource::open_later(const char* path,
     later->dir.reset();
     return path != nullptr && ctx_.drives->translate(path, &later->name);
   }
-  if (member && !ctx_.open_format->opens_members_at_their_place()) {
-    return false;  // searched now, never later
+  if (member && ((ctx_.open_member->attributes & kAttrDirectory) != 0 ||
+                 !ctx_.open_format->opens_members_at_their_place())) {
+    return false;  // a directory, or searched now, never later
   }
   if (!member && ctx_.open_entry_no_file) return false;
   const char* name = member ? ctx_.open_archive_name : ctx_.open_entry_name;

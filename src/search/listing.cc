@@ -286,10 +286,36 @@ void pause_if_screen_full(SearchSettings& s) {
 
 }  // namespace
 
+// Under /DO a directory member gets the bare line a directory gets: its
+// full name and a backslash.
+void write_bare_member_line(SearchContext& ctx, const char* path,
+                            const FileEntry& entry) {
+  SearchSettings& s = *ctx.settings;
+  if (s.no_list || s.list_out == nullptr) return;
+  if (ctx.text != nullptr) drain_text_search(*ctx.text);
+  const char* line_end = s.nul_line_end ? "\0" : "\n";
+  if (s.native_paths) {
+    Scratch& w = scratch();
+    build_native_text(ctx, path, entry, EntryKind::archive_member,
+                      &w.native_text);
+    s.list_out->write(w.native_text);
+    s.list_out->write(line_end, 1);
+    return;
+  }
+  s.list_out->write(path, std::strlen(path));
+  s.list_out->write(separator_of(EntryKind::archive_member));
+  s.list_out->write(entry.name);
+  s.list_out->write(s.nul_line_end ? "\\ \0" : "\\ \n", 3);
+}
+
 void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
                 EntryKind kind) {
   SearchSettings& s = *ctx.settings;
   const char* sep = separator_of(kind);
+  if (s.dirs_only && kind == EntryKind::archive_member) {
+    write_bare_member_line(ctx, path, entry);
+    return;
+  }
   FieldTexts texts;
   build_texts(entry, &texts);
 

@@ -339,7 +339,9 @@ bool Walk::handle_entry(Level& level) {
   if (entry.name[0] == '.' && !show_hidden_) return false;
   path_.resize(level.path_length);
   native_.resize(level.native_length);
-  if (!s_.dirs_only) visit_entry(level);
+  // Under /DO the files matter only for the directories their archives
+  // hold.
+  if (!s_.dirs_only || s_.compressed_search) visit_entry(level);
   if ((entry.attributes & kAttrDirectory) == 0) return false;
   path_.resize(level.path_length);
   path_ += '\\';
@@ -393,7 +395,9 @@ void Walk::visit_entry(Level& level) {
       entry.attributes & (kAttrDirectory | kAttrSystem | kAttrArchive);
   ctx_.open_entry_no_file = type_bits != kAttrArchive;
   ctx_.open_entry_link = type_bits == 0;
-  process_entry(ctx_, path_.c_str(), entry, EntryKind::plain_file);
+  if (!s_.dirs_only) {
+    process_entry(ctx_, path_.c_str(), entry, EntryKind::plain_file);
+  }
   ctx_.open_dir = nullptr;
   ctx_.open_dir_path = nullptr;
   ctx_.open_entry_name = nullptr;
