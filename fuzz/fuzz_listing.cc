@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   entry.write_date = input.ConsumeIntegral<uint16_t>();
   entry.write_time = input.ConsumeIntegral<uint16_t>();
   entry.attributes = input.ConsumeIntegral<uint32_t>();
-  const jex::EntryKind kind = static_cast<jex::EntryKind>(
-      input.ConsumeIntegralInRange<int>(0, 2));
+  const jex::EntryKind kind =
+      static_cast<jex::EntryKind>(input.ConsumeIntegralInRange<int>(0, 2));
   s.line_numbers = input.ConsumeBool();
   s.text_search = 0;
 

@@ -26,7 +26,7 @@ inline int fuzz_reader(ArchiveReader reader, const char* path,
   jex::FileEntry entry;
   uint64_t seen = 0;
   jex::MemberSink sink = [&seen, size, places_inside](const char* got,
-                                                     jex::FileEntry& member) {
+                                                      jex::FileEntry& member) {
     // Touch every field the entry processing reads, the whole name too.
     for (char c : member.name) seen += static_cast<unsigned char>(c);
     for (char c : member.member_path) seen += static_cast<unsigned char>(c);

@@ -44,6 +44,8 @@ if [ "${#need[@]}" -gt 0 ]; then
   fi
 fi
 
+echo "== format"
+bash scripts/check_format.sh
 echo "== layers"
 bash scripts/check_layers.sh
 # The check must also catch an upward include: try it on a copy with one.

@@ -228,10 +228,10 @@ TEST(ArchiveE2E, LzhCutInsideAMemberKeepsTheMembersBeforeIt) {
 // records and padded LZH headers: every member that the archiver lists
 // comes out whole and passes the filters like a file.
 const char* const kOtherArchives[] = {
-    "sevenzip.zip",   "bsdtar.zip",          "python_stored.zip",
+    "sevenzip.zip",        "bsdtar.zip",       "python_stored.zip",
     "python_deflated.zip", "python_zip64.zip", "zip_fz.zip",
-    "zip_pipe.zip",   "long0.lzh",           "long1.lzh",
-    "long2.lzh",      "pad2.lzh"};
+    "zip_pipe.zip",        "long0.lzh",        "long1.lzh",
+    "long2.lzh",           "pad2.lzh"};
 
 TEST(ArchiveE2E, ArchivesOfOtherArchiversListEveryMember) {
   Fixture fx;
@@ -280,8 +280,8 @@ TEST(ArchiveE2E, ArchivesOfOtherArchiversListEveryMember) {
   }
   // Four files (and two directories, not counted) in each ZIP, two in
   // each LZH.
-  RunResult r = run_ok(fx, {"/IC", "/TOTALS", "/NOLIST", "C:\\ARC\\*.*"},
-                       utc0());
+  RunResult r =
+      run_ok(fx, {"/IC", "/TOTALS", "/NOLIST", "C:\\ARC\\*.*"}, utc0());
   EXPECT_NE(std::string::npos,
             r.err.find("\nTotal Files Found = " +
                        std::to_string(11 + 7 * 4 + 4 * 2) + " "))
@@ -368,8 +368,8 @@ TEST(ArchiveE2E, Zip64MemberOver4GiBShowsItsSizeAndCounts) {
   const uint64_t kSize = 5ull << 30;
   const uint64_t directory = 30 + 8 + kSize;  // after the local header
   const std::string name = "big/HUGE.BIN";
-  const std::string extra = le(1, 2) + le(24, 2) + le(kSize, 8) +
-                            le(kSize, 8) + le(0, 8);
+  const std::string extra =
+      le(1, 2) + le(24, 2) + le(kSize, 8) + le(kSize, 8) + le(0, 8);
   const std::string central =
       "PK\x01\x02" + le(45, 2) + le(45, 2) + le(0, 2) + le(0, 2) +
       le(0x6000, 2) + le(0x2B29, 2) /* 2001-09-09 12:00 */ + le(0, 4) +
@@ -392,8 +392,8 @@ TEST(ArchiveE2E, Zip64MemberOver4GiBShowsItsSizeAndCounts) {
     ASSERT_TRUE(out.good());
   }
   fx.set_mtime("BIG.ZIP", kArchiveTime);
-  RunResult r = run_ok(fx, {"/IC", "/TOTALS", "/OF$S $P$F", "C:\\*.BIN"},
-                       utc0());
+  RunResult r =
+      run_ok(fx, {"/IC", "/TOTALS", "/OF$S $P$F", "C:\\*.BIN"}, utc0());
   EXPECT_EQ("5368709120 C:\\BIG.ZIP\\\\HUGE.BIN\n", r.out);
   EXPECT_NE(std::string::npos,
             r.err.find("\nTotal Files Found = 1 Size=5,368,709,120\r\n"))
@@ -425,11 +425,12 @@ TEST(ArchiveE2E, TextSearchReadsTheMembersOfEveryArchive) {
           "***FILE-NAME: C:\\ARC\\LEVEL2.LZH\\\\README.TXT", "Hello, archive.",
           "***FILE-NAME: C:\\ARC\\LH5.LZH\\\\README.TXT", "Hello, archive.",
           "***FILE-NAME: C:\\ARC\\PYTHON_BZIP2.ZIP\\\\README.TXT",
+          "Hello, archive.", "***FILE-NAME: C:\\ARC\\GNU.TAR.GZ\\\\README.TXT",
+          "Hello, archive.", "***FILE-NAME: C:\\ARC\\SAMPLE.7Z\\\\README.TXT",
+          "Hello, archive.", "***FILE-NAME: C:\\ARC\\SAMPLE.CPIO\\\\README.TXT",
           "Hello, archive.",
-          "***FILE-NAME: C:\\ARC\\GNU.TAR.GZ\\\\README.TXT", "Hello, archive.",
-          "***FILE-NAME: C:\\ARC\\SAMPLE.7Z\\\\README.TXT", "Hello, archive.",
-          "***FILE-NAME: C:\\ARC\\SAMPLE.CPIO\\\\README.TXT", "Hello, archive.",
-          "Unable to open C:\\ARC\\ENCRYPTED.ZIP\\\\README.TXT - KESTO bypassing",
+          "Unable to open C:\\ARC\\ENCRYPTED.ZIP\\\\README.TXT - KESTO "
+          "bypassing",
           "***FILE-NAME: C:\\ARC\\NOTES.TXT", "Hello, plain file.",
           "8 hits found in 8 files."}),
       sorted_lines(r.out));
@@ -463,7 +464,8 @@ TEST(ArchiveE2E, AnArchiveWhoseMembersAreSearchedIsNotSearchedAsBytes) {
 TEST(ArchiveE2E, MembersOfOneNameAreReadFromTheirOwnPlace) {
   auto le = [](uint64_t v, int bytes) {
     std::string s;
-    for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
+    for (int i = 0; i < bytes; ++i)
+      s += static_cast<char>((v >> (8 * i)) & 0xff);
     return s;
   };
   std::string zip, central;
@@ -513,8 +515,9 @@ TEST(ArchiveE2E, ABombStopsWithOneLineAndTheSearchGoesOn) {
     const RunResult r =
         run_jex(fx, {"/IC", "/NOLIST", "/TEXT=line 7 of", "C:\\"}, options);
     EXPECT_EQ(2, r.status) << threads;
-    EXPECT_EQ(1u, count_of(r.err, "Error reading C:\\A\\ZEROS.ZIP\\\\ZEROS.BIN: "
-                                  "File too large\r\n"))
+    EXPECT_EQ(1u, count_of(r.err,
+                           "Error reading C:\\A\\ZEROS.ZIP\\\\ZEROS.BIN: "
+                           "File too large\r\n"))
         << threads << r.err;
     EXPECT_NE(std::string::npos,
               r.out.find("***FILE-NAME: C:\\B\\LINES.ZIP\\\\LINES.TXT\n"))
@@ -526,8 +529,8 @@ TEST(ArchiveE2E, ABombStopsWithOneLineAndTheSearchGoesOn) {
 // is that of the file.
 TEST(ArchiveE2E, CompressedFilesAreSearchedDecompressed) {
   Fixture fx;
-  for (const char* name : {"lines.txt.gz", "lines.txt.xz", "lines.txt.zst",
-                           "lines.txt.bz2"}) {
+  for (const char* name :
+       {"lines.txt.gz", "lines.txt.xz", "lines.txt.zst", "lines.txt.bz2"}) {
     fx.file(std::string("Z/") + name, archive_bytes(name));
   }
   const RunResult r =

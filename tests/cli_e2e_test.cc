@@ -52,8 +52,8 @@ TEST(CliE2E, AbsoluteGlobInAMissingDirectoryIsAnUnknownOption) {
     EXPECT_TRUE(has(r.err, "Unknown option " + wrong)) << r.err;
   }
   // Options whose value is free text keep taking values that hold '/'.
-  RunResult r = run_ok(fx, {"/FILE" + fx.root() + "/no/such/x.lst",
-                            "/TEXT=a/b", "C:\\*.TXT"});
+  RunResult r = run_ok(
+      fx, {"/FILE" + fx.root() + "/no/such/x.lst", "/TEXT=a/b", "C:\\*.TXT"});
   EXPECT_TRUE(has(r.err, "Error opening " + fx.root() + "/no/such/x.lst"))
       << r.err;
   EXPECT_TRUE(has(r.out, "Searching for [a/b]")) << r.out;
@@ -63,8 +63,8 @@ TEST(CliE2E, MissingStartDirectoriesAreNamedAndTheRestIsSearched) {
   Fixture fx;
   fx.file("SRC/main.c", "c");
   fx.file("SRC/deep/gone/x.c", "x");
-  RunResult r = run_jex(fx, {"C:\\NOPE\\*.C", "C:\\SRC\\*.C", "--",
-                             fx.path("typo") + "/*.c"});
+  RunResult r = run_jex(
+      fx, {"C:\\NOPE\\*.C", "C:\\SRC\\*.C", "--", fx.path("typo") + "/*.c"});
   EXPECT_EQ(2, r.status);
   EXPECT_TRUE(has(r.out, "C:\\SRC\\main.c")) << r.out;
   EXPECT_TRUE(has(r.out, "C:\\SRC\\deep\\gone\\x.c")) << r.out;
@@ -97,9 +97,10 @@ TEST(CliE2E, TextSearchPassesOverSymbolicLinksWithoutAWord) {
   fx.symlink("T/dead.txt", "nowhere.txt");
   fx.symlink("T/dir.txt", ".");
   RunResult r = run_ok(fx, {"/TEXT=hit", "C:\\T\\*.TXT"});
-  EXPECT_EQ("Searching for [hit] \n***FILE-NAME: C:\\T\\A.TXT\none hit\n"
-            "1 hits found in 1 files.\n",
-            r.out);
+  EXPECT_EQ(
+      "Searching for [hit] \n***FILE-NAME: C:\\T\\A.TXT\none hit\n"
+      "1 hits found in 1 files.\n",
+      r.out);
   // They are still listed as entries.
   r = run_ok(fx, {"/OF$F", "C:\\T\\*.TXT"});
   EXPECT_EQ(sorted_lines(Lines{"a.txt", "dead.txt", "dir.txt", "link.txt"}),
@@ -116,8 +117,7 @@ TEST(CliE2E, NativeNamesOnRequest) {
     bool profile;
   } ways[] = {{{"--native"}, false}, {{}, true}};
   for (const auto& way : ways) {
-    fx.write_profile(way.profile ? "[display-format]\nnative-paths=yes\n"
-                                 : "");
+    fx.write_profile(way.profile ? "[display-format]\nnative-paths=yes\n" : "");
     auto run = [&](Args args) {
       args.insert(args.begin(), way.args.begin(), way.args.end());
       return run_ok(fx, args);
@@ -145,11 +145,10 @@ TEST(CliE2E, ColourThroughAPipe) {
   const std::string plain =
       "Searching for [hit] \n***FILE-NAME: C:\\A.TXT\na hit and a HIT\n"
       "1 hits found in 1 files.\n";
-  const std::string colored = "Searching for [hit] \n***FILE-NAME: " +
-                              std::string(kName) + "C:\\A.TXT" + kEnd +
-                              "\na " + kMatch + "hit" + kEnd + " and a " +
-                              kMatch + "HIT" + kEnd +
-                              "\n1 hits found in 1 files.\n";
+  const std::string colored =
+      "Searching for [hit] \n***FILE-NAME: " + std::string(kName) +
+      "C:\\A.TXT" + kEnd + "\na " + kMatch + "hit" + kEnd + " and a " + kMatch +
+      "HIT" + kEnd + "\n1 hits found in 1 files.\n";
   const struct {
     Args options;
     const char* profile;
@@ -208,12 +207,12 @@ TEST(CliE2E, ColourOnATerminalUnlessNoColor) {
     ASSERT_FALSE(r.timed_out) << r.screen;
     EXPECT_EQ(0, r.status);
     const std::string label = label_of(args) + " " + row.env[0];
-    EXPECT_EQ(row.colour, has(r.screen, std::string("a ") + kMatch + "hit" +
-                                            kEnd + "\n"))
-        << label << "\n" << r.screen;
     EXPECT_EQ(row.colour,
-              has(r.screen, std::string("***FILE-NAME: ") + kName +
-                                "C:\\A.TXT" + kEnd + "\n"))
+              has(r.screen, std::string("a ") + kMatch + "hit" + kEnd + "\n"))
+        << label << "\n"
+        << r.screen;
+    EXPECT_EQ(row.colour, has(r.screen, std::string("***FILE-NAME: ") + kName +
+                                            "C:\\A.TXT" + kEnd + "\n"))
         << label;
     EXPECT_EQ(!row.colour, has(r.screen, "\na hit\n")) << label;
   }

@@ -105,8 +105,8 @@ TEST(ListerE2E, OptionsGiveExactListings) {
       {{"/OF$F", "/ZHA", "C:\\"},
        {"OLD.TXT", "NEW.C", "README", ".HIDDEN.C", "IN.C", "MID.DOC",
         "SMYTHE.TXT", "archive.tar.gz"}},
-      {{"/OF$P$F", "/ZHA", "C:\\*.C"}, {"C:\\NEW.C", "C:\\.HIDDEN.C",
-                                        "C:\\.DOT\\IN.C"}},
+      {{"/OF$P$F", "/ZHA", "C:\\*.C"},
+       {"C:\\NEW.C", "C:\\.HIDDEN.C", "C:\\.DOT\\IN.C"}},
       {{"/OF$P$F", "/ZH", "/+D", "C:\\"}, {"C:\\.HIDDEN.C", "C:\\.DOT\\"}},
       {{"/DO", "/ZH", "C:\\"},
        {"C:\\SUB\\ ", "C:\\SUB\\DEEP\\ ", "C:\\.DOT\\ "}},
@@ -164,8 +164,8 @@ TEST(ListerE2E, DateOptionsOverTheWholeRange) {
       {{"/=06-15-80"}, {"Y1980.B"}},
       {{"/=06-15-1980"}, {"Y1980.B"}},
       {{"/=06-15-20"}, {"Y2020"}},
-      {{"/G06-15-80", "/L12-31-79"}, {"Y1980.B", "Y1999", "Y2005", "Y2020",
-                                      "Y2079"}},
+      {{"/G06-15-80", "/L12-31-79"},
+       {"Y1980.B", "Y1999", "Y2005", "Y2020", "Y2079"}},
       {{"/L12-31-2107"},
        {"Y1980.A", "Y1980.B", "Y1999", "Y2005", "Y2020", "Y2079", "Y2107"}},
       {{"/G01-01-1970"},
@@ -183,11 +183,12 @@ TEST(ListerE2E, DateOptionsOverTheWholeRange) {
     EXPECT_EQ(sorted_lines(row.listing), sorted_lines(r.out)) << row.args[0];
   }
   RunResult r = run_ok(fx, {"/G3-1-2005", "/L1-1-05", "/=2-29-100", "C:\\Y*"});
-  EXPECT_NE(std::string::npos,
-            r.err.find("Looking for file with dates Greater or Equal to "
-                       "3-1-105\r\n"
-                       "Looking for file with dates Less or Equal to 1-1-105\r\n"
-                       "Looking for file with dates Equal to 2-29-100\r\n"))
+  EXPECT_NE(
+      std::string::npos,
+      r.err.find("Looking for file with dates Greater or Equal to "
+                 "3-1-105\r\n"
+                 "Looking for file with dates Less or Equal to 1-1-105\r\n"
+                 "Looking for file with dates Equal to 2-29-100\r\n"))
       << r.err;
   // The default layout keeps eight columns for the date: the year modulo
   // 100.

@@ -80,8 +80,8 @@ TEST(PosixE2E, PathItemsListWhatTheirDriveItemsList) {
   fx.file("lib/Sub/upper.h", "u");  // differs only in case, sorts first
   fx.dir("home");
   const std::string tree = fx.tree();
-  const std::string expected = sorted_lines(
-      run_ok(fx, {"C:\\USR\\INCLUDE\\*.H"}).out);
+  const std::string expected =
+      sorted_lines(run_ok(fx, {"C:\\USR\\INCLUDE\\*.H"}).out);
   ASSERT_NE(std::string::npos, expected.find("C:\\USR\\INCLUDE\\stdio.h"));
   RunOptions in_usr;
   in_usr.cwd = fx.path("usr");
@@ -104,9 +104,8 @@ TEST(PosixE2E, PathItemsListWhatTheirDriveItemsList) {
   for (const auto& row : rows) {
     RunResult r = run_ok(fx, row.args, row.options);
     EXPECT_EQ(expected, sorted_lines(r.out)) << label_of(row.args);
-    EXPECT_NE(std::string::npos,
-              r.err.find("Drives C will be searched.\r\n"
-                         "Searching drive C:\r\n"))
+    EXPECT_NE(std::string::npos, r.err.find("Drives C will be searched.\r\n"
+                                            "Searching drive C:\r\n"))
         << r.err;
   }
   // The typed directory is taken as written, where two differ in case.
@@ -136,8 +135,9 @@ TEST(PosixE2E, OptionNamingAPathGetsAHint) {
   fx.file("A.TXT", "a");
   // "/" matches no option and names the root directory.
   RunResult r = run_ok(fx, {"/", "C:\\*.TXT"});
-  EXPECT_EQ(1u, count_of(r.err, "/ is no option; to search it, write it "
-                                "after --: jex -- /\r\n"))
+  EXPECT_EQ(1u, count_of(r.err,
+                         "/ is no option; to search it, write it "
+                         "after --: jex -- /\r\n"))
       << r.err;
   EXPECT_NE(std::string::npos, r.out.find("C:\\A.TXT")) << r.out;
   // No hint for an option that names nothing, nor for one of ours.
@@ -155,11 +155,11 @@ TEST(PosixE2E, NativePathTokenAndNulLines) {
   fx.file("src/ARC.ZIP", "");
   RunResult r = run_ok(fx, {"/NUL", "/OF$U", "--", fx.path("src") + "/"});
   const Lines lines = split_nul(r.out);
-  EXPECT_EQ(sorted_lines(Lines{fx.path("src/ARC.ZIP"),
-                               fx.path("src/Outer$Node.class"),
-                               fx.path("src/caf\xC3\xA9 main.c"),
-                               fx.path("src/line\nbreak.c")}),
-            sorted_lines(lines));
+  EXPECT_EQ(
+      sorted_lines(Lines{
+          fx.path("src/ARC.ZIP"), fx.path("src/Outer$Node.class"),
+          fx.path("src/caf\xC3\xA9 main.c"), fx.path("src/line\nbreak.c")}),
+      sorted_lines(lines));
   for (const std::string& line : lines) {
     struct stat st;
     EXPECT_EQ(0, lstat(line.c_str(), &st)) << line;
@@ -213,10 +213,9 @@ TEST(PosixE2E, NativePathBelowTheStartAndInArchives) {
     }
   }
   EXPECT_LT(0u, members) << r.out;
-  EXPECT_EQ(sorted_lines(Lines{fx.path("Top/Sub Dir"),
-                               fx.path("Top/Sub Dir/Deep"),
-                               fx.path("Top/Sub Dir/Deep/x.c"), archive,
-                               fx.path("Top/y.c")}),
+  EXPECT_EQ(sorted_lines(Lines{
+                fx.path("Top/Sub Dir"), fx.path("Top/Sub Dir/Deep"),
+                fx.path("Top/Sub Dir/Deep/x.c"), archive, fx.path("Top/y.c")}),
             sorted_lines(files));
 }
 

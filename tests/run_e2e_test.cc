@@ -448,8 +448,8 @@ TEST(RunE2E, ProfileLocations) {
   Fixture fx;
   fx.file("A.TXT", "a");
   auto profile = [&](const std::string& tag) {
-    return "[drives]\nC=" + fx.tree() + "\n[display-format]\noutput-line=" +
-           tag + " $F\n";
+    return "[drives]\nC=" + fx.tree() +
+           "\n[display-format]\noutput-line=" + tag + " $F\n";
   };
   auto write = [](const std::string& path, const std::string& text) {
     std::string command = "mkdir -p \"$(dirname '" + path + "')\"";
@@ -510,8 +510,7 @@ TEST(RunE2E, DriveConfigurationErrors) {
   EXPECT_EQ("", r.out);
   EXPECT_NE(std::string::npos, r.err.find("Drive Q: " + fx.root() + "/gone"))
       << r.err;
-  EXPECT_NE(std::string::npos, r.err.find("Local  Drives Found=\r\n"))
-      << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Local  Drives Found=\r\n")) << r.err;
   EXPECT_EQ(std::string::npos, r.err.find("Searching drive")) << r.err;
 }
 
@@ -555,8 +554,9 @@ TEST(RunE2E, WriteFailuresAreSaid) {
                              post + "' 2>'" + err + "'");
   EXPECT_EQ(2, status);
   std::string console = Fixture::read(err);
-  EXPECT_EQ(1u, count_of(console, "Error writing /dev/full: No space left on "
-                                  "device\r\n"))
+  EXPECT_EQ(1u, count_of(console,
+                         "Error writing /dev/full: No space left on "
+                         "device\r\n"))
       << console;
   EXPECT_TRUE(Fixture::exists(post));
   EXPECT_NE(std::string::npos, console.find("Execution time was")) << console;
@@ -564,14 +564,16 @@ TEST(RunE2E, WriteFailuresAreSaid) {
   status = shell(fx, jex + " 'C:\\\\A.TXT' /TOTALS >/dev/full 2>'" + err + "'");
   EXPECT_EQ(2, status);
   console = Fixture::read(err);
-  EXPECT_EQ(1u, count_of(console, "Error writing standard output: No space "
-                                  "left on device\r\n"))
+  EXPECT_EQ(1u, count_of(console,
+                         "Error writing standard output: No space "
+                         "left on device\r\n"))
       << console;
-  EXPECT_NE(std::string::npos, console.find("Total Files Found = 1")) << console;
+  EXPECT_NE(std::string::npos, console.find("Total Files Found = 1"))
+      << console;
   // A reader that stops early: no message, status 0.
   for (int i = 0; i < 3000; ++i) fx.file("MANY/F" + std::to_string(i), "");
-  status = shell(fx, "set -o pipefail; " + jex +
-                         " 'C:\\\\MANY\\\\' 2>'" + err + "' | head -c 10 >/dev/null");
+  status = shell(fx, "set -o pipefail; " + jex + " 'C:\\\\MANY\\\\' 2>'" + err +
+                         "' | head -c 10 >/dev/null");
   EXPECT_EQ(0, status);
   console = Fixture::read(err);
   EXPECT_EQ(std::string::npos, console.find("Error")) << console;

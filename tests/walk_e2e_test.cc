@@ -56,10 +56,9 @@ void build_random_tree(Fixture& fx, unsigned seed) {
     if (pick(20) == 0) name += std::string(200, 'n');
     name += endings[pick(std::size(endings))];
     const std::string rel = parent.empty() ? name : parent + "/" + name;
-    const time_t when = utc_time(1985 + static_cast<int>(pick(40)),
-                                 1 + static_cast<int>(pick(12)),
-                                 1 + static_cast<int>(pick(28)),
-                                 static_cast<int>(pick(24)));
+    const time_t when = utc_time(
+        1985 + static_cast<int>(pick(40)), 1 + static_cast<int>(pick(12)),
+        1 + static_cast<int>(pick(28)), static_cast<int>(pick(24)));
     std::string content;
     if (pick(6) == 0) {
       content = archive_bytes(archives[pick(std::size(archives))]);
@@ -132,7 +131,8 @@ TEST(WalkE2E, ThreadedRunWritesWhatTheSequentialRunWrites) {
       const std::string listing_a = Fixture::read(fx.root() + "/list.out");
       RunResult b = run_ok(fx, args, many);
       const std::string listing_b = Fixture::read(fx.root() + "/list.out");
-      const std::string label = label_of(args) + " seed " + std::to_string(seed);
+      const std::string label =
+          label_of(args) + " seed " + std::to_string(seed);
       EXPECT_EQ(a.out, b.out) << label;
       EXPECT_EQ(without_times(a.err), without_times(b.err)) << label;
       EXPECT_EQ(listing_a, listing_b) << label;
@@ -168,8 +168,8 @@ TEST(WalkE2E, TreeDeeperThanTheOpenFileLimit) {
     RunOptions one_thread = options;
     one_thread.env = {"JEX_THREADS=1"};
     const RunResult free_run = run_ok(fx, args, one_thread);
-    EXPECT_EQ(600u, count_of(free_run.out, "f.c\n") +
-                        count_of(free_run.out, "F.C\n"))
+    EXPECT_EQ(600u,
+              count_of(free_run.out, "f.c\n") + count_of(free_run.out, "F.C\n"))
         << label_of(args);
     for (const Limit& limit : limits) {
       // A child of this test lowers both limits, leaves descriptors open

@@ -22,8 +22,8 @@ class ZipFormat : public ArchiveFormat {
   std::unique_ptr<ReadFile> open_member(std::unique_ptr<ReadFile> archive,
                                         const FileEntry& member,
                                         std::string* err) const override {
-    return open_zip_member(std::move(archive), member.member_place,
-                           member.size, err);
+    return open_zip_member(std::move(archive), member.member_place, member.size,
+                           err);
   }
 };
 
@@ -37,8 +37,8 @@ class LzhFormat : public ArchiveFormat {
   std::unique_ptr<ReadFile> open_member(std::unique_ptr<ReadFile> archive,
                                         const FileEntry& member,
                                         std::string* err) const override {
-    return open_lzh_member(std::move(archive), member.member_place,
-                           member.size, err);
+    return open_lzh_member(std::move(archive), member.member_place, member.size,
+                           err);
   }
 };
 

@@ -22,8 +22,8 @@ namespace jex {
 // Returns 0 at the end of the archive, 1 for a header cut short or not
 // accepted, 2 when the seek to the next header failed, 3 when |file| is
 // null. Never reads outside the file; never prints.
-int list_lzh_archive(ReadFile* file, const char* archive_path,
-                     FileEntry& entry, const MemberSink& sink);
+int list_lzh_archive(ReadFile* file, const char* archive_path, FileEntry& entry,
+                     const MemberSink& sink);
 
 }  // namespace jex
 

@@ -234,8 +234,8 @@ TEST(LzhReaderTest, ListsLongNamesAndPaddedHeadersOfLha) {
 // a level-0 header, and past the padding of a level-2 header.
 TEST(LzhReaderTest, FindsTheNextHeaderByTheHeaderSize) {
   // OS 'U', then the Unix time, mode, user and group.
-  const std::string unix_area = "U" + le32(1000000000) + le16(0100644) +
-                                le16(1000) + le16(1000);
+  const std::string unix_area =
+      "U" + le32(1000000000) + le16(0100644) + le16(1000) + le16(1000);
   static const struct {
     const char* what;
     std::string first;
@@ -312,8 +312,8 @@ TEST(LzhReaderTest, UpperCasesTheNameAfterTheLastBackslash) {
 
 TEST(LzhReaderTest, TakesSizeDateAndTimeFromLevels0And1Unchanged) {
   const std::string member =
-      base(0, 0, 0xFFFFFFFFu, 0x1234 | (0xFEDCu << 16), "-lh0-", 23) +
-      "\x01x" + "cc";
+      base(0, 0, 0xFFFFFFFFu, 0x1234 | (0xFEDCu << 16), "-lh0-", 23) + "\x01x" +
+      "cc";
   Listing got = list(member);
   EXPECT_EQ(0, got.result);
   EXPECT_EQ(std::vector<Member>({{"X", 4294967295u, 0xFEDC, 0x1234}}),

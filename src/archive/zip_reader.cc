@@ -21,7 +21,7 @@ constexpr size_t kEndRecordSize = 22;
 // starts no further back than kEndRecordSize + kMaxComment from the end.
 constexpr int64_t kMaxComment = 65535;
 constexpr size_t kZip64LocatorSize = 20;
-constexpr size_t kZip64EndSize = 56;  // without its extensible data
+constexpr size_t kZip64EndSize = 56;     // without its extensible data
 constexpr size_t kHeaderBlockSize = 42;  // central header after its signature
 
 // A 32-bit size or offset that says "see the ZIP64 record".

@@ -22,8 +22,8 @@ namespace jex {
 // Returns 0 when the central directory ended at the end record (or at the
 // ZIP64 end record), 1 when |file| is null, 2 when the reader stopped for
 // any other reason. Never reads outside the file; never prints.
-int list_zip_archive(ReadFile* file, const char* archive_path,
-                     FileEntry& entry, const MemberSink& sink);
+int list_zip_archive(ReadFile* file, const char* archive_path, FileEntry& entry,
+                     const MemberSink& sink);
 
 }  // namespace jex
 

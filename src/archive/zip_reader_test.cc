@@ -268,7 +268,9 @@ std::string zip64_archive(const std::string& headers, uint64_t count,
 TEST(ZipReaderTest, TakesMarkedSizesFromTheZip64Block) {
   const uint32_t kMarked = 0xFFFFFFFF;
   const uint64_t kFiveGiB = 5ull << 30;
-  const std::string other = le16(0x5455) + le16(5) + "\x03" "abcd";
+  const std::string other = le16(0x5455) + le16(5) +
+                            "\x03"
+                            "abcd";
   static const struct {
     const char* what;
     uint32_t stored;
@@ -283,15 +285,15 @@ TEST(ZipReaderTest, TakesMarkedSizesFromTheZip64Block) {
       {"exactly 4 GiB - 1 in the block", kMarked, zip64_extra(0xFFFFFFFFu),
        0xFFFFFFFFu},
       {"a size that fits is not looked up", 5, zip64_extra(kFiveGiB), 5},
-      {"block too short for a size", kMarked,
-       le16(0x0001) + le16(4) + le32(1), kMarked},
+      {"block too short for a size", kMarked, le16(0x0001) + le16(4) + le32(1),
+       kMarked},
       {"block longer than the extra field", kMarked,
        le16(0x0001) + le16(20) + le64(kFiveGiB), kMarked},
       {"no block", kMarked, other, kMarked},
   };
   for (const auto& c : cases) {
-    Listing got = list(archive(central("a", c.stored, c.extra, "comment") +
-                               central("b")));
+    Listing got = list(
+        archive(central("a", c.stored, c.extra, "comment") + central("b")));
     EXPECT_EQ(0, got.result) << c.what;
     ASSERT_EQ(2u, got.members.size()) << c.what;
     EXPECT_EQ(c.listed, got.members[0].size) << c.what;

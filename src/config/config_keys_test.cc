@@ -127,11 +127,11 @@ TEST_F(ConfigKeysTest, LongValuesAreKeptWhole) {
   const std::string format(3000, 'z');
   const std::string command = "echo " + std::string(2000, 'p');
   const std::string file = "out/" + std::string(1000, 'f');
-  SearchSettings s = settings_for(
-      ("[display-format]\noutput-line=" + format +
-       "\n[user-exits]\npre-cmd=" + command + "\n[defaults]\ndefault-drives=" +
-       letters + "\noutput-file=" + file + "\n")
-          .c_str());
+  SearchSettings s = settings_for(("[display-format]\noutput-line=" + format +
+                                   "\n[user-exits]\npre-cmd=" + command +
+                                   "\n[defaults]\ndefault-drives=" + letters +
+                                   "\noutput-file=" + file + "\n")
+                                      .c_str());
   read_config_keys(s);
   EXPECT_EQ(s.default_drives, std::string(150, 'D'));
   EXPECT_EQ(s.out_format, std::string(3000, 'Z'));
@@ -152,9 +152,8 @@ TEST_F(ConfigKeysTest, FindsTheProfile) {
   }
   const std::string prog = dir_ + "/prog/", xdg = dir_ + "/xdg",
                     home = dir_ + "/home", named = dir_ + "/named.ini";
-  for (const std::string& d :
-       {prog, xdg, xdg + "/jex", home, home + "/.config",
-        home + "/.config/jex"}) {
+  for (const std::string& d : {prog, xdg, xdg + "/jex", home, home + "/.config",
+                               home + "/.config/jex"}) {
     mkdir(d.c_str(), 0755);
   }
   auto touch = [](const std::string& path) { std::ofstream(path) << "x"; };

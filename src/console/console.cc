@@ -69,9 +69,7 @@ void console_size_back_on_signal(int rows, int cols) {
   terminal_size_back_on_signal(rows, cols);
 }
 
-void console_set_size(int rows, int cols) {
-  terminal_request_size(rows, cols);
-}
+void console_set_size(int rows, int cols) { terminal_request_size(rows, cols); }
 
 void console_capture(std::string* sink) { g_capture = sink; }
 

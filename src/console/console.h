@@ -10,7 +10,8 @@ class OutStream;
 // Writes a formatted message to the console (standard error). When standard
 // output is the same terminal, the listing stream attached with
 // console_attach_listing is flushed first so that lines keep their order.
-void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void console_print(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
 
 // Waits for one key from the controlling terminal without echo, and
 // restores the terminal afterwards (also on Ctrl-C and SIGTERM). Returns

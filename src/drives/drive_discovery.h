@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/drive_table.h"
 #include "base/search_settings.h"
+#include "platform/drive_table.h"
 
 namespace jex {
 

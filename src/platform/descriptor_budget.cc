@@ -41,7 +41,8 @@ int64_t open_descriptors(int64_t limit) {
 int64_t DescriptorBudget::free_units(int64_t reserve, int64_t fewest) {
   struct rlimit limit;
   int64_t most = kMostUnits;
-  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+      limit.rlim_cur != RLIM_INFINITY) {
     most = std::min<int64_t>(most, static_cast<int64_t>(limit.rlim_cur));
   }
   const int64_t free = most - open_descriptors(most) - reserve;

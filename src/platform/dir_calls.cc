@@ -13,8 +13,8 @@ namespace {
 class PosixDirCalls : public DirCalls {
  public:
   int open_directory(int dir_fd, const char* name, bool no_follow) override {
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC |
-                      (no_follow ? O_NOFOLLOW : 0);
+    const int flags =
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC | (no_follow ? O_NOFOLLOW : 0);
     const int fd = ::openat(dir_fd, name, flags);
     return fd >= 0 ? fd : -errno;
   }

@@ -8,8 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <memory>
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "base/calendar.h"
@@ -123,8 +123,7 @@ void fill_facts(mode_t mode, uint64_t size, time_t mtime, FileEntry* entry) {
 }  // namespace
 
 void fill_facts_from_stat(const struct stat& st, FileEntry* entry) {
-  fill_facts(st.st_mode, static_cast<uint64_t>(st.st_size), st.st_mtime,
-             entry);
+  fill_facts(st.st_mode, static_cast<uint64_t>(st.st_size), st.st_mtime, entry);
 }
 
 namespace {
@@ -291,21 +290,21 @@ void DirectorySearch::prefetch_batch() {
   DirCalls* calls = calls_;
   pool_->run(ahead_.size(), kSliceOfFacts,
              [this, fd, calls](size_t begin, size_t end) {
-    struct stat st;
-    for (size_t i = begin; i < end; ++i) {
-      Ahead& a = ahead_[i];
-      if (a.state != Ahead::kWanted) continue;
-      const char* name = buf_.data() + a.offset + kNameAt;
-      if (calls->stat_at(fd, name, &st) != 0) {
-        a.state = Ahead::kFailed;
-        continue;
-      }
-      a.state = Ahead::kFetched;
-      a.mode = st.st_mode;
-      a.size = static_cast<uint64_t>(st.st_size);
-      a.mtime = st.st_mtime;
-    }
-  });
+               struct stat st;
+               for (size_t i = begin; i < end; ++i) {
+                 Ahead& a = ahead_[i];
+                 if (a.state != Ahead::kWanted) continue;
+                 const char* name = buf_.data() + a.offset + kNameAt;
+                 if (calls->stat_at(fd, name, &st) != 0) {
+                   a.state = Ahead::kFailed;
+                   continue;
+                 }
+                 a.state = Ahead::kFetched;
+                 a.mode = st.st_mode;
+                 a.size = static_cast<uint64_t>(st.st_size);
+                 a.mtime = st.st_mtime;
+               }
+             });
 }
 
 int DirectorySearch::next(FileEntry* entry) {

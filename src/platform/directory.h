@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/file_entry.h"
 #include "platform/descriptor_budget.h"
 #include "platform/dir_calls.h"
 #include "platform/mounts.h"
 #include "platform/read_file.h"
 #include "platform/slice_pool.h"
-#include "base/file_entry.h"
 
 namespace jex {
 

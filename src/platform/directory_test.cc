@@ -163,7 +163,8 @@ TEST_F(DirectorySearchTest, UnreadableDirectoryGivesAnError) {
     DirectorySearch parent, child;
     if (parent.open_path(dir_, mounts_, FsClass::local) != 0) _exit(3);
     if (child.open_child(parent, "locked") != EACCES) _exit(4);
-    if (child.open_path(dir_ + "/locked", mounts_, FsClass::local) != EACCES) _exit(5);
+    if (child.open_path(dir_ + "/locked", mounts_, FsClass::local) != EACCES)
+      _exit(5);
     _exit(0);
   }
   int status = 0;

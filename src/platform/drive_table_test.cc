@@ -19,9 +19,8 @@ class DriveTableTest : public ::testing::Test {
     dir_ = std::filesystem::canonical(tmpl).string();
     // Data/Sub, and two names that differ only in case, of which "Mix"
     // sorts first in byte order.
-    for (const char* d :
-         {"Data", "Data/Sub", "mix", "Mix", "deep", "deep/er",
-          "Caf\xC3\xA9", "\xC3\x89t\xC3\xA9"}) {
+    for (const char* d : {"Data", "Data/Sub", "mix", "Mix", "deep", "deep/er",
+                          "Caf\xC3\xA9", "\xC3\x89t\xC3\xA9"}) {
       std::filesystem::create_directory(dir_ + "/" + d);
     }
     std::ofstream(dir_ + "/Data/Sub/File.Txt") << "x";
@@ -207,11 +206,9 @@ TEST_F(DriveTableTest, DeepestRootHoldsANativePath) {
 TEST_F(DriveTableTest, BuildsFromTheConfiguredDrives) {
   setenv("HOME", (dir_ + "/mix").c_str(), 1);
   std::vector<DriveSetting> missing;
-  table_.build({{'D', "Data"},
-                {'n', "~/"},
-                {'Z', dir_ + "/missing"},
-                {'Y', "~/none"}},
-               dir_, mounts_, dir_ + "/Data/Sub", &missing);
+  table_.build(
+      {{'D', "Data"}, {'n', "~/"}, {'Z', dir_ + "/missing"}, {'Y', "~/none"}},
+      dir_, mounts_, dir_ + "/Data/Sub", &missing);
   EXPECT_EQ((1u << 3) | (1u << 13), table_.drive_map());
   EXPECT_EQ(dir_ + "/Data", table_.find('D')->root);
   EXPECT_EQ(dir_ + "/mix", table_.find('N')->root);

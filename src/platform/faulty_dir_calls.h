@@ -112,7 +112,9 @@ class FaultyDirCalls : public DirCalls {
   class Counted : public ForwardingReadFile {
    public:
     Counted(std::unique_ptr<ReadFile> file, FaultyDirCalls* calls)
-        : ForwardingReadFile(file.get()), file_(std::move(file)), calls_(calls) {}
+        : ForwardingReadFile(file.get()),
+          file_(std::move(file)),
+          calls_(calls) {}
     ~Counted() override {
       file_.reset();
       calls_->give_back();

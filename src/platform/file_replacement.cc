@@ -65,8 +65,8 @@ bool FileReplacement::begin(const char* file_name) {
 
 bool FileReplacement::commit() {
   if (out_ == nullptr) return false;
-  bool ok = std::fflush(out_) == 0 && ferror(out_) == 0 &&
-            fsync(fileno(out_)) == 0;
+  bool ok =
+      std::fflush(out_) == 0 && ferror(out_) == 0 && fsync(fileno(out_)) == 0;
   if (std::fclose(out_) != 0) ok = false;
   out_ = nullptr;
   if (ok && !read_only_ &&

@@ -79,7 +79,8 @@ void OutStream::write(const char* data, size_t size) {
       continue;
     }
     const void* nl = memchr(data, '\n', n);
-    size_t take = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : n;
+    size_t take =
+        nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : n;
     memcpy(buffer_ + used_, data, take);
     used_ += take;
     data += take;

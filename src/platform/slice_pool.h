@@ -33,7 +33,6 @@ class SlicePool {
   void run(size_t count, size_t slice,
            const std::function<void(size_t, size_t)>& work);
 
-
  private:
   void worker_loop();
   // Takes slices until none is left; returns how many it took.

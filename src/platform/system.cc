@@ -196,7 +196,8 @@ bool regular_file_identity(int fd, uint64_t* device, uint64_t* inode) {
 
 uint64_t open_file_limit() {
   struct rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 ||
+      limit.rlim_cur == RLIM_INFINITY) {
     return UINT64_MAX;
   }
   return static_cast<uint64_t>(limit.rlim_cur);

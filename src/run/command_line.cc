@@ -168,9 +168,10 @@ bool apply_date_option(SearchSettings& s, const std::string& arg) {
 // directory was most likely meant as a path: say how to search it.
 void hint_at_path(const std::string& typed) {
   if (!path_exists(typed)) return;
-  console_print("%s is no option; to search it, write it after --: "
-                "jex -- %s\r\n",
-                typed.c_str(), typed.c_str());
+  console_print(
+      "%s is no option; to search it, write it after --: "
+      "jex -- %s\r\n",
+      typed.c_str(), typed.c_str());
 }
 
 // The options that carry a value, from /W on, in the table's order.
@@ -210,11 +211,24 @@ int64_t read_size(const std::string& value) {
   while (end < value.size() && value[end] >= '0' && value[end] <= '9') ++end;
   int shift = 0;
   switch (end < value.size() ? value[end] : '\0') {
-    case 'K': case 'k': shift = 10; break;
-    case 'M': case 'm': shift = 20; break;
-    case 'G': case 'g': shift = 30; break;
-    case 'T': case 't': shift = 40; break;
-    default: return number;
+    case 'K':
+    case 'k':
+      shift = 10;
+      break;
+    case 'M':
+    case 'm':
+      shift = 20;
+      break;
+    case 'G':
+    case 'g':
+      shift = 30;
+      break;
+    case 'T':
+    case 't':
+      shift = 40;
+      break;
+    default:
+      return number;
   }
   const int64_t limit = INT64_MAX >> shift;
   if (number > limit) return INT64_MAX;
@@ -244,7 +258,7 @@ void for_each_option_place(const std::vector<std::string>& typed, Visit visit) {
   for (size_t i = 1; i < typed.size() && (end == 0 || i < end); ++i) {
     const std::string& a = typed[i];
     if (a.empty()) continue;  // changes nothing, takes no format
-    if (format_next) {  // the format of a bare /OF, whatever it says
+    if (format_next) {        // the format of a bare /OF, whatever it says
       format_next = false;
       continue;
     }
@@ -435,8 +449,7 @@ std::string normalize_lexically(const std::string& path) {
 }  // namespace
 
 PosixItem translate_posix_item(const DriveTable& drives,
-                               const std::string& typed,
-                               const std::string& cwd,
+                               const std::string& typed, const std::string& cwd,
                                const std::string& home) {
   PosixItem result;
   const size_t slash = typed.rfind('/');

@@ -97,8 +97,7 @@ struct PosixItem {
   std::string native_dir;
 };
 PosixItem translate_posix_item(const DriveTable& drives,
-                               const std::string& typed,
-                               const std::string& cwd,
+                               const std::string& typed, const std::string& cwd,
                                const std::string& home);
 
 // First step of an item (already upper-cased): sets drive_letters (the

@@ -1,7 +1,6 @@
 #include "run/command_line.h"
 
 #include <gtest/gtest.h>
-
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -273,7 +272,8 @@ TEST(Items, LongItemsAreKeptWhole) {
   const std::string dir = "\\" + std::string(3000, 'D');
   const std::string pattern = std::string(800, 'P') + "*";
   const std::string letters(150, 'C');
-  std::string rest = select_item_drives(s, letters + ":" + dir + "\\" + pattern);
+  std::string rest =
+      select_item_drives(s, letters + ":" + dir + "\\" + pattern);
   EXPECT_EQ(letters, s.drive_letters);
   std::string console;
   console_capture(&console);
@@ -528,12 +528,11 @@ TEST_F(PosixItemTest, PathsBecomeItemsOfTheDeepestDrive) {
       {"~/src/*.c", "E:\\src\\*.c", dir_ + "/src"},
       {"~/*", "E:\\*", dir_},
       // A directory that does not exist still belongs to its drive.
-      {dir_ + "/none/../src/new/*.c", "E:\\src\\new\\*.c",
-       dir_ + "/src/new"},
+      {dir_ + "/none/../src/new/*.c", "E:\\src\\new\\*.c", dir_ + "/src/new"},
   };
-  const std::string cwd_for[] = {dir_, dir_, dir_, dir_, dir_, dir_,
-                                 dir_, dir_ + "/src", dir_ + "/src",
-                                 "/", "/", dir_};
+  const std::string cwd_for[] = {dir_,          dir_, dir_, dir_,
+                                 dir_,          dir_, dir_, dir_ + "/src",
+                                 dir_ + "/src", "/",  "/",  dir_};
   size_t i = 0;
   for (const auto& row : rows) {
     const PosixItem p =
@@ -565,8 +564,8 @@ TEST_F(PosixItemTest, PathsInTheRootDirectory) {
 }
 
 TEST_F(PosixItemTest, PathOutsideEveryDriveIsNotHeld) {
-  const PosixItem p = translate_posix_item(drives_, "/usr/include/*.h", dir_,
-                                           dir_);
+  const PosixItem p =
+      translate_posix_item(drives_, "/usr/include/*.h", dir_, dir_);
   EXPECT_FALSE(p.held);
   EXPECT_EQ("/usr/include", p.native_dir);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/calendar.h"
 #include "config/config_keys.h"
 #include "console/console.h"
 #include "drives/drive_discovery.h"
@@ -22,7 +23,6 @@
 #include "platform/read_file.h"
 #include "platform/system.h"
 #include "run/usage.h"
-#include "base/calendar.h"
 #include "search/entry_source.h"
 #include "search/walk.h"
 #include "text/text_search.h"
@@ -364,9 +364,8 @@ bool item_of(const SearchContext& ctx, const std::string& typed,
     }
   } else if (typed.find('/') != std::string::npos) {
     const char* home = getenv("HOME");
-    PosixItem posix = translate_posix_item(*ctx.drives, typed,
-                                           working_directory(),
-                                           home != nullptr ? home : "");
+    PosixItem posix = translate_posix_item(
+        *ctx.drives, typed, working_directory(), home != nullptr ? home : "");
     if (!posix.held) {
       console_print("No drive holds %s: it is not searched.\r\n",
                     posix.native_dir.c_str());
@@ -384,8 +383,7 @@ bool item_of(const SearchContext& ctx, const std::string& typed,
 // Sets the walk's start directory for the time of one item's search.
 class StartOverride {
  public:
-  StartOverride(SearchContext& ctx, const std::string& native_dir)
-      : ctx_(ctx) {
+  StartOverride(SearchContext& ctx, const std::string& native_dir) : ctx_(ctx) {
     if (!native_dir.empty()) ctx_.start_native = &native_dir;
   }
   ~StartOverride() { ctx_.start_native = nullptr; }
@@ -500,9 +498,8 @@ int jex_main(int argc, char** argv) {
   }
   run->std_out.flush();
   console_attach_listing(nullptr);
-  return run->write_failed || run->text.read_failed || run->s.start_missing
-             ? 2
-             : 0;
+  return run->write_failed || run->text.read_failed || run->s.start_missing ? 2
+                                                                            : 0;
 }
 
 }  // namespace jex

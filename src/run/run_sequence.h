@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "run/command_line.h"
 #include "base/search_settings.h"
+#include "run/command_line.h"
 #include "search/search_context.h"
 
 namespace jex {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/out_stream.h"
 #include "base/calendar.h"
+#include "platform/out_stream.h"
 
 namespace jex {
 namespace {
@@ -270,21 +270,20 @@ TEST(ParseDateOptionTest, StoresBoundsWithFullYears) {
     char which;  // 'G', 'L' or '='
     int month, day, year;
   } kCases[] = {
-      {"/G06-01-94", 'G', 6, 1, 1994},   {"/G1-5-94", 'G', 1, 5, 1994},
-      {"/L06-30-1994", 'L', 6, 30, 1994}, {"/=01-01-05", '=', 1, 1, 2005},
-      {"/=12-31-80", '=', 12, 31, 1980}, {"/GXX-YY-ZZ", 'G', 0, 0, 2000},
-      {"/G 7-+8-99", 'G', 7, 8, 1999},   {"/G01-15-94-", 'G', 1, 15, 1994},
-      {"/G1-1-0079", 'G', 1, 1, 2079},   {"/G1-1-105", 'G', 1, 1, 2005},
-      {"/G1-1-1979", 'G', 1, 1, 1979},   {"/G1-1-12345", 'G', 1, 1, 12345},
+      {"/G06-01-94", 'G', 6, 1, 1994},      {"/G1-5-94", 'G', 1, 5, 1994},
+      {"/L06-30-1994", 'L', 6, 30, 1994},   {"/=01-01-05", '=', 1, 1, 2005},
+      {"/=12-31-80", '=', 12, 31, 1980},    {"/GXX-YY-ZZ", 'G', 0, 0, 2000},
+      {"/G 7-+8-99", 'G', 7, 8, 1999},      {"/G01-15-94-", 'G', 1, 15, 1994},
+      {"/G1-1-0079", 'G', 1, 1, 2079},      {"/G1-1-105", 'G', 1, 1, 2005},
+      {"/G1-1-1979", 'G', 1, 1, 1979},      {"/G1-1-12345", 'G', 1, 1, 12345},
       {"/G0006-0015-99", 'G', 6, 15, 1999},
   };
   for (const auto& c : kCases) {
     SearchSettings s;
     EXPECT_EQ(0, parse_date_option(s, c.argument));
-    const int got[3][4] = {
-        {s.from_month, s.from_day, s.from_year, s.from_set},
-        {s.to_month, s.to_day, s.to_year, s.to_set},
-        {s.on_month, s.on_day, s.on_year, s.on_set}};
+    const int got[3][4] = {{s.from_month, s.from_day, s.from_year, s.from_set},
+                           {s.to_month, s.to_day, s.to_year, s.to_set},
+                           {s.on_month, s.on_day, s.on_year, s.on_set}};
     const int row = c.which == 'G' ? 0 : c.which == 'L' ? 1 : 2;
     for (int r = 0; r < 3; ++r) {
       int want[4] = {0, 0, 1980, 0};
@@ -302,8 +301,8 @@ TEST(ParseDateOptionTest, MalformedTextKeepsTheEarlierBound) {
   // A date is read whole, however long: blanks then a fourth field make it
   // malformed.
   const std::string long_text = "/G01-15-94" + std::string(300, ' ') + "-5";
-  const char* const kMalformed[] = {"/G01/15/94",    "/G", "/G01-15",
-                                    "/G01-15-94-95", "",   "/",
+  const char* const kMalformed[] = {"/G01/15/94",     "/G", "/G01-15",
+                                    "/G01-15-94-95",  "",   "/",
                                     long_text.c_str()};
   for (const char* argument : kMalformed) {
     SearchSettings s;

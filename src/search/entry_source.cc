@@ -50,8 +50,8 @@ class MemberFile : public ReadFile {
     if (offset == 0 && whence == SEEK_SET) {
       if (position_ == 0 && stream_ != nullptr) return true;
       if (dir_ == nullptr) return false;  // the archive cannot be reopened
-      return start(open_read_file_at(dir_ ? *dir_ : AT_FDCWD,
-                                     archive_name_.c_str()));
+      return start(
+          open_read_file_at(dir_ ? *dir_ : AT_FDCWD, archive_name_.c_str()));
     }
     return stream_ != nullptr && stream_->seek(offset, whence);
   }
@@ -98,9 +98,9 @@ std::unique_ptr<ReadFile> EntrySource::open(const char* path) {
       return std::make_unique<ForwardingReadFile>(member.member_content);
     }
     // Searched here and now, from start to end: read once.
-    auto file = std::make_unique<MemberFile>(
-        ctx_.open_format, member_facts(member), nullptr,
-        ctx_.open_archive_name);
+    auto file =
+        std::make_unique<MemberFile>(ctx_.open_format, member_facts(member),
+                                     nullptr, ctx_.open_archive_name);
     if (!file->start(ctx_.open_dir->open_file(ctx_.open_archive_name))) {
       return nullptr;
     }
@@ -156,8 +156,8 @@ bool EntrySource::open_later(const char* path,
   if (member) {
     const ArchiveFormat* format = ctx_.open_format;
     later->decode = [format, facts = member_facts(*ctx_.open_member), dir,
-                     archive = std::string(name)](
-                        std::unique_ptr<ReadFile> file) {
+                     archive =
+                         std::string(name)](std::unique_ptr<ReadFile> file) {
       auto content = std::make_unique<MemberFile>(format, facts, dir, archive);
       if (!content->start(std::move(file))) return std::unique_ptr<ReadFile>();
       return std::unique_ptr<ReadFile>(std::move(content));
@@ -183,11 +183,12 @@ std::shared_ptr<const int> EntrySource::directory_copy() {
   copy_opening_ = dir.opening();
   DirCalls* calls =
       ctx_.dir_calls != nullptr ? ctx_.dir_calls : &posix_dir_calls();
-  copy_ = std::shared_ptr<const int>(new int(fd), [budget, calls](const int* fd) {
-    calls->close_descriptor(*fd);
-    if (budget != nullptr) budget->release();
-    delete fd;
-  });
+  copy_ =
+      std::shared_ptr<const int>(new int(fd), [budget, calls](const int* fd) {
+        calls->close_descriptor(*fd);
+        if (budget != nullptr) budget->release();
+        delete fd;
+      });
   return copy_;
 }
 

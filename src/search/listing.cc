@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "archive/archive_format.h"
 #include "base/utf8.h"
 #include "console/console.h"
-#include "archive/archive_format.h"
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
 #include "text/text_search.h"
@@ -88,9 +88,7 @@ const char* separator_of(EntryKind kind) {
   return kind == EntryKind::archive_member ? "\\\\" : "\\";
 }
 
-size_t name_length(const FileEntry& e) {
-  return e.name.size();
-}
+size_t name_length(const FileEntry& e) { return e.name.size(); }
 
 // Writes "%8.1ld %8.8s %8.8s %s %s%s%s\n" without printf: this runs once
 // per listed entry. One write when the line fits the stack buffer.
@@ -205,8 +203,7 @@ bool members_searched_instead(const SearchSettings& s, const FileEntry& e,
 int token_index(char letter) {
   static const char kLetters[] = "SDTAPFNXU";
   const char* at = std::strchr(kLetters, letter);
-  return letter != '\0' && at != nullptr ? static_cast<int>(at - kLetters)
-                                         : -1;
+  return letter != '\0' && at != nullptr ? static_cast<int>(at - kLetters) : -1;
 }
 
 // The line is composed in one pass over the layout: the first occurrence
@@ -258,14 +255,30 @@ void compose_user_line(const SearchContext& ctx, const FieldTexts& t,
     used[k] = true;
     ++i;
     switch (k) {
-      case 0: w->line.append(t.size); break;
-      case 1: w->line.append(t.date); break;
-      case 2: w->line.append(t.time); break;
-      case 3: w->line.append(t.attrs); break;
-      case 4: w->line.append(w->path_text); break;
-      case 5: w->line.append(w->name_text); break;
-      case 6: w->line.append(w->base_text); break;
-      case 7: w->line.append(w->ext_text); break;
+      case 0:
+        w->line.append(t.size);
+        break;
+      case 1:
+        w->line.append(t.date);
+        break;
+      case 2:
+        w->line.append(t.time);
+        break;
+      case 3:
+        w->line.append(t.attrs);
+        break;
+      case 4:
+        w->line.append(w->path_text);
+        break;
+      case 5:
+        w->line.append(w->name_text);
+        break;
+      case 6:
+        w->line.append(w->base_text);
+        break;
+      case 7:
+        w->line.append(w->ext_text);
+        break;
       default:
         build_native_text(ctx, path, e, kind, &w->native_text);
         w->line.append(w->native_text);

@@ -206,17 +206,16 @@ TEST_F(ListingTest, SubstitutionIsExact) {
       {"$P|$F|$N|$X|$S", "X.Y", "C:\\$N$X$F$S$D$T$A$P$U",
        "C:\\$N$X$F$S$D$T$A$P$U\\|X.Y|X|Y|    1234"},
       {"$N$X$F$P", "$P.$F", "C:\\$N", "$P$F$P.$FC:\\$N\\"},
-      {"$S$D$T$A$F", "$S$D$T$A", "C:",
-       "    123406/15/9413:45:30R--A$S$D$T$A"},
+      {"$S$D$T$A$F", "$S$D$T$A", "C:", "    123406/15/9413:45:30R--A$S$D$T$A"},
       // A second occurrence stays as written, whatever came before it.
       {"$F $F $N", "$F", "C:", "$F $F $F"},
       {"$$F$", "A", "C:", "$A$"},
       // Long paths: the tokens after them are replaced all the same.
       {"$P$F $S", "A.B", long_dir, long_dir + "\\A.B     1234"},
-      {"$P" + std::string(300, '-') + "$F", "A", "C:",
-       "C:\\" + std::string(300, '-') + "A"},
-      {"$S" + std::string(300, '-') + "$N8|$X", "A.B", "C:",
-       "    1234" + std::string(300, '-') + "A       |B"},
+      {"$P" + std::string(300, '-') + "$F", "A",
+       "C:", "C:\\" + std::string(300, '-') + "A"},
+      {"$S" + std::string(300, '-') + "$N8|$X", "A.B",
+       "C:", "    1234" + std::string(300, '-') + "A       |B"},
       // Widths with names that hold tokens.
       {"[$F6][$N3]", "$X$N.$F", "C:", "[$X$N.$][$X$]"},
   };
@@ -236,7 +235,7 @@ TEST_F(ListingTest, SubstitutionIsExact) {
 // Widths count characters in UTF-8 names and never cut one in half; other
 // names count bytes.
 TEST_F(ListingTest, WidthsCountCharacters) {
-  const std::string cafe = "caf\xC3\xA9";             // café
+  const std::string cafe = "caf\xC3\xA9";                // café
   const std::string kanji = "\xE6\x97\xA5\xE6\x9C\xAC";  // 日本
   static const struct {
     const char* format;
@@ -336,9 +335,9 @@ TEST_F(ListingTest, NativeNamesInTheDefaultLayout) {
 
 TEST_F(ListingTest, NulEndsEveryLineInBothLayouts) {
   s_.nul_line_end = 1;
-  EXPECT_EQ(std::string("    1234 06/15/94 13:45:30 R--A C:\\OS2\\README.TXT") +
-                '\0',
-            list(readme(), "C:\\OS2"));
+  EXPECT_EQ(
+      std::string("    1234 06/15/94 13:45:30 R--A C:\\OS2\\README.TXT") + '\0',
+      list(readme(), "C:\\OS2"));
   const std::string long_path = "C:" + std::string(5000, 'D');
   EXPECT_EQ('\0', list(readme(), long_path.c_str()).back());
   use_format("$F");
@@ -393,8 +392,7 @@ TEST(PrepareFormatTest, ReadsWidthsAndRemovesTheirDigits) {
       {"$F12" + std::string(300, '.'), "$F" + std::string(300, '.'), 0, 0, 12,
        0},
       {"$P7" + std::string(300, '.') + "$N3",
-       "$P" + std::string(300, '.') + "$N",
-       3, 0, 0, 7},
+       "$P" + std::string(300, '.') + "$N", 3, 0, 0, 7},
   };
   for (const auto& c : kCases) {
     SearchSettings s;

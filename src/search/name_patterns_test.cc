@@ -173,8 +173,8 @@ TEST(ParsePatternListTest, KeepsTheFirstTenPiecesAndSaysSo) {
     EXPECT_EQ(s.pattern_list[9], "J") << c.part;
     EXPECT_NE(console.text.find("build_spec=J=#9\r\n"), std::string::npos);
     EXPECT_EQ(console.text.find("=#10"), std::string::npos);
-    const bool said =
-        console.text.find("Only the first 10 patterns of the list are "
+    const bool said = console.text.find(
+                          "Only the first 10 patterns of the list are "
                           "used.\r\n") != std::string::npos;
     EXPECT_EQ(c.said, said) << c.part << console.text;
   }

@@ -64,8 +64,14 @@ bool has_fact_token(const std::string& format) {
   for (size_t i = 0; i + 1 < format.size(); ++i) {
     if (format[i] != '$') continue;
     switch (format[i + 1]) {
-      case 'S': case 's': case 'D': case 'd':
-      case 'T': case 't': case 'A': case 'a':
+      case 'S':
+      case 's':
+      case 'D':
+      case 'd':
+      case 'T':
+      case 't':
+      case 'A':
+      case 'a':
         return true;
       default:
         break;
@@ -92,9 +98,9 @@ bool facts_needed(const SearchSettings& s) {
 // One directory of the walk.
 struct Level {
   DirectorySearch dir;
-  FileEntry entry;         // the entry last delivered by |dir|
-  bool pending = false;    // |entry| still has to be handled
-  size_t path_length = 0;  // length of this directory's display path
+  FileEntry entry;           // the entry last delivered by |dir|
+  bool pending = false;      // |entry| still has to be handled
+  size_t path_length = 0;    // length of this directory's display path
   size_t native_length = 0;  // length of its native path
 };
 
@@ -153,8 +159,8 @@ class Walk {
   std::unique_ptr<SlicePool> pool_;
   DirectorySearch::FactWish wish_;
   FileEntry wish_entry_;  // the entry the name test is asked about
-  std::string path_;  // display path of the entry or directory at hand
-  std::string native_;  // the same path as the file system names it
+  std::string path_;      // display path of the entry or directory at hand
+  std::string native_;    // the same path as the file system names it
   // Levels are kept once made, so that a walk allocates per depth reached,
   // not per directory.
   std::vector<std::unique_ptr<Level>> levels_;

@@ -9,20 +9,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/file_entry.h"
 #include "console/console.h"
 #include "platform/descriptor_budget.h"
 #include "platform/drive_table.h"
 #include "platform/faulty_dir_calls.h"
 #include "platform/mounts.h"
 #include "platform/out_stream.h"
-#include "base/file_entry.h"
 
 namespace jex {
 namespace {
@@ -316,16 +316,20 @@ TEST_F(WalkTreeTest, HiddenEntriesOnlyWhenTheFilterNamesThem) {
     std::vector<std::string> lines;
     int64_t processed, dirs;
   } cases[] = {
-      {0, 0,
+      {0,
+       0,
        {"C:\\A\\B\\b1.txt", "C:\\A\\a1.txt", "C:\\A\\a2.txt", "C:\\C\\c1.txt",
         "C:\\top.txt"},
-       5, 3},
+       5,
+       3},
       {kAttrHidden, 0, {"C:\\.profile"}, 7, 4},
       {kAttrHidden, 1, {"C:\\.cache\\", "C:\\.profile"}, 11, 4},
-      {kAttrHidden | kAttrArchive, 0,
+      {kAttrHidden | kAttrArchive,
+       0,
        {"C:\\.cache\\inside.txt", "C:\\.profile", "C:\\A\\B\\b1.txt",
         "C:\\A\\a1.txt", "C:\\A\\a2.txt", "C:\\C\\c1.txt", "C:\\top.txt"},
-       7, 4},
+       7,
+       4},
   };
   for (const auto& c : cases) {
     s_ = SearchSettings{};
@@ -515,8 +519,8 @@ class WalkFaultTest : public WalkTreeTest {
 TEST_F(WalkFaultTest, EachFaultCostsOnlyWhatItHits) {
   using Call = FaultyDirCalls::Call;
   const std::vector<std::string> all = {
-      "C:\\A\\",        "C:\\A\\B\\", "C:\\A\\B\\b1.txt", "C:\\A\\a1.txt",
-      "C:\\A\\a2.txt",  "C:\\C\\",    "C:\\C\\c1.txt",    "C:\\top.txt"};
+      "C:\\A\\",       "C:\\A\\B\\", "C:\\A\\B\\b1.txt", "C:\\A\\a1.txt",
+      "C:\\A\\a2.txt", "C:\\C\\",    "C:\\C\\c1.txt",    "C:\\top.txt"};
   struct Row {
     const char* what;
     FaultyDirCalls::Fault fault;
@@ -590,8 +594,8 @@ TEST_F(WalkFaultTest, DeepChainUnderABudgetAndRefusedReopens) {
     calls.limit_descriptors(6);
     // Taking back a parked parent through ".." fails for want of
     // descriptors |refusals| times.
-    calls.add({FaultyDirCalls::Call::open_directory, "..", 0, refusals,
-               EMFILE});
+    calls.add(
+        {FaultyDirCalls::Call::open_directory, "..", 0, refusals, EMFILE});
     DescriptorBudget budget(6);
     ctx_.dir_calls = &calls;
     ctx_.budget = &budget;

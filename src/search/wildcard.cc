@@ -46,8 +46,8 @@ inline bool segment_fits(const Unit* t, const Unit* p, size_t n) {
 // The leftmost position from |t| on (at most |last|) where the segment
 // fits, or nullptr.
 template <typename Unit>
-inline const Unit* find_segment(const Unit* t, const Unit* last,
-                                const Unit* p, size_t n) {
+inline const Unit* find_segment(const Unit* t, const Unit* last, const Unit* p,
+                                size_t n) {
   if (p[0] == '?') {
     for (; t <= last; ++t) {
       if (segment_fits(t, p, n)) return t;

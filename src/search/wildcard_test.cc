@@ -81,17 +81,21 @@ TEST(WildcardMatchTest, Utf8NamesMatchPerCharacter) {
     int expected;
   } kCases[] = {
       // '?' is one character, however many bytes it takes.
-      {"caf\xC3\xA9", "CAF?", 1},                      // café
+      {"caf\xC3\xA9", "CAF?", 1},  // café
       {"caf\xC3\xA9", "CAF??", 0},
       {"\xE6\x97\xA5\xE6\x9C\xAC.TXT", "??.TXT", 1},  // 日本.TXT
       {"\xE6\x97\xA5\xE6\x9C\xAC.TXT", "?.TXT", 0},
-      {"\xF0\x9F\x98\x80", "?", 1},                   // one emoji
+      {"\xF0\x9F\x98\x80", "?", 1},  // one emoji
       {"x\xC3\xA9y\xC3\xA9z", "*\xC3\xA9?\xC3\xA9*", 1},
       // Accented letters fold in both directions.
       {"\xC3\x89T\xC3\x89.TXT", "\xC3\xA9T\xC3\xA9.*", 1},  // ÉTÉ
       {"caf\xC3\xA9", "CAF\xC3\x89", 1},
-      {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9", 1},
-      {"\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92", 1},  // αβ, ΑΒ
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       "\xC5\x82\xC3\x93"
+       "D\xC5\xB9",
+       1},
+      {"\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92", 1},   // αβ, ΑΒ
       {"\xD0\xB6\xD1\x83\xD0\xBA", "\xD0\x96*", 1},  // жук, Ж*
       {"cafe", "CAF\xC3\x89", 0},
       // Not UTF-8: bytes, as before.

@@ -242,10 +242,9 @@ void mark_phrase(int case_sensitive, const char* line, int length, int from,
     if (found < 0 || pos + found >= until) return;
     const int begin = pos + found;
     // Without case a match may take more or fewer bytes than the phrase.
-    const int taken =
-        case_sensitive ? size
-                       : phrase_match_bytes(line, length, begin,
-                                            phrase.c_str(), true);
+    const int taken = case_sensitive ? size
+                                     : phrase_match_bytes(line, length, begin,
+                                                          phrase.c_str(), true);
     const int end = begin + taken < length ? begin + taken : length;
     add_mark(begin, end, marks);
     pos = end > begin ? end : begin + 1;

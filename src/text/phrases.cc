@@ -255,8 +255,9 @@ __attribute__((target("avx2"))) inline unsigned candidates_avx2(
 // 64 bytes, which keeps the scan as fast as without it.
 template <bool kNocase, bool kWatch>
 __attribute__((target("avx2"))) int scan_avx2(const unsigned char* data,
-                                              size_t starts, const BlockProbe& p,
-                                              size_t* s, bool* wide) {
+                                              size_t starts,
+                                              const BlockProbe& p, size_t* s,
+                                              bool* wide) {
   const __m256i va1 = _mm256_set1_epi8(static_cast<char>(p.a1));
   const __m256i va2 = _mm256_set1_epi8(static_cast<char>(p.a2));
   const __m256i vb1 = _mm256_set1_epi8(static_cast<char>(p.b1));
@@ -306,8 +307,8 @@ bool any_wide_byte(const unsigned char* data, size_t from, size_t to) {
 }
 
 // The leftmost start s in [0, n - m] where the probe's phrase matches,
-// with or without case. Candidates are the starts whose two rarest bytes match; many
-// starts are tested at once where the machine can. When |wide| is given
+// with or without case. Candidates are the starts whose two rarest bytes match;
+// many starts are tested at once where the machine can. When |wide| is given
 // (only without case), it is set if a byte at 0x80 or above lies before
 // the match, or anywhere when there is none; it may be set for one a
 // little further on too.
@@ -319,7 +320,8 @@ int find_block(const unsigned char* data, size_t n, const BlockProbe& p,
     if (wide != nullptr) *wide = any_wide_byte(data, 0, n);
     return -1;
   }
-  if (p.by_rare_byte) return find_by_rare_byte(data, n - m + 1, p.want, m, p.k1);
+  if (p.by_rare_byte)
+    return find_by_rare_byte(data, n - m + 1, p.want, m, p.k1);
   // Bytes s + k .. s + k + 15 (or 31) lie inside the data while s + 15 (or
   // 31) is a start.
   const size_t starts = n - m + 1;
@@ -573,8 +575,7 @@ int find_with_probe(const char* data, int length, const BlockProbe& p) {
   const size_t n = static_cast<size_t>(length);
   if (!p.nocase) return find_block(bytes, n, p);
   const char* phrase = reinterpret_cast<const char*>(p.want);
-  return find_folded(data, length, phrase, p.m,
-                     static_cast<FoldKind>(p.fold),
+  return find_folded(data, length, phrase, p.m, static_cast<FoldKind>(p.fold),
                      [&](bool* wide) { return find_block(bytes, n, p, wide); });
 }
 
@@ -589,10 +590,9 @@ int find_phrase_nocase(const char* line, int length, const char* phrase) {
   if (m == 0) return find_empty(line, length);
   // Lines are short: the byte search leaves the look for wider characters
   // to the caller.
-  return find_folded(line, length, phrase, m, fold_kind(phrase, m),
-                     [&](bool*) {
-                       return find_ascii_nocase(line, length, phrase);
-                     });
+  return find_folded(line, length, phrase, m, fold_kind(phrase, m), [&](bool*) {
+    return find_ascii_nocase(line, length, phrase);
+  });
 }
 
 int find_phrase_nocase_block(const char* data, int length, const char* phrase) {

@@ -71,7 +71,7 @@ struct BlockProbe {
   bool nocase;
   size_t k1, k2;
   unsigned char a1, a2, b1, b2;
-  bool by_rare_byte;  // a memchr for the byte at k1 outruns the probe
+  bool by_rare_byte;   // a memchr for the byte at k1 outruns the probe
   unsigned char fold;  // without case: how letters beyond ASCII are matched
 
   bool matches(const unsigned char* at) const;

@@ -539,7 +539,8 @@ void stop_at_front(Impl& s) LOCKS_EXCLUDED(s.mutex) {
   for (size_t i = 0; i < counters.size() && i < counts.size(); ++i) {
     *counters[i] = counts[i];
   }
-  for (; s.head != s.handed_in; ++s.head) clear_place(*s.state, place(s, s.head));
+  for (; s.head != s.handed_in; ++s.head)
+    clear_place(*s.state, place(s, s.head));
 }
 
 // Writes out the files at the front of the window: all of them when
@@ -608,8 +609,7 @@ void search_ahead(TextSearchState& state, OutStream& out, const char* path,
   // A file to be opened by the worker counts as opened until it fails.
   f.opened = file != nullptr || f.unopened;
   // The size of a file not yet opened is not known: count a small one.
-  s.group_bytes +=
-      file ? std::max<int64_t>(file->size(), 0) : kUnopenedBytes;
+  s.group_bytes += file ? std::max<int64_t>(file->size(), 0) : kUnopenedBytes;
   f.file = std::move(file);
   f.case_sensitive = s.case_sensitive;
   f.line_numbers = s.line_numbers;

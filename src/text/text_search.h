@@ -36,8 +36,7 @@ struct TextSearchState {
     std::shared_ptr<const int> dir;
     std::string name;
     std::unique_ptr<ReadFile> file;
-    std::function<std::unique_ptr<ReadFile>(std::unique_ptr<ReadFile>)>
-        decode;
+    std::function<std::unique_ptr<ReadFile>(std::unique_ptr<ReadFile>)> decode;
   };
   // Fills |later| (whose fields may hold an earlier file's) for a path of
   // the listing; false when the path names no file it could open. Unset:
