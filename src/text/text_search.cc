@@ -15,6 +15,7 @@
 #include "base/mutex.h"
 #include "base/search_settings.h"
 #include "console/console.h"
+#include "platform/dir_calls.h"
 #include "platform/out_stream.h"
 #include "platform/worker_pool.h"
 #include "text/line_search.h"
@@ -362,8 +363,10 @@ void open_pending(const Impl& s, PendingFile& f) {
     f.file = std::move(later.file);
   } else {
     errno = 0;
-    f.file = open_read_file_at(later.dir ? *later.dir : AT_FDCWD,
-                               later.name.c_str());
+    DirCalls& calls = s.state->dir_calls != nullptr ? *s.state->dir_calls
+                                                    : posix_dir_calls();
+    f.file = calls.open_file_at(later.dir ? *later.dir : AT_FDCWD,
+                                later.name.c_str());
   }
   if (f.file != nullptr && later.decode) {
     f.file = later.decode(std::move(f.file));

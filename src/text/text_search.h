@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/descriptor_budget.h"
+#include "platform/dir_calls.h"
 #include "platform/read_file.h"
 
 namespace jex {
@@ -53,6 +54,9 @@ struct TextSearchState {
   // when it is handed in, more search files ahead of the output; 0 or less
   // takes one per CPU. Set by the run before the first search.
   int threads = 1;
+  // The calls through which a worker opens a file handed in unopened (null:
+  // the system's). Set by the run; not owned.
+  DirCalls* dir_calls = nullptr;
   // The run's budget of descriptors: a file searched ahead takes a unit
   // while it waits. Null: none is kept. Set by the run; not owned.
   DescriptorBudget* budget = nullptr;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "platform/descriptor_budget.h"
+#include "platform/faulty_dir_calls.h"
 #include "platform/out_stream.h"
 #include "platform/thread_refusal_test_util.h"
 
@@ -921,6 +923,104 @@ TEST_F(TextSearchTest, OutputFailureStopsWhereTheSequentialSearchStops) {
   EXPECT_LT(stopped_at[0], 300);
   EXPECT_EQ(stopped_at[0], stopped_at[1]);
   EXPECT_EQ(stopped_at[0], stopped_at[2]);
+}
+
+}  // namespace
+}  // namespace jex
+
+namespace jex {
+namespace {
+
+// Files that workers open through directory calls that run out of
+// descriptors or refuse a file: each is searched, or named in an "Unable to
+// open" line, exactly as the one-thread search does it; no descriptor is
+// left open and the budget is whole again.
+TEST_F(TextSearchTest, SearchAheadThroughFailingCallsLosesNoFile) {
+  char dir_name[] = "/tmp/jex-faults-XXXXXX";
+  ASSERT_NE(mkdtemp(dir_name), nullptr);
+  std::mt19937 random(99);
+  std::vector<std::string> names;
+  for (int f = 0; f < 40; ++f) {
+    names.push_back("F" + std::to_string(f));
+    if (f % 17 == 5) continue;  // not there
+    // Most files give more hit lines than a worker keeps: they stay open
+    // until they are written out.
+    std::string text;
+    for (unsigned l = random() % 2 == 0 ? 5000 : random() % 30; l > 0; --l) {
+      text += (l % 3 != 0 ? "a hit in line " : "nothing in line ") +
+              std::to_string(l) + "\n";
+    }
+    FILE* file = fopen((std::string(dir_name) + "/" + names.back()).c_str(),
+                       "wb");
+    ASSERT_NE(file, nullptr);
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+  }
+  const int dir_fd = open(dir_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir_fd, 0);
+
+  struct Row {
+    const char* what;
+    int descriptors;   // the calls' own limit, -1 none
+    int budget;        // units of the descriptor budget
+    bool refuse_f8;    // F8 cannot be opened at all
+  } const rows[] = {
+      {"ample descriptors", -1, 64, false},
+      {"three descriptors, all in the budget", 3, 3, false},
+      {"one descriptor", 1, 1, false},
+      {"a refused file", 4, 4, true},
+  };
+  for (const Row& row : rows) {
+    std::string outputs[2];
+    for (int run = 0; run < 2; ++run) {
+      FaultyDirCalls calls;
+      calls.limit_descriptors(row.descriptors);
+      if (row.refuse_f8) {
+        calls.add({FaultyDirCalls::Call::open_file_at, "F8", 0, -1, EACCES});
+      }
+      DescriptorBudget budget(row.budget);
+      std::shared_ptr<const int> dir(new int(dup(dir_fd)), [](const int* fd) {
+        close(*fd);
+        delete fd;
+      });
+      TextSearchState state;
+      state.std_out = &echo_stream_;
+      state.threads = run == 0 ? 1 : 3;
+      state.dir_calls = &calls;
+      state.budget = &budget;
+      state.open_file = [&](const char* path) {
+        return calls.open_file_at(*dir, path);
+      };
+      if (run == 1) {
+        state.open_later = [&](const char* path,
+                               TextSearchState::LaterFile* later) {
+          later->dir = dir;
+          later->name = path;
+          return true;
+        };
+      }
+      OutStream out(&outputs[run]);
+      for (const std::string& name : names) {
+        search_file_text(state, 1000, 1, 1, 0, 0, 0, out, "hit",
+                         name.c_str());
+      }
+      search_file_text(state, 1000, 1, 0, 0, 0, 0, out, "hit", nullptr);
+      out.flush();
+      EXPECT_EQ(0, calls.open_now()) << row.what << " run " << run;
+      EXPECT_EQ(row.budget, budget.left()) << row.what << " run " << run;
+    }
+    EXPECT_EQ(outputs[0], outputs[1]) << row.what;
+    EXPECT_NE(std::string::npos, outputs[0].find("Unable to open F5 "))
+        << row.what;
+    EXPECT_EQ(row.refuse_f8,
+              outputs[0].find("Unable to open F8 ") != std::string::npos)
+        << row.what;
+  }
+  close(dir_fd);
+  for (const std::string& name : names) {
+    unlink((std::string(dir_name) + "/" + name).c_str());
+  }
+  rmdir(dir_name);
 }
 
 }  // namespace
