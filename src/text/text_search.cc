@@ -363,8 +363,8 @@ void open_pending(const Impl& s, PendingFile& f) {
     f.file = std::move(later.file);
   } else {
     errno = 0;
-    DirCalls& calls = s.state->dir_calls != nullptr ? *s.state->dir_calls
-                                                    : posix_dir_calls();
+    DirCalls& calls =
+        s.state->dir_calls != nullptr ? *s.state->dir_calls : posix_dir_calls();
     f.file = calls.open_file_at(later.dir ? *later.dir : AT_FDCWD,
                                 later.name.c_str());
   }

@@ -950,8 +950,8 @@ TEST_F(TextSearchTest, SearchAheadThroughFailingCallsLosesNoFile) {
       text += (l % 3 != 0 ? "a hit in line " : "nothing in line ") +
               std::to_string(l) + "\n";
     }
-    FILE* file = fopen((std::string(dir_name) + "/" + names.back()).c_str(),
-                       "wb");
+    FILE* file =
+        fopen((std::string(dir_name) + "/" + names.back()).c_str(), "wb");
     ASSERT_NE(file, nullptr);
     fwrite(text.data(), 1, text.size(), file);
     fclose(file);
@@ -961,9 +961,9 @@ TEST_F(TextSearchTest, SearchAheadThroughFailingCallsLosesNoFile) {
 
   struct Row {
     const char* what;
-    int descriptors;   // the calls' own limit, -1 none
-    int budget;        // units of the descriptor budget
-    bool refuse_f8;    // F8 cannot be opened at all
+    int descriptors;  // the calls' own limit, -1 none
+    int budget;       // units of the descriptor budget
+    bool refuse_f8;   // F8 cannot be opened at all
   } const rows[] = {
       {"ample descriptors", -1, 64, false},
       {"three descriptors, all in the budget", 3, 3, false},
@@ -1001,8 +1001,7 @@ TEST_F(TextSearchTest, SearchAheadThroughFailingCallsLosesNoFile) {
       }
       OutStream out(&outputs[run]);
       for (const std::string& name : names) {
-        search_file_text(state, 1000, 1, 1, 0, 0, 0, out, "hit",
-                         name.c_str());
+        search_file_text(state, 1000, 1, 1, 0, 0, 0, out, "hit", name.c_str());
       }
       search_file_text(state, 1000, 1, 0, 0, 0, 0, out, "hit", nullptr);
       out.flush();
