@@ -55,7 +55,9 @@ bool PatternDfa::reset(const CompiledPattern& pattern, bool fold_case) {
   }
   stride_ = classes_ + 2;
   for (int b = 0; b < 256; ++b) block_class_[b] = line_class_[b];
-  block_class_['\n'] = block_class_['\r'] = static_cast<uint8_t>(classes_);
+  block_class_[static_cast<unsigned char>('\n')] =
+      block_class_[static_cast<unsigned char>('\r')] =
+          static_cast<uint8_t>(classes_);
   block_class_[0] = static_cast<uint8_t>(classes_ + 1);
   // The zero byte never occurs inside a line; it ends one.
   line_class_[0] = static_cast<uint8_t>(classes_ + 1);
