@@ -53,7 +53,10 @@ for target in $targets; do
     lzh_reader) options="-max_len=70000" corpus=lzh fixtures=lzh ;;
     zip_member) options="-max_len=70000" corpus=zip fixtures=zip ;;
     lzh_member) options="-max_len=70000" corpus=lzh fixtures=lzh ;;
-    libarchive_entries) options="-max_len=100000" corpus=zip fixtures=all ;;
+    # libarchive itself may ask for some GB on a damaged cpio header; it
+    # handles a refusal, so only a larger request counts as a finding.
+    libarchive_entries)
+      options="-max_len=100000 -malloc_limit_mb=4096" corpus=zip fixtures=all ;;
     *) options="-max_len=4096" corpus="$target" ;;
   esac
   # New inputs go to a scratch corpus; the committed seeds stay as they are.
