@@ -53,10 +53,12 @@ for target in $targets; do
     lzh_reader) options="-max_len=70000" corpus=lzh fixtures=lzh ;;
     zip_member) options="-max_len=70000" corpus=zip fixtures=zip ;;
     lzh_member) options="-max_len=70000" corpus=lzh fixtures=lzh ;;
-    # libarchive itself may ask for some GB on a damaged cpio header; it
-    # handles a refusal, so only a larger request counts as a finding.
+    # libarchive itself may ask for some GB on a damaged header (it
+    # survives a refusal), and freeing such a block under the address
+    # sanitizer takes seconds: only larger requests and longer runs count.
     libarchive_entries)
-      options="-max_len=100000 -malloc_limit_mb=4096" corpus=zip fixtures=all ;;
+      options="-max_len=100000 -malloc_limit_mb=4096 -timeout=60"
+      corpus=zip fixtures=all ;;
     *) options="-max_len=4096" corpus="$target" ;;
   esac
   # New inputs go to a scratch corpus; the committed seeds stay as they are.
@@ -78,9 +80,10 @@ for target in $targets; do
     fi
   fi
   echo "fuzz/run.sh: fuzz_${target} for ${seconds}s"
+  # The target's own options come last, so that they win.
   # shellcheck disable=SC2086
-  if ! "$build/fuzz_${target}" -max_total_time="$seconds" $options \
-      -timeout=10 -rss_limit_mb=2048 -close_fd_mask=3 \
+  if ! "$build/fuzz_${target}" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -close_fd_mask=3 $options \
       -artifact_prefix="$build/crash-$target-" \
       "$@"; then
     status=1
