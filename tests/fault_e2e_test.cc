@@ -119,7 +119,10 @@ TEST(FaultE2E, RefusedThreadsGiveWhatOneThreadGives) {
       unlink(out.c_str());
       const int status = shell(
           fx, std::string("ulimit -u ") + limit +
-                  " && env JEX_THREADS=" + threads + " " + as_nobody + jex +
+                  " && env JEX_THREADS=" + threads +
+                  // A leak check at the exit of a sanitizer build needs a
+                  // thread of its own, which the limit refuses.
+                  " ASAN_OPTIONS=detect_leaks=0 " + as_nobody + jex +
                   " 'C:\\\\*.TXT' /TEXT=hit /S >'" + out + "' 2>/dev/null");
       EXPECT_EQ(0, status) << limit << " " << threads;
       EXPECT_EQ(Fixture::read(expected_out), Fixture::read(out))
