@@ -51,11 +51,17 @@ for target in $targets; do
     # of the file: inputs must be able to reach that far.
     zip_reader) options="-max_len=140000" corpus=zip fixtures=zip ;;
     lzh_reader) options="-max_len=70000" corpus=lzh fixtures=lzh ;;
-    zip_member) options="-max_len=70000" corpus=zip fixtures=zip ;;
-    lzh_member) options="-max_len=70000" corpus=lzh fixtures=lzh ;;
-    # libarchive itself may ask for some GB on a damaged header (it
-    # survives a refusal), and freeing such a block under the address
-    # sanitizer takes seconds: only larger requests and longer runs count.
+    # The decoders behind libarchive ask for what a damaged header claims
+    # (a damaged cpio name size, an LZMA dictionary of 4 GB): an address
+    # space request, never touched, that a run survives, refused or not.
+    # Freeing such a block under the address sanitizer takes seconds. Only
+    # larger requests and longer runs count as findings.
+    zip_member)
+      options="-max_len=70000 -malloc_limit_mb=4096 -timeout=60"
+      corpus=zip fixtures=zip ;;
+    lzh_member)
+      options="-max_len=70000 -malloc_limit_mb=4096 -timeout=60"
+      corpus=lzh fixtures=lzh ;;
     libarchive_entries)
       options="-max_len=100000 -malloc_limit_mb=4096 -timeout=60"
       corpus=zip fixtures=all ;;
