@@ -4,12 +4,20 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-release"
-if ! command -v cmake >/dev/null || ! command -v g++ >/dev/null; then
+# The build needs cmake and g++, and zlib and libarchive for the contents
+# of archives.
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+[ -f /usr/include/zlib.h ] || need+=(zlib1g-dev)
+[ -f /usr/include/archive.h ] || need+=(libarchive-dev)
+if [ "${#need[@]}" -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
-    echo "jex: installing cmake and g++ with apt-get ..." >&2
-    apt-get update -qq && apt-get install -y -qq cmake g++ >/dev/null
+    echo "jex: installing ${need[*]} with apt-get ..." >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
   else
-    echo "jex: cmake and g++ are needed to build" >&2
+    echo "jex: ${need[*]} are needed to build" >&2
     exit 1
   fi
 fi
