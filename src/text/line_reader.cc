@@ -273,11 +273,14 @@ void LineReader::count_line_feed(int64_t* line_number) {
   }
 }
 
-void LineReader::count_line_end_ahead(int capacity, int64_t* line_number) {
-  if (line_goes_on_ || !look_ahead_)
-    return;  // looked ahead at the line's first cut
+void LineReader::count_line_end_ahead(int64_t* line_number) {
+  if (look_ahead_) settle_line_number(line_number);
+}
+
+void LineReader::settle_line_number(int64_t* line_number) {
+  if (!piece_cut_ || line_goes_on_) return;  // looked ahead already
   line_goes_on_ = true;
-  if (line_ends_with_line_feed(capacity)) {
+  if (line_ends_with_line_feed(piece_capacity_)) {
     ++*line_number;
     line_feed_counted_ = true;
   }
@@ -344,7 +347,8 @@ int LineReader::read_text_line(char* buffer, int capacity,
     }
     piece_cut_ = goes_on;
     if (goes_on) {
-      count_line_end_ahead(capacity, line_number);
+      piece_capacity_ = capacity;
+      count_line_end_ahead(line_number);
     } else {
       forget_line_end();
     }

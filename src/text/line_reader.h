@@ -71,8 +71,14 @@ class LineReader {
 
   // Whether the pieces of a long line look ahead for its line number (on
   // at first). Without it every piece carries the number of the line
-  // before, but the last.
+  // before, but the last, unless settle_line_number is called for it.
   void set_look_ahead(bool on) { look_ahead_ = on; }
+
+  // For the piece last handed out, when it was cut off and the line goes
+  // on: does the look-ahead now if it was not done for this line, so that
+  // |*line_number| becomes the number the line would have if it were short.
+  // A search that shows few pieces looks ahead only for those.
+  void settle_line_number(int64_t* line_number);
 
   // True when the line last handed out was cut off at the capacity and
   // goes on.
@@ -133,9 +139,10 @@ class LineReader {
   bool finish_full_line(int64_t* line_number);
   // Adds 1 to |*line_number| unless this line feed was counted ahead.
   void count_line_feed(int64_t* line_number);
-  // Called when a cut-off line goes on: unless done already for this line,
-  // finds out whether the line ends with a line feed and counts it ahead.
-  void count_line_end_ahead(int capacity, int64_t* line_number);
+  // Called when a cut-off line goes on: with the look-ahead on, unless done
+  // already for this line, finds out whether the line ends with a line feed
+  // and counts it ahead.
+  void count_line_end_ahead(int64_t* line_number);
   // Whether the line that goes on from pos_, cut into pieces of
   // |capacity|, ends with a line feed; false when that is not known.
   bool line_ends_with_line_feed(int capacity);
@@ -165,6 +172,7 @@ class LineReader {
   bool at_end_ = false;
   bool look_ahead_ = true;
   bool piece_cut_ = false;  // the line last handed out goes on
+  int piece_capacity_ = 0;  // the capacity its pieces were cut at
   // The pieces of the current long line have been looked ahead of.
   bool line_goes_on_ = false;
   // The line feed that will end the current long line is already counted.

@@ -65,9 +65,10 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
     return first_candidate(data, length);
   };
   reader_.attach(file);
-  // The numbers of the pieces of a long line are worked out ahead only
-  // when they are shown.
-  reader_.set_look_ahead(line_numbers != 0);
+  // The number of a piece of a long line needs a look ahead to the line's
+  // end; it is worked out only for the pieces handed on, and only when
+  // numbers are shown.
+  reader_.set_look_ahead(false);
   int64_t line_number = 0;
   for (;;) {
     if (selective && !sink.wants_misses()) {
@@ -80,10 +81,9 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
     if (length < 0) break;
     int shown_from = 0;
     const bool hit = decide_line(length, &shown_from);
-    if ((hit || sink.wants_misses()) &&
-        !sink.on_line(hit, line_, length, line_number, shown_from)) {
-      break;
-    }
+    if (!hit && !sink.wants_misses()) continue;
+    if (line_numbers) reader_.settle_line_number(&line_number);
+    if (!sink.on_line(hit, line_, length, line_number, shown_from)) break;
   }
   reader_.attach(nullptr);  // closing the file drops what was buffered
   reader_.read_text_line(line_, 0, &line_number);
