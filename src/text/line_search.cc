@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "base/search_settings.h"
 #include "text/phrases.h"
 
@@ -48,6 +52,30 @@ void FileSearcher::prepare(const SearchPlan& plan, int case_sensitive) {
     dfa_fold_ = nocase;
     dfa_usable_ = dfa_.reset(plan.pattern, nocase);
     dfa_ready_ = true;
+    std::vector<PatternStep> steps;
+    if (dfa_usable_ && decode_steps(plan.pattern, &steps)) {
+      filter_.reset(steps, nocase);
+    } else {
+      filter_.reset({}, nocase);
+    }
+  }
+  // A long required text is found fastest by the block scan; a tail is
+  // checked once per line; a run or a short text may stand anywhere in
+  // it.
+  literal_in_run_ = filter_.literal_offset(plan.required);
+  const size_t literal = plan.required.size();
+  if (literal_in_run_ >= 0 && literal >= 3) {
+    picking_ = Picking::kLiteralInRun;
+  } else if (filter_.has_tail()) {
+    picking_ = Picking::kTail;
+  } else if (literal_in_run_ >= 0) {
+    picking_ = Picking::kLiteralInRun;
+  } else if (filter_.has_run() && literal < 3) {
+    picking_ = Picking::kRun;
+  } else if (literal > 0) {
+    picking_ = Picking::kLiteral;
+  } else {
+    picking_ = Picking::kEveryLine;
   }
 }
 
@@ -317,19 +345,54 @@ void find_hit_marks(const SearchPlan& plan, int case_sensitive,
   for (const auto& mark : both) add_mark(mark.first, mark.second, marks);
 }
 
-// The automaton tells which lines match; with a required text it runs only
-// over the lines that hold that text.
+// The automaton tells which lines match; it runs only over the lines that
+// pass the quicker checks the pattern allows.
 size_t FileSearcher::first_expression_candidate(const char* data,
                                                 size_t length) {
-  if (plan_->required.empty()) {
-    return dfa_.first_candidate(data, length, kLineCapacity);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  switch (picking_) {
+    case Picking::kEveryLine:
+      break;
+    case Picking::kLiteral:
+      return candidate_lines(data, length, [&](size_t from) {
+        const int found =
+            find_in_block_once(0, data + from, static_cast<int>(length - from));
+        return found < 0 ? length : from + static_cast<size_t>(found);
+      });
+    case Picking::kLiteralInRun:
+      return candidate_lines(data, length, [&](size_t from) {
+        // Every place of the run holds the text at a known offset.
+        const size_t offset = static_cast<size_t>(literal_in_run_);
+        const size_t run = static_cast<size_t>(filter_.run_length());
+        for (size_t at = from; at < length; ++at) {
+          const int found =
+              find_in_block_once(0, data + at, static_cast<int>(length - at));
+          if (found < 0) return length;
+          at += static_cast<size_t>(found);
+          if (at < offset) continue;
+          // A run cut off by the end of the data cannot be checked.
+          if (at - offset + run > length || filter_.run_at(bytes + at - offset))
+            return at;
+        }
+        return length;
+      });
+    case Picking::kRun:
+      return candidate_lines(data, length, [&](size_t from) {
+        return from + filter_.find_run(data + from, length - from);
+      });
+    case Picking::kTail:
+      return candidate_tails(data, length);
   }
+  return dfa_.first_candidate(data, length, kLineCapacity);
+}
+
+template <typename NextPlace>
+size_t FileSearcher::candidate_lines(const char* data, size_t length,
+                                     NextPlace next_place) {
   size_t from = 0;
   while (from < length) {
-    const int found =
-        find_in_block_once(0, data + from, static_cast<int>(length - from));
-    if (found < 0) return length;
-    const size_t at = from + static_cast<size_t>(found);
+    const size_t at = next_place(from);
+    if (at >= length) return length;
     const void* before = memrchr(data + from, '\n', at - from);
     const size_t begin =
         before
@@ -346,6 +409,52 @@ size_t FileSearcher::first_expression_candidate(const char* data,
     from = end + 1;
   }
   return length;
+}
+
+size_t FileSearcher::candidate_tails(const char* data, size_t length) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  size_t line = 0;  // where the line at hand starts
+  // Judges the line that ends at |end| (a line end or a zero byte): the
+  // offset of a candidate in it, or length when there is none.
+  auto judge = [&](size_t end) -> size_t {
+    // A zero byte ends what the matcher sees of a line, and a long line is
+    // matched piece by piece: the automaton judges those lines whole.
+    if (p[end] == 0 || end - line > static_cast<size_t>(kLineCapacity)) {
+      return line;
+    }
+    if (filter_.ends_with_tail(p + end, end - line)) {
+      const size_t in_line =
+          dfa_.first_candidate(data + line, end + 1 - line, kLineCapacity);
+      if (in_line < end + 1 - line) return line + in_line;
+    }
+    line = end + 1;
+    return length;
+  };
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i line_feeds = _mm_set1_epi8('\n');
+  const __m128i returns = _mm_set1_epi8('\r');
+  const __m128i zeros = _mm_setzero_si128();
+  for (; i + 16 <= length; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, line_feeds), _mm_cmpeq_epi8(x, returns)),
+        _mm_cmpeq_epi8(x, zeros))));
+    while (mask != 0) {
+      const size_t found = judge(i + static_cast<size_t>(__builtin_ctz(mask)));
+      if (found < length) return found;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i < length; ++i) {
+    if (p[i] == '\n' || p[i] == '\r' || p[i] == 0) {
+      const size_t found = judge(i);
+      if (found < length) return found;
+    }
+  }
+  // The last line goes on past the block; it is read as it comes.
+  return line;
 }
 
 void format_hit_line(char* line, int length, int shown_from, int line_numbers,

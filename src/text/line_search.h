@@ -9,6 +9,7 @@
 #include "platform/read_file.h"
 #include "text/line_reader.h"
 #include "text/pattern_dfa.h"
+#include "text/pattern_filter.h"
 #include "text/phrases.h"
 #include "text/regex.h"
 
@@ -83,6 +84,13 @@ class FileSearcher {
   int find_in_block_once(int slot, const char* data, int length);
   size_t first_candidate(const char* data, size_t length);
   size_t first_expression_candidate(const char* data, size_t length);
+  // The automaton over the lines that hold the places |next_place| gives:
+  // it returns the first place at or after an offset where a match may
+  // stand, or |length| when there is none.
+  template <typename NextPlace>
+  size_t candidate_lines(const char* data, size_t length, NextPlace next_place);
+  // The automaton over the lines that end with the filter's tail.
+  size_t candidate_tails(const char* data, size_t length);
 
   const SearchPlan* plan_ = nullptr;
   int case_sensitive_ = 0;
@@ -92,6 +100,11 @@ class FileSearcher {
   PatternDfa dfa_;
   bool dfa_ready_ = false;   // dfa_ was prepared for the pattern below
   bool dfa_usable_ = false;  // and can take it
+  PatternFilter filter_;     // prepared with dfa_ when it is usable
+  // How the lines the automaton runs over are picked.
+  enum class Picking { kEveryLine, kLiteral, kLiteralInRun, kRun, kTail };
+  Picking picking_ = Picking::kEveryLine;
+  int literal_in_run_ = -1;  // offset of the required text in the run
   CompiledPattern dfa_pattern_;
   bool dfa_fold_ = false;
   char line_[kLineCapacity + 1];

@@ -227,26 +227,30 @@ TEST(FileSearcherTest, FastPathsAgreeWithThePlainDecision) {
   std::mt19937 random(31337);
   auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
   const char* const words[] = {"needle", "NeEdLe", "need", "le", "12",
-                               "345",    " ",      "x",    "ab", "user123"};
+                               "345",    " ",      "x",    "ab", "user123",
+                               "1.2",    "9.52",   "7 ",   "0.3"};
   const char* const ends[] = {"\n", "\r\n", "\r", "\n\n"};
   const char* const phrases[] = {"needle", "NEEDLE", "needle|345", "ab&12",
                                  "le n",   "x",      "user1"};
   const char* const expressions[] = {
-      ":d:d:d",     "ne+dle",      "^ab",       "[0-9]+5$", "user:d:d:d",
-      "x.*x",       "[^ ]*LE",     "2-3 ",      "dle$",     ":a:d",
-      "NEED[a-z]E", "e:  *x-:d*$", "[0-9] :n-", "a-b-1"};
-  for (int round = 0; round < 60; ++round) {
+      ":d:d:d", "ne+dle", "^ab", "[0-9]+5$", "user:d:d:d", "x.*x", "[^ ]*LE",
+      "2-3 ", "dle$", ":a:d", "NEED[a-z]E", "e:  *x-:d*$", "[0-9] :n-", "a-b-1",
+      // Runs of classes, tails at the line end, and texts inside runs.
+      ":d:d:d:d:d", "[0-9]+\\.[0-9]+2$", ":d\\.:d", "user:d+7 ", "a*:d2$"};
+  for (int round = 0; round < 200; ++round) {
     std::string data;
     for (unsigned l = 1 + pick(30); l > 0; --l) {
       const unsigned kind = pick(8);
       if (kind == 0) {  // a long line, a word near a piece boundary
         const size_t length = kLineCapacity * (1 + pick(3)) - 6 + pick(12);
         std::string line;
-        while (line.size() < length) line += words[pick(10)];
+        while (line.size() < length) line += words[pick(std::size(words))];
         data += line;
       } else {
-        for (unsigned w = pick(12); w > 0; --w) data += words[pick(10)];
-        if (pick(15) == 0) data += std::string(1, '\0') + words[pick(10)];
+        for (unsigned w = pick(12); w > 0; --w)
+          data += words[pick(std::size(words))];
+        if (pick(15) == 0)
+          data += std::string(1, '\0') + words[pick(std::size(words))];
       }
       data += ends[pick(4)];
     }

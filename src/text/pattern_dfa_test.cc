@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/out_stream.h"
+#include "text/pattern_filter.h"
 #include "text/regex.h"
 
 namespace jex {
@@ -204,6 +205,120 @@ TEST(PatternDfa, ManyStatesStayExact) {
     const size_t found = dfa.first_candidate(block.data(), block.size(), 5001);
     EXPECT_EQ(want == 1, found < block.size());
   }
+}
+
+PatternFilter filter_for(const std::string& text, bool fold,
+                         double worthwhile = 1e-3) {
+  std::vector<PatternStep> steps;
+  EXPECT_TRUE(decode_steps(compiled(fold ? upper(text) : text), &steps));
+  PatternFilter filter;
+  filter.reset(steps, fold, worthwhile);
+  return filter;
+}
+
+bool has_run_in(const PatternFilter& filter, const std::string& line) {
+  return filter.find_run(line.data(), line.size()) < line.size();
+}
+
+bool ends_with_tail(const PatternFilter& filter, const std::string& line) {
+  return filter.ends_with_tail(
+      reinterpret_cast<const unsigned char*>(line.data()) + line.size(),
+      line.size());
+}
+
+// What the filter takes from the shapes it is for, and what it leaves.
+TEST(PatternFilter, TakesRunsAndTailsEveryMatchHolds) {
+  struct Case {
+    const char* pattern;
+    bool fold;
+    const char* passes;  // holds the run, or ends with the tail
+    const char* fails;
+  };
+  const Case runs[] = {
+      {":d:d:d:d:d:d", false, "id 20261216 x", "2026-12-16 12:34:56.789"},
+      {"user[0-9][0-9][0-9]7 ", false, "GET user0127 /a", "user0128 user127 "},
+      {"user[0-9][0-9][0-9]7 ", true, "GET USER0127 /a", "user0128 "},
+      // The last byte of a repetition stands before what follows it.
+      {"x[0-9]+Q:d:d", false, "ax99Q12", "ax99 Q12"},
+      {"x-yQZ", false, "yQZ", "QZ"},
+  };
+  for (const Case& c : runs) {
+    const PatternFilter filter = filter_for(c.pattern, c.fold);
+    ASSERT_TRUE(filter.has_run()) << c.pattern;
+    EXPECT_TRUE(has_run_in(filter, c.passes)) << c.pattern;
+    EXPECT_FALSE(has_run_in(filter, c.fails)) << c.pattern;
+  }
+  EXPECT_EQ(0,
+            filter_for("user[0-9][0-9][0-9]7 ", false).literal_offset("user"));
+  EXPECT_EQ(1, filter_for("[0-9]user[0-9]", false, 2).literal_offset("user"));
+  EXPECT_EQ(-1, filter_for("[0-9]u[a-z]er", false, 2).literal_offset("user"));
+
+  const Case tails[] = {
+      {"[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+1$", false, "from 10.0.0.21",
+       "from 10.0.0.12"},
+      {"ab*c$", false, "zac", "zc"},
+      {"e:d$", true, "LINE4", "line 4"},
+  };
+  for (const Case& c : tails) {
+    const PatternFilter filter = filter_for(c.pattern, c.fold);
+    ASSERT_TRUE(filter.has_tail()) << c.pattern;
+    EXPECT_TRUE(ends_with_tail(filter, c.passes)) << c.pattern;
+    EXPECT_FALSE(ends_with_tail(filter, c.fails)) << c.pattern;
+  }
+  // Common runs, and patterns with nothing every match holds in a row.
+  for (const char* pattern : {":d:d", "a.*b", ".*", "a*", "$", "x$y", "^.e"}) {
+    const PatternFilter filter = filter_for(pattern, false);
+    EXPECT_FALSE(filter.has_run()) << pattern;
+    EXPECT_FALSE(filter.has_tail()) << pattern;
+  }
+}
+
+// Every line the model matches holds the run and ends with the tail; the
+// run is found at the first place it stands, sixteen places at a time or
+// one by one.
+TEST(PatternFilter, NeverRejectsAMatchingLine) {
+  RandomPatterns random(4242);
+  int runs = 0, tails = 0, rejected = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = random.pattern();
+    const bool fold = random.pick(2) == 1;
+    const CompiledPattern pattern = compiled(fold ? upper(text) : text);
+    // Any run at all is taken, however common.
+    const PatternFilter filter = filter_for(text, fold, 2);
+    runs += filter.has_run();
+    tails += filter.has_tail();
+    for (int j = 0; j < 6; ++j) {
+      std::string line = random.line(j < 4 ? 20 : 120);
+      for (char& c : line) {
+        if (c == '\n') c = 'q';  // a line never holds a line feed
+      }
+      const std::string model = fold ? upper(line) : line;
+      const bool match = match_line_backtracking(pattern, model.c_str());
+      const bool run = has_run_in(filter, line);
+      const bool tail = ends_with_tail(filter, line);
+      if (match) {
+        ASSERT_TRUE(!filter.has_run() || run) << text << " in '" << line << "'";
+        ASSERT_TRUE(!filter.has_tail() || tail)
+            << text << " in '" << line << "'";
+      } else {
+        rejected += (filter.has_run() && !run) || (filter.has_tail() && !tail);
+      }
+      size_t first = line.size();
+      const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+      for (size_t s = 0; s + filter.run_length() <= line.size(); ++s) {
+        if (filter.has_run() && filter.run_at(bytes + s)) {
+          first = s;
+          break;
+        }
+      }
+      ASSERT_EQ(first, filter.find_run(line.data(), line.size()))
+          << text << " in '" << line << "'";
+    }
+  }
+  // The checks were not idle.
+  EXPECT_GT(runs, 1000);
+  EXPECT_GT(tails, 200);
+  EXPECT_GT(rejected, 1000);
 }
 
 }  // namespace
