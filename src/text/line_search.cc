@@ -152,6 +152,14 @@ bool FileSearcher::decide_expression(int length, int* shown_from) {
     }
     return match_line_backtracking(p.pattern, match_copy_, shown_from) != 0;
   }
+  // A line the block scan found a match in needs only its start.
+  const MatchedLine& known = matched_line_;
+  if (known.at != nullptr && known.at == reader_.line_in_block() &&
+      known.block == reader_.block_serial() &&
+      known.length == static_cast<size_t>(length) && !reader_.line_goes_on()) {
+    *shown_from = dfa_.leftmost_start(line_, length);
+    return true;
+  }
   // The matcher reads a line up to its first zero byte.
   const void* zero = memchr(line_, '\0', static_cast<size_t>(length));
   const int visible =
@@ -402,13 +410,25 @@ size_t FileSearcher::candidate_lines(const char* data, size_t length,
     if (after == nullptr) return begin;  // the line goes on past the block
     const size_t end =
         static_cast<size_t>(static_cast<const char*>(after) - data);
-    // The line feed goes with the line, so that a match at its end shows.
-    const size_t in_line =
-        dfa_.first_candidate(data + begin, end + 1 - begin, kLineCapacity);
-    if (in_line < end + 1 - begin) return begin + in_line;
+    const size_t size = end - begin;
+    const bool plain = memchr(data + begin, '\r', size) == nullptr &&
+                       memchr(data + begin, '\0', size) == nullptr;
+    if (candidate_in_line(data + begin, size, plain)) return begin;
     from = end + 1;
   }
   return length;
+}
+
+bool FileSearcher::candidate_in_line(const char* line, size_t length,
+                                     bool plain) {
+  // The line end goes with the line, so that a match at its end shows.
+  if (dfa_.first_candidate(line, length + 1, kLineCapacity) > length) {
+    return false;
+  }
+  if (plain && length <= static_cast<size_t>(kLineCapacity)) {
+    matched_line_ = {reader_.block_serial(), line, length};
+  }
+  return true;
 }
 
 size_t FileSearcher::candidate_tails(const char* data, size_t length) {
@@ -422,10 +442,9 @@ size_t FileSearcher::candidate_tails(const char* data, size_t length) {
     if (p[end] == 0 || end - line > static_cast<size_t>(kLineCapacity)) {
       return line;
     }
-    if (filter_.ends_with_tail(p + end, end - line)) {
-      const size_t in_line =
-          dfa_.first_candidate(data + line, end + 1 - line, kLineCapacity);
-      if (in_line < end + 1 - line) return line + in_line;
+    if (filter_.ends_with_tail(p + end, end - line) &&
+        candidate_in_line(data + line, end - line, true)) {
+      return line;
     }
     line = end + 1;
     return length;

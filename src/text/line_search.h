@@ -105,6 +105,20 @@ class FileSearcher {
   enum class Picking { kEveryLine, kLiteral, kLiteralInRun, kRun, kTail };
   Picking picking_ = Picking::kEveryLine;
   int literal_in_run_ = -1;  // offset of the required text in the run
+  // A line of the block the automaton found a match in, when its bytes
+  // are the whole line the reader hands out (no carriage return, zero
+  // byte or piece boundary in it): that line is not matched again.
+  struct MatchedLine {
+    uint64_t block = 0;
+    const char* at = nullptr;
+    size_t length = 0;
+  };
+  MatchedLine matched_line_;
+  // Runs the automaton over the line of |length| bytes at |line| and the
+  // line end that follows; true when it holds a match (or may hold one),
+  // which is remembered when |plain| (the line holds no carriage return
+  // or zero byte).
+  bool candidate_in_line(const char* line, size_t length, bool plain);
   CompiledPattern dfa_pattern_;
   bool dfa_fold_ = false;
   char line_[kLineCapacity + 1];

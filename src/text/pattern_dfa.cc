@@ -275,8 +275,12 @@ int PatternDfa::leftmost_start(const char* line, int length, int start_limit) {
   if (start_limit < 0 || start_limit > length) start_limit = length;
   const auto* p = reinterpret_cast<const uint8_t*>(line);
   for (int s = 0; s < start_limit; ++s) {
-    const int kind = s == 0 ? kAnchoredAtLineStart : kAnchoredLater;
-    if (run(start_row(kind), p + s, p + length, nullptr)) return s;
+    int32_t row = start_row(s == 0 ? kAnchoredAtLineStart : kAnchoredLater);
+    // Most starts fail at their first byte: that step is taken here.
+    row = step_row(row, line_class_[p[s]]);
+    if (row == kDead) continue;
+    if (row == kMatched) return s;
+    if (run(row, p + s + 1, p + length, nullptr)) return s;
   }
   return -1;
 }

@@ -20,7 +20,8 @@ double byte_weight(int b) {
     static double w[256];
     double total = 0;
     for (int c = 0; c < 256; ++c) {
-      w[c] = std::exp2(-byte_rarity(static_cast<unsigned char>(c), false) / 5.0);
+      w[c] =
+          std::exp2(-byte_rarity(static_cast<unsigned char>(c), false) / 5.0);
       if (in_any_line(c)) total += w[c];
     }
     for (double& x : w) x /= total;
@@ -54,8 +55,8 @@ std::vector<std::pair<int, int>> ranges_of(const std::vector<bool>& set,
 
 }  // namespace
 
-void PatternFilter::reset(const std::vector<PatternStep>& steps,
-                          bool fold_case, double worthwhile) {
+void PatternFilter::reset(const std::vector<PatternStep>& steps, bool fold_case,
+                          double worthwhile) {
   run_length_ = tail_length_ = lane_count_ = 0;
   std::fill(std::begin(run_member_), std::end(run_member_), 0);
   std::fill(std::begin(tail_member_), std::end(tail_member_), 0);
@@ -239,8 +240,8 @@ size_t PatternFilter::find_run(const char* data, size_t length) const {
         __m128i in = _mm_setzero_si128();
         for (int r = 0; r < lane.ranges; ++r) {
           const __m128i t = _mm_sub_epi8(x, lane.low[r]);
-          in = _mm_or_si128(
-              in, _mm_cmpeq_epi8(_mm_min_epu8(t, lane.span[r]), t));
+          in = _mm_or_si128(in,
+                            _mm_cmpeq_epi8(_mm_min_epu8(t, lane.span[r]), t));
         }
         all = lane.negated ? _mm_andnot_si128(in, all) : _mm_and_si128(in, all);
       }
@@ -264,8 +265,9 @@ int PatternFilter::literal_offset(const std::string& literal) const {
   if (m == 0) return -1;
   for (int j = 0; j + m <= run_length_; ++j) {
     int t = 0;
-    while (t < m && run_single_[j + t] ==
-                        static_cast<int>(static_cast<unsigned char>(literal[t])))
+    while (t < m &&
+           run_single_[j + t] ==
+               static_cast<int>(static_cast<unsigned char>(literal[t])))
       ++t;
     if (t == m) return j;
   }

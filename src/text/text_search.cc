@@ -69,6 +69,8 @@ struct PendingFile {
   std::string lines;
   std::vector<size_t> line_ends;
   bool overflow = false;  // gave more than kFileOutputMax: search again
+  // Left to the main thread, to be searched as it is written out.
+  bool direct = false;
   // The place holds a unit of the run's descriptor budget for its file.
   bool holds_descriptor = false;
 };
@@ -398,9 +400,13 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     write_open_failure(s, out);
     return;
   }
-  // Opened only now, or with more hits than the window holds: searched
-  // here, from its start.
+  // Left to be searched now; or opened only now, or with more hits than
+  // the window holds: searched here, from its start.
   const bool again = f.file != nullptr && (f.open_again || f.overflow);
+  if (f.direct && !again && f.file != nullptr) {
+    search_here(s, f.file.get(), f.case_sensitive, f.line_numbers, out);
+    return;
+  }
   if (again && f.file->seek(0, SEEK_SET)) {
     search_here(s, f.file.get(), f.case_sensitive, f.line_numbers, out);
     return;
@@ -424,7 +430,7 @@ void clear_place(const TextSearchState& state, PendingFile& f) {
   f.later.dir.reset();
   f.later.file.reset();
   f.later.decode = nullptr;
-  f.own_output = f.open_again = f.overflow = false;
+  f.own_output = f.open_again = f.overflow = f.direct = false;
   f.read_error = 0;
   f.line_ends.clear();
   if (f.lines.capacity() > kKeptOutputRoom) {
@@ -486,6 +492,18 @@ void search_claimed(Impl& s, uint64_t number) REQUIRES(s.mutex) {
   mark_done(s, number);
 }
 
+// Leaves the file |number|, just claimed, to be searched as it is written
+// out (its output then needs no room of its own, however much there is),
+// and marks it done; the lock is let go meanwhile.
+void leave_for_commit(Impl& s, uint64_t number) REQUIRES(s.mutex) {
+  s.mutex.unlock();
+  PendingFile& f = place(s, number);
+  if (f.unopened) open_pending(s, f);
+  f.direct = true;
+  s.mutex.lock();
+  mark_done(s, number);
+}
+
 // A worker's job: searches the files nobody has taken, in order, until
 // there are none.
 void take_files(Impl& s) LOCKS_EXCLUDED(s.mutex) {
@@ -518,7 +536,11 @@ void finish_front(Impl& s) LOCKS_EXCLUDED(s.mutex) {
   MutexLock lock(&s.mutex);
   uint64_t number;
   while (!s.done[front % kWindowFiles] && claim_next(s, &number)) {
-    search_claimed(s, number);
+    if (number == front) {
+      leave_for_commit(s, number);
+    } else {
+      search_claimed(s, number);
+    }
   }
   await_done(s, front);
 }
