@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,11 +29,12 @@ namespace {
 // Files handed to the workers and not yet written out. Each holds an open
 // descriptor until its search ends.
 constexpr size_t kWindowFiles = 64;
-// Output a worker keeps for one file; a file that gives more is searched
-// again on the main thread when its turn comes, so memory stays bounded.
-constexpr size_t kFileOutputMax = 64 * 1024;
-// Output room a window place keeps for the next file; more is given back.
-constexpr size_t kKeptOutputRoom = 16 * 1024;
+// The output of the files searched ahead is kept in blocks of this size,
+// no more of them at once than TextSearchState::output_room holds; a file
+// whose output finds no more room is searched again on the main thread
+// when its turn comes, so memory stays bounded. Blocks written out are
+// used again.
+constexpr size_t kOutputBlock = 16 * 1024;
 // Small files wake a worker in groups, so that waking a thread does not
 // cost more than searching a file: a worker is woken once this many files
 // or bytes came in since the last time. A worker that is awake takes the
@@ -64,24 +66,91 @@ struct PendingFile {
   int line_numbers = 0;
   // Its hits go to standard output in colour.
   bool color = false;
-  // The written text of the hit lines, one after the other, and where each
-  // ends.
-  std::string lines;
+  // The written text of the hit lines, one after the other in blocks of
+  // kOutputBlock bytes, and where each ends.
+  std::vector<std::unique_ptr<char[]>> blocks;
+  size_t output_size = 0;
   std::vector<size_t> line_ends;
-  bool overflow = false;  // gave more than kFileOutputMax: search again
+  bool overflow = false;  // its output found no room: search again
   // Left to the main thread, to be searched as it is written out.
   bool direct = false;
   // The place holds a unit of the run's descriptor budget for its file.
   bool holds_descriptor = false;
 };
 
+// The blocks that hold the output of the files searched ahead: taken by
+// any thread, kept for use again when given back.
+class OutputBlocks {
+ public:
+  // A block, or null when |most| are in use.
+  std::unique_ptr<char[]> take(int64_t most) LOCKS_EXCLUDED(mutex_) {
+    MutexLock lock(&mutex_);
+    if (in_use_ >= most) return nullptr;
+    ++in_use_;
+    if (free_.empty()) return std::unique_ptr<char[]>(new char[kOutputBlock]);
+    std::unique_ptr<char[]> block = std::move(free_.back());
+    free_.pop_back();
+    return block;
+  }
+
+  void give_back(std::vector<std::unique_ptr<char[]>>* blocks)
+      LOCKS_EXCLUDED(mutex_) {
+    if (blocks->empty()) return;
+    MutexLock lock(&mutex_);
+    in_use_ -= static_cast<int64_t>(blocks->size());
+    for (auto& block : *blocks) free_.push_back(std::move(block));
+    blocks->clear();
+  }
+
+ private:
+  Mutex mutex_;
+  std::vector<std::unique_ptr<char[]>> free_ GUARDED_BY(mutex_);
+  int64_t in_use_ GUARDED_BY(mutex_) = 0;
+};
+
+// Appends |text| to the output of |f|, taking blocks as needed, while
+// no more than |most| are in use; false when there is no room for it.
+bool append_output(PendingFile& f, const std::string& text, OutputBlocks& room,
+                   int64_t most) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const size_t used = f.output_size % kOutputBlock;
+    if (used == 0 && f.output_size / kOutputBlock == f.blocks.size()) {
+      std::unique_ptr<char[]> block = room.take(most);
+      if (block == nullptr) return false;
+      f.blocks.push_back(std::move(block));
+    }
+    const size_t n = std::min(text.size() - done, kOutputBlock - used);
+    memcpy(f.blocks.back().get() + used, text.data() + done, n);
+    done += n;
+    f.output_size += n;
+  }
+  return true;
+}
+
+// Writes bytes [begin, end) of the output of |f|.
+void write_output(const PendingFile& f, size_t begin, size_t end,
+                  OutStream& out) {
+  while (begin < end) {
+    const size_t used = begin % kOutputBlock;
+    const size_t n = std::min(end - begin, kOutputBlock - used);
+    out.write(f.blocks[begin / kOutputBlock].get() + used, n);
+    begin += n;
+  }
+}
+
 // Collects the hit lines of a file on a worker, until the output that
 // would show them has failed (|cancelled|).
 class PendingSink : public LineSink {
  public:
   PendingSink(PendingFile& file, const SearchPlan& plan,
-              const std::atomic<bool>& cancelled)
-      : file_(file), plan_(plan), cancelled_(cancelled) {}
+              const std::atomic<bool>& cancelled, OutputBlocks& room,
+              int64_t room_bytes)
+      : file_(file),
+        plan_(plan),
+        cancelled_(cancelled),
+        room_(room),
+        most_blocks_(room_bytes / static_cast<int64_t>(kOutputBlock)) {}
   bool wants_misses() const override { return false; }
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override {
@@ -91,12 +160,16 @@ class PendingSink : public LineSink {
       find_hit_marks(plan_, file_.case_sensitive, line, length, shown_from,
                      &marks_);
     }
+    text_.clear();
     format_hit_line(line, length, shown_from, file_.line_numbers, line_number,
-                    &file_.lines, file_.color ? &marks_ : nullptr);
-    file_.line_ends.push_back(file_.lines.size());
-    if (file_.lines.size() <= kFileOutputMax) return true;
+                    &text_, file_.color ? &marks_ : nullptr);
+    if (append_output(file_, text_, room_, most_blocks_)) {
+      file_.line_ends.push_back(file_.output_size);
+      return true;
+    }
     file_.overflow = true;
-    file_.lines.clear();
+    room_.give_back(&file_.blocks);
+    file_.output_size = 0;
     file_.line_ends.clear();
     return false;
   }
@@ -105,7 +178,10 @@ class PendingSink : public LineSink {
   PendingFile& file_;
   const SearchPlan& plan_;
   const std::atomic<bool>& cancelled_;
+  OutputBlocks& room_;
+  const int64_t most_blocks_;
   HitMarks marks_;
+  std::string text_;  // one formatted line
 };
 
 }  // namespace
@@ -159,6 +235,7 @@ struct TextSearchState::Impl {
   bool stopped = false;
   // Tells the threads that search to give up on their files.
   std::atomic<bool> cancelled{false};
+  OutputBlocks output_blocks;
   // Where the output of the files in the window goes.
   OutStream* pending_out = nullptr;
   // Files and bytes handed in since a worker was last woken.
@@ -415,7 +492,7 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
   for (size_t end : f.line_ends) {
     count_hit(s);
     write_file_name_line(s, out);
-    out.write(f.lines.data() + begin, end - begin);
+    write_output(f, begin, end, out);
     count_page_line(s, out);
     begin = end;
   }
@@ -433,11 +510,8 @@ void clear_place(const TextSearchState& state, PendingFile& f) {
   f.own_output = f.open_again = f.overflow = f.direct = false;
   f.read_error = 0;
   f.line_ends.clear();
-  if (f.lines.capacity() > kKeptOutputRoom) {
-    std::string().swap(f.lines);
-  } else {
-    f.lines.clear();
-  }
+  state.impl->output_blocks.give_back(&f.blocks);
+  f.output_size = 0;
 }
 
 // Opens (when it came unopened) and searches a file of the window, on
@@ -447,7 +521,8 @@ void search_pending(Impl& s, PendingFile& f) {
   if (!f.opened || f.own_output || f.open_again) return;
   thread_local std::unique_ptr<FileSearcher> searcher;
   if (!searcher) searcher = std::make_unique<FileSearcher>();
-  PendingSink sink(f, s.plan, s.cancelled);
+  PendingSink sink(f, s.plan, s.cancelled, s.output_blocks,
+                   s.state->output_room);
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                    sink);
   f.read_error = f.file->error();

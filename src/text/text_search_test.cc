@@ -750,6 +750,8 @@ TEST_F(TextSearchTest, SearchAheadWritesWhatTheSequentialSearchWrites) {
         if (run >= 3) refusal = std::make_unique<ThreadRefusal>(run - 3);
         TextSearchState state;
         state.threads = run == 0 ? 1 : 3;
+        // Runs 1 and 3 keep too little output for the larger files.
+        if (run % 2 == 1) state.output_room = 64 * 1024;
         state.open_file = state_.open_file;
         if (run >= 2) state.open_later = open_later;
         state.color = color;
