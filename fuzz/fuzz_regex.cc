@@ -6,10 +6,30 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/out_stream.h"
+#include "platform/read_file.h"
+#include "text/line_search.h"
 #include "text/pattern_dfa.h"
+#include "text/pattern_filter.h"
 #include "text/regex.h"
+
+namespace {
+
+class CountingSink : public jex::LineSink {
+ public:
+  bool wants_misses() const override { return false; }
+  bool on_line(bool hit, char*, int, int64_t, int shown_from) override {
+    hits += hit;
+    first_shown = hits == 1 ? shown_from : first_shown;
+    return true;
+  }
+  int hits = 0;
+  int first_shown = -1;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
@@ -54,6 +74,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool candidate =
           dfa.first_candidate(block.data(), block.size(), 5001) < block.size();
       if (candidate != (folded == 1)) __builtin_trap();
+      // The runs and tails that pick the lines to match never pass over a
+      // matching line, however common they are.
+      std::vector<jex::PatternStep> steps;
+      if (!jex::decode_steps(compiled, &steps)) __builtin_trap();
+      for (const bool fold : {false, true}) {
+        jex::PatternFilter filter;
+        filter.reset(steps, fold, 2);
+        if ((fold ? folded : model) != 1) continue;
+        if (filter.has_run() &&
+            filter.find_run(visible.data(), visible.size()) == visible.size())
+          __builtin_trap();
+        const auto* end =
+            reinterpret_cast<const unsigned char*>(visible.data()) + length;
+        if (filter.has_tail() && !filter.ends_with_tail(end, visible.size()))
+          __builtin_trap();
+      }
+      // The whole line search, with its block scans, finds the line and
+      // where its first match starts.
+      jex::SearchPlan plan;
+      plan.regexp = 1;
+      plan.pattern = compiled;
+      plan.required = jex::required_text(compiled);
+      static jex::FileSearcher searcher;
+      CountingSink sink;
+      auto file = jex::memory_read_file(block.data(), block.size());
+      searcher.search(file.get(), plan, 1, 0, sink);
+      if (sink.hits != model) __builtin_trap();
+      if (model == 1 && length >= 80 && sink.first_shown != model_start)
+        __builtin_trap();
     }
   }
   if (matched != 0 && matched != 1) __builtin_trap();
