@@ -77,7 +77,6 @@ void FileSearcher::prepare(const SearchPlan& plan, int case_sensitive) {
   } else {
     picking_ = Picking::kEveryLine;
   }
-  if (getenv("JEX_FORCE_RUN") && filter_.has_run()) picking_ = Picking::kRun;
 }
 
 void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
