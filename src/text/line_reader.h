@@ -79,6 +79,8 @@ class LineReader {
   // |*line_number| becomes the number the line would have if it were short.
   // A search that shows few pieces looks ahead only for those.
   void settle_line_number(int64_t* line_number);
+  // Whether that was done for the line at hand.
+  bool line_number_settled() const { return line_goes_on_; }
 
   // True when the line last handed out was cut off at the capacity and
   // goes on.

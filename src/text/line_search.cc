@@ -93,13 +93,17 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
     return first_candidate(data, length);
   };
   reader_.attach(file);
-  // The number of a piece of a long line needs a look ahead to the line's
-  // end; it is worked out only for the pieces handed on, and only when
-  // numbers are shown.
+  // The number of a piece of a long line is known once the line ends: the
+  // pieces handed on wait for it, and only when there are many does the
+  // reader look ahead for it.
   reader_.set_look_ahead(false);
+  held_count_ = 0;
   int64_t line_number = 0;
-  for (;;) {
-    if (selective && !sink.wants_misses()) {
+  bool go_on = true;
+  while (go_on) {
+    // Pieces that wait for the number of their line are followed by the
+    // rest of it, so that the reader's rules end the line.
+    if (selective && !sink.wants_misses() && held_count_ == 0) {
       // Counting the line feeds passed over is the larger part of a skip;
       // it is done only when the numbers are shown.
       reader_.skip_lines_before(finder, line_numbers ? &line_number : nullptr);
@@ -109,12 +113,48 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
     if (length < 0) break;
     int shown_from = 0;
     const bool hit = decide_line(length, &shown_from);
-    if (!hit && !sink.wants_misses()) continue;
-    if (line_numbers) reader_.settle_line_number(&line_number);
-    if (!sink.on_line(hit, line_, length, line_number, shown_from)) break;
+    const bool handed_on = hit || sink.wants_misses();
+    if (line_numbers && reader_.line_goes_on() &&
+        !reader_.line_number_settled()) {
+      if (!handed_on) continue;
+      if (held_count_ < kHeldPieces) {
+        hold_piece(hit, length, shown_from);
+        continue;
+      }
+      reader_.settle_line_number(&line_number);
+    }
+    go_on = hand_on_held(sink, line_number) &&
+            (!handed_on ||
+             sink.on_line(hit, line_, length, line_number, shown_from));
   }
+  // A read error may end a long line early: its pieces keep the number
+  // they have then.
+  if (go_on) hand_on_held(sink, line_number);
+  held_count_ = 0;
   reader_.attach(nullptr);  // closing the file drops what was buffered
   reader_.read_text_line(line_, 0, &line_number);
+}
+
+void FileSearcher::hold_piece(bool hit, int length, int shown_from) {
+  if (held_.size() == held_count_) held_.emplace_back();
+  HeldPiece& piece = held_[held_count_++];
+  piece.text.assign(line_, static_cast<size_t>(length));
+  piece.hit = hit;
+  piece.shown_from = shown_from;
+}
+
+bool FileSearcher::hand_on_held(LineSink& sink, int64_t line_number) {
+  const size_t count = held_count_;
+  held_count_ = 0;
+  for (size_t i = 0; i < count; ++i) {
+    HeldPiece& piece = held_[i];
+    if (!sink.on_line(piece.hit, piece.text.data(),
+                      static_cast<int>(piece.text.size()), line_number,
+                      piece.shown_from)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool FileSearcher::decide_line(int length, int* shown_from) {

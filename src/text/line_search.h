@@ -75,6 +75,11 @@ class FileSearcher {
 
   // Work done once per search: the automaton and the block probes.
   void prepare(const SearchPlan& plan, int case_sensitive);
+  // Keeps the piece in line_ until its line number is known.
+  void hold_piece(bool hit, int length, int shown_from);
+  // Hands the pieces held on to |sink| with |line_number|; false when the
+  // sink ends the search.
+  bool hand_on_held(LineSink& sink, int64_t line_number);
   bool decide_line(int length, int* shown_from);
   bool decide_expression(int length, int* shown_from);
   // Where |phrase| (slot 0: phrase_1, 1: phrase_2) is in the current line
@@ -121,6 +126,16 @@ class FileSearcher {
   bool candidate_in_line(const char* line, size_t length, bool plain);
   CompiledPattern dfa_pattern_;
   bool dfa_fold_ = false;
+  // Pieces of a long line that wait for its number (held_count_ of the
+  // places in held_, which are used again).
+  struct HeldPiece {
+    std::string text;
+    bool hit = false;
+    int shown_from = 0;
+  };
+  static constexpr size_t kHeldPieces = 32;
+  std::vector<HeldPiece> held_;
+  size_t held_count_ = 0;
   char line_[kLineCapacity + 1];
   // The line, and for a piece that goes on the next piece behind it.
   char match_copy_[2 * kLineCapacity + 1];

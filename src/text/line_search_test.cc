@@ -220,6 +220,29 @@ TEST(FileSearcherTest, ExpressionMatchAcrossTheEndOfAPieceIsFound) {
   }
 }
 
+// The pieces of a long line carry the number the line would have if it
+// were short, however many of them are shown and however the line ends,
+// also when the line is longer than the reader's largest block.
+TEST(FileSearcherTest, ShownPiecesOfALongLineCarryItsNumber) {
+  const SearchPlan plan = phrase_plan("needle");
+  std::string piece(kLineCapacity - 6, 'a');
+  piece += "needle";
+  for (const size_t pieces : {size_t{3}, size_t{50}, size_t{440}}) {
+    for (const char* end : {"\n", "\r\n", "\r", ""}) {
+      std::string data = "first\nsecond needle\n";
+      for (size_t i = 0; i < pieces; ++i) data += piece;
+      data += end;
+      if (*end != '\0') data += "last needle\n";
+      const std::vector<Hit> got = search(data, plan, 1, 1);
+      const std::vector<Hit> want = model_search(data, plan, 1);
+      ASSERT_EQ(got.size(), want.size()) << pieces;
+      EXPECT_EQ(got, want) << pieces << " pieces, end " << strlen(end);
+      // Only a line feed counts.
+      EXPECT_EQ(strchr(end, '\n') ? 3 : 2, got[1].number);
+    }
+  }
+}
+
 // Random files with short, wide and long lines, line ends of every kind and
 // zero bytes, searched with the skips and the block scans, give the hits
 // of the plain decision on every piece.
