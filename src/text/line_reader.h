@@ -62,6 +62,9 @@ class LineReader {
   // True after the end of the stream was met, until the reset call.
   bool at_end() const { return at_end_; }
 
+  // Bytes read from the file and not yet handed out or passed over.
+  size_t unread_bytes() const { return end_ - pos_; }
+
   // Where the line last handed out stands in the bytes last shown to a
   // skip's |first_candidate|, when it was copied from there whole and the
   // block serial has not changed since; else nullptr.

@@ -80,9 +80,10 @@ void FileSearcher::prepare(const SearchPlan& plan, int case_sensitive) {
 }
 
 void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
-                          int case_sensitive, int line_numbers,
-                          LineSink& sink) {
+                          int case_sensitive, int line_numbers, LineSink& sink,
+                          int64_t line_number) {
   prepare(plan, case_sensitive);
+  resume_offset_ = -1;
   // Lines without any hit may be passed over unread when they would write
   // nothing: in plain mode with a non-empty first phrase (an empty one is
   // in every line), in expression mode when the automaton can tell which
@@ -98,7 +99,6 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   // reader look ahead for it.
   reader_.set_look_ahead(false);
   held_count_ = 0;
-  int64_t line_number = 0;
   bool go_on = true;
   while (go_on) {
     // Pieces that wait for the number of their line are followed by the
@@ -123,9 +123,15 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
       }
       reader_.settle_line_number(&line_number);
     }
-    go_on = hand_on_held(sink, line_number) &&
-            (!handed_on ||
-             sink.on_line(hit, line_, length, line_number, shown_from));
+    go_on = hand_on_held(sink, line_number);
+    if (!go_on || !handed_on) continue;
+    go_on = sink.on_line(hit, line_, length, line_number, shown_from);
+    if (!go_on && !reader_.line_goes_on()) {
+      const int64_t read = file->tell();
+      if (read >= 0) {
+        resume_offset_ = read - static_cast<int64_t>(reader_.unread_bytes());
+      }
+    }
   }
   // A read error may end a long line early: its pieces keep the number
   // they have then.
@@ -295,6 +301,26 @@ const char kFileNameColor[] = "\33[35m\33[K";
 const char kColorEnd[] = "\33[m\33[K";
 
 namespace {
+
+// Turns the control bytes in [begin, end) into '.'.
+void dot_control_bytes(char* begin, char* end) {
+  char* at = begin;
+#ifdef __SSE2__
+  const __m128i last_control = _mm_set1_epi8(31);
+  const __m128i dots = _mm_set1_epi8('.');
+  for (; at + 16 <= end; at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(x, last_control), x);
+    if (_mm_movemask_epi8(control) == 0) continue;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                     _mm_or_si128(_mm_and_si128(control, dots),
+                                  _mm_andnot_si128(control, x)));
+  }
+#endif
+  for (; at < end; ++at) {
+    if (static_cast<unsigned char>(*at) < 32) *at = '.';
+  }
+}
 
 // Adds [begin, end) to |marks|, whose places all begin at or before it.
 void add_mark(int begin, int end, HitMarks* marks) {
@@ -520,9 +546,12 @@ void format_hit_line(char* line, int length, int shown_from, int line_numbers,
                      int64_t line_number, std::string* out,
                      const HitMarks* marks) {
   // Control bytes would move the cursor; the last byte is left as it is.
-  for (int i = 0; i + 1 < length; ++i) {
-    if (static_cast<unsigned char>(line[i]) < 32) line[i] = '.';
-  }
+  // Only the part that can be shown is looked at.
+  const bool wide = length >= kWideLine;
+  const int from = wide ? shown_from : 0;
+  dot_control_bytes(
+      line + from,
+      line + std::min(length - 1, wide ? from + kShownWidth : length));
   if (line_numbers) {
     char number[32];
     const int n =

@@ -59,8 +59,16 @@ class FileSearcher {
   // A line longer than the line buffer comes in pieces, each decided on
   // its own; a piece is also a hit when a phrase, or a match of the
   // expression, starts in it and runs on into the next piece.
+  //
+  // The lines are numbered on from |line_number| (the line feeds before
+  // where the file stands).
   void search(ReadFile* file, const SearchPlan& plan, int case_sensitive,
-              int line_numbers, LineSink& sink);
+              int line_numbers, LineSink& sink, int64_t line_number = 0);
+
+  // After a search the sink ended on a whole line (no piece of a long
+  // one): the offset in the file where the next line starts, so that a
+  // search from there goes on where this one stopped; else -1.
+  int64_t resume_offset() const { return resume_offset_; }
 
  private:
   // Where the block scans last found phrase_1 (or the expression's
@@ -136,6 +144,7 @@ class FileSearcher {
   static constexpr size_t kHeldPieces = 32;
   std::vector<HeldPiece> held_;
   size_t held_count_ = 0;
+  int64_t resume_offset_ = -1;
   char line_[kLineCapacity + 1];
   // The line, and for a piece that goes on the next piece behind it.
   char match_copy_[2 * kLineCapacity + 1];
@@ -162,7 +171,8 @@ extern const char kColorEnd[];
 
 // Appends to |out| the text written for the hit line |line| (|length|
 // bytes, NUL-terminated): its control bytes but the last become '.' (in
-// |line| itself), the line number when |line_numbers| is set, then the
+// |line| itself, at least in the part shown), the line number when
+// |line_numbers| is set, then the
 // whole line when it is shorter than 80 bytes, else 78 characters from
 // |shown_from|, padded with blanks; and a line feed. With |marks|, the
 // marked bytes that are shown are put between kMatchColor and kColorEnd;

@@ -64,6 +64,7 @@ bool PatternDfa::reset(const CompiledPattern& pattern, bool fold_case) {
   max_states_ =
       std::max<size_t>(64, table_bytes_ / (sizeof(int32_t) * stride_));
   find_idle_exits();
+  find_first_bytes();
   return true;
 }
 
@@ -94,28 +95,57 @@ void PatternDfa::find_idle_exits() {
   }
 }
 
-size_t PatternDfa::next_exit(const uint8_t* p, size_t i, size_t end) const {
+namespace {
+
+// The first offset from |i| below |end| that holds one of the |count|
+// (1 to kMaxExits) bytes |wanted|, or |end|.
+size_t next_of(const uint8_t* wanted, int count, const uint8_t* p, size_t i,
+               size_t end) {
 #ifdef __SSE2__
-  __m128i wanted[kMaxExits];
-  for (int k = 0; k < exit_count_; ++k) {
-    wanted[k] = _mm_set1_epi8(static_cast<char>(exits_[k]));
+  __m128i bytes[8];
+  for (int k = 0; k < count; ++k) {
+    bytes[k] = _mm_set1_epi8(static_cast<char>(wanted[k]));
   }
   for (; i + 16 <= end; i += 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_cmpeq_epi8(x, wanted[0]);
-    for (int k = 1; k < exit_count_; ++k) {
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, wanted[k]));
+    __m128i hit = _mm_cmpeq_epi8(x, bytes[0]);
+    for (int k = 1; k < count; ++k) {
+      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, bytes[k]));
     }
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
     if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
   }
 #endif
   for (; i < end; ++i) {
-    for (int k = 0; k < exit_count_; ++k) {
-      if (p[i] == exits_[k]) return i;
+    for (int k = 0; k < count; ++k) {
+      if (p[i] == wanted[k]) return i;
     }
   }
   return end;
+}
+
+}  // namespace
+
+size_t PatternDfa::next_exit(const uint8_t* p, size_t i, size_t end) const {
+  return next_of(exits_, exit_count_, p, i, end);
+}
+
+void PatternDfa::find_first_bytes() {
+  // A match that starts after the line start takes its first byte from
+  // the state that starts there; the bytes that do not kill it can start
+  // one.
+  first_count_ = 0;
+  for (int b = 0; b < 256; ++b) {
+    const int cls = line_class_[b];
+    can_start_[b] =
+        cls >= classes_ || step_row(start_row(kAnchoredLater), cls) != kDead;
+    if (!can_start_[b]) continue;
+    if (first_count_ <= kMaxExits) {
+      if (first_count_ < kMaxExits) first_bytes_[first_count_] = b;
+      ++first_count_;
+    }
+  }
+  if (first_count_ > kMaxExits) first_count_ = 0;  // too many to look for
 }
 
 void PatternDfa::forget_states() {
@@ -275,6 +305,18 @@ int PatternDfa::leftmost_start(const char* line, int length, int start_limit) {
   if (start_limit < 0 || start_limit > length) start_limit = length;
   const auto* p = reinterpret_cast<const uint8_t*>(line);
   for (int s = 0; s < start_limit; ++s) {
+    if (s > 0) {
+      // Only a start whose first byte can begin a match is tried: a few
+      // such bytes are looked for many bytes at a time.
+      if (first_count_ > 0) {
+        s = static_cast<int>(next_of(first_bytes_, first_count_, p,
+                                     static_cast<size_t>(s),
+                                     static_cast<size_t>(start_limit)));
+        if (s == start_limit) break;
+      } else if (!can_start_[p[s]]) {
+        continue;
+      }
+    }
     int32_t row = start_row(s == 0 ? kAnchoredAtLineStart : kAnchoredLater);
     // Most starts fail at their first byte: that step is taken here.
     row = step_row(row, line_class_[p[s]]);

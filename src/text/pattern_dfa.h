@@ -80,6 +80,8 @@ class PatternDfa {
   // The first offset from |i| below |end| that holds one of exits_, or
   // |end|.
   size_t next_exit(const uint8_t* p, size_t i, size_t end) const;
+  // Fills can_start_ and first_bytes_.
+  void find_first_bytes();
   // The row of a start state, looked up once per generation.
   int32_t start_row(int kind);
   // The state with the same steps that adds no new start.
@@ -117,6 +119,11 @@ class PatternDfa {
   uint8_t exits_[kMaxExits] = {};
   int exit_count_ = 0;  // 0: the idle state is not skipped through
   uint64_t start_generation_ = static_cast<uint64_t>(-1);
+  // The bytes that can begin a match after the line start, and when they
+  // are few, those bytes (else first_count_ is 0).
+  bool can_start_[256] = {};
+  uint8_t first_bytes_[kMaxExits] = {};
+  int first_count_ = 0;
 };
 
 }  // namespace jex

@@ -71,7 +71,14 @@ struct PendingFile {
   std::vector<std::unique_ptr<char[]>> blocks;
   size_t output_size = 0;
   std::vector<size_t> line_ends;
-  bool overflow = false;  // its output found no room: search again
+  // Its output found no room. The search stopped at the line
+  // |resume_text| shows (numbered |resume_line|): when the next line starts
+  // at |resume_offset| of the file, what is kept is written out and the
+  // search goes on from there; else (-1) the file is searched again.
+  bool overflow = false;
+  std::string resume_text;
+  int64_t resume_line = 0;
+  int64_t resume_offset = -1;
   // Left to the main thread, to be searched as it is written out.
   bool direct = false;
   // The place holds a unit of the run's descriptor budget for its file.
@@ -168,9 +175,8 @@ class PendingSink : public LineSink {
       return true;
     }
     file_.overflow = true;
-    room_.give_back(&file_.blocks);
-    file_.output_size = 0;
-    file_.line_ends.clear();
+    file_.resume_text.swap(text_);
+    file_.resume_line = line_number;
     return false;
   }
 
@@ -425,9 +431,10 @@ void report_read_error(Impl& s, int err) {
 
 // Searches the file at hand on this thread, writing as it goes.
 void search_here(Impl& s, ReadFile* file, int case_sensitive, int line_numbers,
-                 OutStream& out) {
+                 OutStream& out, int64_t line_number = 0) {
   DirectSink sink(s, out, line_numbers, case_sensitive);
-  s.searcher.search(file, s.plan, case_sensitive, line_numbers, sink);
+  s.searcher.search(file, s.plan, case_sensitive, line_numbers, sink,
+                    line_number);
   if (file->error() != 0) report_read_error(s, file->error());
 }
 
@@ -478,13 +485,16 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     return;
   }
   // Left to be searched now; or opened only now, or with more hits than
-  // the window holds: searched here, from its start.
+  // the window holds: searched here, from its start or from where the
+  // search stopped.
   const bool again = f.file != nullptr && (f.open_again || f.overflow);
   if (f.direct && !again && f.file != nullptr) {
     search_here(s, f.file.get(), f.case_sensitive, f.line_numbers, out);
     return;
   }
-  if (again && f.file->seek(0, SEEK_SET)) {
+  const bool resume = f.overflow && f.file != nullptr && f.resume_offset >= 0 &&
+                      f.file->seek(f.resume_offset, SEEK_SET);
+  if (again && !resume && f.file->seek(0, SEEK_SET)) {
     search_here(s, f.file.get(), f.case_sensitive, f.line_numbers, out);
     return;
   }
@@ -495,6 +505,15 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     write_output(f, begin, end, out);
     count_page_line(s, out);
     begin = end;
+  }
+  if (resume) {
+    count_hit(s);
+    write_file_name_line(s, out);
+    out.write(f.resume_text.data(), f.resume_text.size());
+    count_page_line(s, out);
+    search_here(s, f.file.get(), f.case_sensitive, f.line_numbers, out,
+                f.resume_line);
+    return;
   }
   if (f.read_error != 0) report_read_error(s, f.read_error);
 }
@@ -508,6 +527,7 @@ void clear_place(const TextSearchState& state, PendingFile& f) {
   f.later.file.reset();
   f.later.decode = nullptr;
   f.own_output = f.open_again = f.overflow = f.direct = false;
+  f.resume_offset = -1;
   f.read_error = 0;
   f.line_ends.clear();
   state.impl->output_blocks.give_back(&f.blocks);
@@ -526,6 +546,14 @@ void search_pending(Impl& s, PendingFile& f) {
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                    sink);
   f.read_error = f.file->error();
+  if (f.overflow) {
+    f.resume_offset = searcher->resume_offset();
+    if (f.resume_offset < 0) {  // searched again from its start
+      s.output_blocks.give_back(&f.blocks);
+      f.output_size = 0;
+      f.line_ends.clear();
+    }
+  }
   if (!f.overflow) f.file.reset();  // closed here, off the main thread
 }
 
