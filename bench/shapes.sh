@@ -4,6 +4,8 @@
 #   no-literal     an expression without a literal on log lines, no hit
 #   address        an address expression anchored at the line end
 #   literal-class  a literal in every line, then classes
+#   expr-output    an expression most lines match, all of them written
+#   expr-gap       an expression with a gap, most lines matching
 #   long-*         lines of 1 MB: a phrase that is absent (with and without
 #                  line numbers, with and without case) and one that is in
 #                  every line once
@@ -58,6 +60,10 @@ shape address "'C:\\'" "'/REGEXP=[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+1\$'" /CASE --
   '[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+1$' -E "$data/logs"
 shape literal-class "'C:\\'" "'/REGEXP=user[0-9][0-9][0-9]7 '" /CASE -- \
   'user[0-9][0-9][0-9]7 ' -E "$data/logs"
+shape expr-output "'C:\\'" "'/REGEXP=took [0-9]+ ms from 1'" /CASE -- \
+  'took [0-9]+ ms from 1' -E "$data/logs"
+shape expr-gap "'C:\\'" "'/REGEXP=ERROR.*items/:d:d:d:d'" /CASE -- \
+  'ERROR.*items/[0-9][0-9][0-9][0-9]' -E "$data/logs"
 shape long-absent "'D:\\'" /TEXT=zqxjv /CASE -- zqxjv -F "$data/long"
 shape long-absent-numbers "'D:\\'" /TEXT=zqxjv /CASE /LINE# -- \
   zqxjv -Fn "$data/long"

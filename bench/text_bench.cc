@@ -1,7 +1,7 @@
 // Micro-benchmarks of the text search's inner loops, fine enough to show a
 // change of a few percent: the block scan for a phrase against memmem, the
-// expression matcher on the shapes that have no literal to skip by, and the
-// line reader on long lines. Build with -DJEX_BENCH=ON; run
+// expression matcher on the shapes that have no literal to skip by, the
+// line search over them, and the line reader on long lines. Build with -DJEX_BENCH=ON; run
 // build/jex_bench_text.
 
 #include <benchmark/benchmark.h>
@@ -14,6 +14,7 @@
 #include "platform/out_stream.h"
 #include "platform/read_file.h"
 #include "text/line_reader.h"
+#include "text/line_search.h"
 #include "text/pattern_dfa.h"
 #include "text/phrases.h"
 #include "text/regex.h"
@@ -96,6 +97,34 @@ void BM_DfaBlock(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_DfaBlock)->DenseRange(0, 2);
+
+// The whole line search over the text, as a file's search runs it: the
+// runs, tails and required texts pick the lines the automaton matches.
+void BM_SearchLines(benchmark::State& state) {
+  class Count : public LineSink {
+   public:
+    bool wants_misses() const override { return false; }
+    bool on_line(bool hit, char*, int, int64_t, int) override {
+      hits += hit;
+      return true;
+    }
+    int64_t hits = 0;
+  };
+  const std::string& text = log_text();
+  SearchPlan plan;
+  plan.regexp = 1;
+  plan.pattern = compiled(kShapes[state.range(0)]);
+  plan.required = required_text(plan.pattern);
+  FileSearcher searcher;
+  for (auto _ : state) {
+    Count sink;
+    auto file = memory_read_file(text.data(), text.size());
+    searcher.search(file.get(), plan, 1, 0, sink);
+    benchmark::DoNotOptimize(sink.hits);
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_SearchLines)->DenseRange(0, 2);
 
 // Line by line: the automaton against backtracking on the same lines.
 template <bool kBacktracking>
