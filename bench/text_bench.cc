@@ -1,8 +1,8 @@
 // Micro-benchmarks of the text search's inner loops, fine enough to show a
 // change of a few percent: the block scan for a phrase against memmem, the
 // expression matcher on the shapes that have no literal to skip by, the
-// line search over them, and the line reader on long lines. Build with -DJEX_BENCH=ON; run
-// build/jex_bench_text.
+// line search over them, and the line reader on long lines. Build with
+// -DJEX_BENCH=ON; run build/jex_bench_text.
 
 #include <benchmark/benchmark.h>
 

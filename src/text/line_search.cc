@@ -59,13 +59,20 @@ void FileSearcher::prepare(const SearchPlan& plan, int case_sensitive) {
       filter_.reset({}, nocase);
     }
   }
-  // A long required text is found fastest by the block scan; a tail is
-  // checked once per line; a run or a short text may stand anywhere in
-  // it.
+  // A long text of the run (the least likely part of every match) is found
+  // fastest by the block scan; a tail is checked once per line; a run or a
+  // short text may stand anywhere in it. In expression mode the slot of
+  // the second phrase holds the run's text.
+  int run_offset = 0;
+  run_literal_ = filter_.has_run() ? filter_.run_literal(&run_offset) : "";
+  literal_slot_ = 0;
   literal_in_run_ = filter_.literal_offset(plan.required);
   const size_t literal = plan.required.size();
-  if (literal_in_run_ >= 0 && literal >= 3) {
+  if (plan.regexp && run_literal_.size() >= 3) {
     picking_ = Picking::kLiteralInRun;
+    literal_slot_ = 1;
+    literal_in_run_ = run_offset;
+    prepare_block_probe(run_literal_.c_str(), nocase, &probes_[1]);
   } else if (filter_.has_tail()) {
     picking_ = Picking::kTail;
   } else if (literal_in_run_ >= 0) {
@@ -439,8 +446,8 @@ size_t FileSearcher::first_expression_candidate(const char* data,
         const size_t offset = static_cast<size_t>(literal_in_run_);
         const size_t run = static_cast<size_t>(filter_.run_length());
         for (size_t at = from; at < length; ++at) {
-          const int found =
-              find_in_block_once(0, data + at, static_cast<int>(length - at));
+          const int found = find_in_block_once(literal_slot_, data + at,
+                                               static_cast<int>(length - at));
           if (found < 0) return length;
           at += static_cast<size_t>(found);
           if (at < offset) continue;

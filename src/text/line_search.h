@@ -117,7 +117,11 @@ class FileSearcher {
   // How the lines the automaton runs over are picked.
   enum class Picking { kEveryLine, kLiteral, kLiteralInRun, kRun, kTail };
   Picking picking_ = Picking::kEveryLine;
-  int literal_in_run_ = -1;  // offset of the required text in the run
+  // The text the block scan looks for to pick the lines, in probes_ and
+  // block_hits_ at this slot, and its offset in the run.
+  int literal_slot_ = 0;
+  int literal_in_run_ = -1;
+  std::string run_literal_;  // the run's own text, in slot 1
   // A line of the block the automaton found a match in, when its bytes
   // are the whole line the reader hands out (no carriage return, zero
   // byte or piece boundary in it): that line is not matched again.

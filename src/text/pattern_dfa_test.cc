@@ -252,6 +252,13 @@ TEST(PatternFilter, TakesRunsAndTailsEveryMatchHolds) {
             filter_for("user[0-9][0-9][0-9]7 ", false).literal_offset("user"));
   EXPECT_EQ(1, filter_for("[0-9]user[0-9]", false, 2).literal_offset("user"));
   EXPECT_EQ(-1, filter_for("[0-9]u[a-z]er", false, 2).literal_offset("user"));
+  // The run's own text: its longest part of single bytes.
+  int offset = -1;
+  EXPECT_EQ("user",
+            filter_for("[0-9]user[0-9]", false, 2).run_literal(&offset));
+  EXPECT_EQ(1, offset);
+  EXPECT_EQ("USER", filter_for("ab[0-9]user", true, 2).run_literal(&offset));
+  EXPECT_EQ(3, offset);
 
   const Case tails[] = {
       {"[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+1$", false, "from 10.0.0.21",

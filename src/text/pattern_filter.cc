@@ -274,6 +274,25 @@ int PatternFilter::literal_offset(const std::string& literal) const {
   return -1;
 }
 
+std::string PatternFilter::run_literal(int* offset) const {
+  int best_from = 0, best_size = 0;
+  for (int j = 0; j < run_length_;) {
+    int k = j;
+    while (k < run_length_ && run_single_[k] >= 0) ++k;
+    if (k - j > best_size) {
+      best_from = j;
+      best_size = k - j;
+    }
+    j = k + 1;
+  }
+  std::string literal;
+  for (int j = best_from; j < best_from + best_size; ++j) {
+    literal += static_cast<char>(run_single_[j]);
+  }
+  *offset = best_from;
+  return literal;
+}
+
 bool PatternFilter::ends_with_tail(const unsigned char* end,
                                    size_t length) const {
   const size_t m = static_cast<size_t>(tail_length_);

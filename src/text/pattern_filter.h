@@ -44,6 +44,9 @@ class PatternFilter {
   // as bytes of its own, so that any place of the run holds it there; -1
   // when it does not.
   int literal_offset(const std::string& literal) const;
+  // The longest part of the run whose places each take one byte (in
+  // either case, when case does not matter), and its offset in the run.
+  std::string run_literal(int* offset) const;
 
   bool has_tail() const { return tail_length_ > 0; }
   // Whether the |length| bytes that end at |end| (exclusive) end with the

@@ -53,7 +53,7 @@ struct TextSearchState {
   // Bytes of output the files searched ahead may keep together; a file
   // whose output finds no room is searched again when its turn to be
   // written out comes.
-  int64_t output_room = int64_t{6} << 20;
+  int64_t output_room = int64_t{2} << 20;
   // Threads that search, the calling one included: 1 searches each file
   // when it is handed in, more search files ahead of the output; 0 or less
   // takes one per CPU. Set by the run before the first search.
