@@ -36,6 +36,8 @@ class LineReader {
  public:
   // The most the block grows to for the look-ahead of a long line.
   static constexpr size_t kLongestBlock = size_t{2} << 20;
+  // What every read of the file asks for.
+  static constexpr size_t kBlockSize = 256 * 1024;
 
   LineReader();
   LineReader(const LineReader&) = delete;
@@ -120,8 +122,6 @@ class LineReader {
   }
 
  private:
-  static constexpr size_t kBlockSize = 64 * 1024;
-
   // Makes at least one unread byte available; false at the end of the
   // stream (or after a read error).
   bool ensure_data();

@@ -193,9 +193,9 @@ TEST(LineReaderTest, CutsLinesAndCountsLineFeeds) {
 }
 
 TEST(LineReaderTest, LineEndsOnTheReadBlockBoundary) {
-  // The reader takes 64 KiB at a time: put line ends just before, on and
+  // The reader takes a block at a time: put line ends just before, on and
   // after that boundary, and let a CR LF pair straddle it.
-  const size_t block = 64 * 1024;
+  const size_t block = LineReader::kBlockSize;
   for (size_t end : {block - 2, block - 1, block, block + 1}) {
     std::string input;
     int expected_lines = 0;
@@ -353,7 +353,8 @@ TEST(LineReaderTest, WithoutLookAheadPiecesKeepTheNumberBefore) {
       {"file cannot seek", 0, INT64_MAX},
       // The look-ahead meets the read error after two blocks; the reader
       // meets it too and ends the file there, the line feed unseen.
-      {"read fails while looking ahead", 1 << 30, 2 * 64 * 1024},
+      {"read fails while looking ahead", 1 << 30,
+       2 * static_cast<int64_t>(LineReader::kBlockSize)},
   };
   for (const Case& c : cases) {
     LineReader reader;
@@ -367,7 +368,7 @@ TEST(LineReaderTest, WithoutLookAheadPiecesKeepTheNumberBefore) {
       EXPECT_EQ(numbers_of(lines), std::vector<int>(lines.size(), 0)) << c.name;
       size_t total = 0;
       for (const Line& l : lines) total += l.text.size();
-      EXPECT_EQ(total, 2 * 64 * 1024u) << c.name;
+      EXPECT_EQ(total, 2 * LineReader::kBlockSize) << c.name;
     }
   }
 }
