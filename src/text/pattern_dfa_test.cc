@@ -295,7 +295,7 @@ TEST(PatternFilter, NeverRejectsAMatchingLine) {
     runs += filter.has_run();
     tails += filter.has_tail();
     for (int j = 0; j < 6; ++j) {
-      std::string line = random.line(j < 4 ? 20 : 120);
+      std::string line = random.line(j < 4 ? 20 : 200);
       for (char& c : line) {
         if (c == '\n') c = 'q';  // a line never holds a line feed
       }

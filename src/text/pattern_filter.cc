@@ -57,7 +57,7 @@ std::vector<std::pair<int, int>> ranges_of(const std::vector<bool>& set,
 
 void PatternFilter::reset(const std::vector<PatternStep>& steps, bool fold_case,
                           double worthwhile) {
-  run_length_ = tail_length_ = lane_count_ = 0;
+  run_length_ = tail_length_ = lane_count_ = set_count_ = 0;
   std::fill(std::begin(run_member_), std::end(run_member_), 0);
   std::fill(std::begin(tail_member_), std::end(tail_member_), 0);
   auto folded = [fold_case](int b) {
@@ -200,18 +200,38 @@ void PatternFilter::choose_lanes(const std::vector<Set>& run) {
     if (ranges.size() > kMaxRanges || ranges.empty()) continue;
     Lane& lane = lanes_[lane_count_++];
     lane.offset = j;
-    lane.negated = negated;
-    lane.ranges = static_cast<int>(ranges.size());
-#ifdef __SSE2__
-    for (int r = 0; r < lane.ranges; ++r) {
-      lane.low[r] = _mm_set1_epi8(static_cast<char>(ranges[r].first));
-      lane.span[r] =
-          _mm_set1_epi8(static_cast<char>(ranges[r].second - ranges[r].first));
+    // Lanes of one set share its test.
+    lane.set = 0;
+    while (lane.set < set_count_ && (sets_[lane.set].bounds != ranges ||
+                                     sets_[lane.set].negated != negated)) {
+      ++lane.set;
     }
+    if (lane.set == set_count_) {
+      ByteSet& set = sets_[set_count_++];
+      set.bounds = ranges;
+      set.negated = negated;
+#ifdef __SSE2__
+      for (size_t r = 0; r < ranges.size(); ++r) {
+        set.low[r] = _mm_set1_epi8(static_cast<char>(ranges[r].first));
+        set.span[r] = _mm_set1_epi8(
+            static_cast<char>(ranges[r].second - ranges[r].first));
+      }
 #endif
+    }
     together *= p;
   }
 }
+
+#ifdef __SSE2__
+__m128i PatternFilter::ByteSet::members(__m128i x) const {
+  __m128i in = _mm_setzero_si128();
+  for (size_t r = 0; r < bounds.size(); ++r) {
+    const __m128i t = _mm_sub_epi8(x, low[r]);
+    in = _mm_or_si128(in, _mm_cmpeq_epi8(_mm_min_epu8(t, span[r]), t));
+  }
+  return negated ? _mm_xor_si128(in, _mm_set1_epi8(-1)) : in;
+}
+#endif
 
 bool PatternFilter::run_at(const unsigned char* at) const {
   for (int j = 0; j < run_length_; ++j) {
@@ -228,22 +248,42 @@ size_t PatternFilter::find_run(const char* data, size_t length) const {
   size_t s = 0;
 #ifdef __SSE2__
   if (lane_count_ > 0) {
-    // Sixteen starts at a time: a start passes when every lane's byte is
-    // in its lane's set; the run is then checked whole there. The loads
-    // reach at most to s + k - 1 + 15, inside the data.
+    // Forty-eight starts at a time: each set is tested once over 64 bytes,
+    // and a start passes when every lane's byte, up to 15 bytes on, is in
+    // its set; the run is then checked whole there. All 48 starts are at
+    // most length - 17, so the run fits after each.
+    for (; s + 64 <= length; s += 48) {
+      uint64_t in[kMaxLanes];
+      for (int j = 0; j < set_count_; ++j) {
+        uint64_t bits = 0;
+        for (int q = 0; q < 4; ++q) {
+          const __m128i x =
+              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + s + 16 * q));
+          bits |= static_cast<uint64_t>(static_cast<uint16_t>(
+                      _mm_movemask_epi8(sets_[j].members(x))))
+                  << (16 * q);
+        }
+        in[j] = bits;
+      }
+      uint64_t all = (uint64_t{1} << 48) - 1;
+      for (int l = 0; l < lane_count_; ++l) {
+        all &= in[lanes_[l].set] >> lanes_[l].offset;
+      }
+      while (all != 0) {
+        const size_t at = s + static_cast<size_t>(__builtin_ctzll(all));
+        if (run_at(p + at)) return at;
+        all &= all - 1;
+      }
+    }
+    // Sixteen at a time for the rest: the loads reach at most to
+    // s + k - 1 + 15, inside the data.
     for (; s + 15 <= last; s += 16) {
       __m128i all = _mm_set1_epi8(-1);
       for (int l = 0; l < lane_count_; ++l) {
         const Lane& lane = lanes_[l];
         const __m128i x = _mm_loadu_si128(
             reinterpret_cast<const __m128i*>(p + s + lane.offset));
-        __m128i in = _mm_setzero_si128();
-        for (int r = 0; r < lane.ranges; ++r) {
-          const __m128i t = _mm_sub_epi8(x, lane.low[r]);
-          in = _mm_or_si128(in,
-                            _mm_cmpeq_epi8(_mm_min_epu8(t, lane.span[r]), t));
-        }
-        all = lane.negated ? _mm_andnot_si128(in, all) : _mm_and_si128(in, all);
+        all = _mm_and_si128(all, sets_[lane.set].members(x));
       }
       unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(all));
       while (mask != 0) {

@@ -59,16 +59,23 @@ class PatternFilter {
   static constexpr int kMaxRanges = 3;
   using Set = std::vector<bool>;  // 256 entries
 
-  // One position of the run tested sixteen starts at a time: its byte is
-  // in one of |ranges| (or, |negated|, in none of them).
-  struct Lane {
-    int offset = 0;
-    int ranges = 0;
+  // A set of bytes tested sixteen at a time: a byte is in one of
+  // |ranges| (or, |negated|, in none of them).
+  struct ByteSet {
+    std::vector<std::pair<int, int>> bounds;  // the ranges, first and last
     bool negated = false;
 #ifdef __SSE2__
     __m128i low[kMaxRanges];
     __m128i span[kMaxRanges];
+    // 0xff in the bytes of |x| in the set, 0 elsewhere.
+    __m128i members(__m128i x) const;
 #endif
+  };
+  // One position of the run tested for many starts at once: its byte at
+  // |offset| is in sets_[set].
+  struct Lane {
+    int offset = 0;
+    int set = 0;
   };
 
   void choose_run(const std::vector<std::vector<Set>>& chains,
@@ -81,6 +88,8 @@ class PatternFilter {
   int run_single_[kMaxRun] = {};   // the one byte of position j, or -1
   Lane lanes_[kMaxLanes];
   int lane_count_ = 0;
+  ByteSet sets_[kMaxLanes];  // the lanes' sets, each once
+  int set_count_ = 0;
   int tail_length_ = 0;
   uint16_t tail_member_[256] = {};  // bit j: the byte may stand at j
 };
