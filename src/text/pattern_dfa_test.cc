@@ -231,22 +231,32 @@ TEST(PatternFilter, TakesRunsAndTailsEveryMatchHolds) {
   struct Case {
     const char* pattern;
     bool fold;
+    bool tail;           // what is checked: the tail, else the run
     const char* passes;  // holds the run, or ends with the tail
     const char* fails;
   };
-  const Case runs[] = {
-      {":d:d:d:d:d:d", false, "id 20261216 x", "2026-12-16 12:34:56.789"},
-      {"user[0-9][0-9][0-9]7 ", false, "GET user0127 /a", "user0128 user127 "},
-      {"user[0-9][0-9][0-9]7 ", true, "GET USER0127 /a", "user0128 "},
+  const Case cases[] = {
+      {":d:d:d:d:d:d", false, false, "id 20261216 x",
+       "2026-12-16 12:34:56.789"},
+      {"user[0-9][0-9][0-9]7 ", false, false, "GET user0127 /a",
+       "user0128 user127 "},
+      {"user[0-9][0-9][0-9]7 ", true, false, "GET USER0127 /a", "user0128 "},
       // The last byte of a repetition stands before what follows it.
-      {"x[0-9]+Q:d:d", false, "ax99Q12", "ax99 Q12"},
-      {"x-yQZ", false, "yQZ", "QZ"},
+      {"x[0-9]+Q:d:d", false, false, "ax99Q12", "ax99 Q12"},
+      {"x-yQZ", false, false, "yQZ", "QZ"},
+      {"[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+1$", false, true, "from 10.0.0.21",
+       "from 10.0.0.12"},
+      {"ab*c$", false, true, "zac", "zc"},
+      {"e:d$", true, true, "LINE4", "line 4"},
   };
-  for (const Case& c : runs) {
+  for (const Case& c : cases) {
     const PatternFilter filter = filter_for(c.pattern, c.fold);
-    ASSERT_TRUE(filter.has_run()) << c.pattern;
-    EXPECT_TRUE(has_run_in(filter, c.passes)) << c.pattern;
-    EXPECT_FALSE(has_run_in(filter, c.fails)) << c.pattern;
+    auto passes = [&](const char* line) {
+      return c.tail ? ends_with_tail(filter, line) : has_run_in(filter, line);
+    };
+    ASSERT_TRUE(c.tail ? filter.has_tail() : filter.has_run()) << c.pattern;
+    EXPECT_TRUE(passes(c.passes)) << c.pattern;
+    EXPECT_FALSE(passes(c.fails)) << c.pattern;
   }
   EXPECT_EQ(0,
             filter_for("user[0-9][0-9][0-9]7 ", false).literal_offset("user"));
@@ -260,18 +270,6 @@ TEST(PatternFilter, TakesRunsAndTailsEveryMatchHolds) {
   EXPECT_EQ("USER", filter_for("ab[0-9]user", true, 2).run_literal(&offset));
   EXPECT_EQ(3, offset);
 
-  const Case tails[] = {
-      {"[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+1$", false, "from 10.0.0.21",
-       "from 10.0.0.12"},
-      {"ab*c$", false, "zac", "zc"},
-      {"e:d$", true, "LINE4", "line 4"},
-  };
-  for (const Case& c : tails) {
-    const PatternFilter filter = filter_for(c.pattern, c.fold);
-    ASSERT_TRUE(filter.has_tail()) << c.pattern;
-    EXPECT_TRUE(ends_with_tail(filter, c.passes)) << c.pattern;
-    EXPECT_FALSE(ends_with_tail(filter, c.fails)) << c.pattern;
-  }
   // Common runs, and patterns with nothing every match holds in a row.
   for (const char* pattern : {":d:d", "a.*b", ".*", "a*", "$", "x$y", "^.e"}) {
     const PatternFilter filter = filter_for(pattern, false);

@@ -53,6 +53,16 @@ std::vector<std::pair<int, int>> ranges_of(const std::vector<bool>& set,
   return ranges;
 }
 
+// Sets bit j of member[b] for every byte b of sets[j], j below |count|.
+void fill_members(const std::vector<bool>* sets, size_t count,
+                  uint16_t* member) {
+  for (size_t j = 0; j < count; ++j) {
+    for (int b = 0; b < 256; ++b) {
+      if (sets[j][b]) member[b] |= static_cast<uint16_t>(1u << j);
+    }
+  }
+}
+
 }  // namespace
 
 void PatternFilter::reset(const std::vector<PatternStep>& steps, bool fold_case,
@@ -107,12 +117,7 @@ void PatternFilter::reset(const std::vector<PatternStep>& steps, bool fold_case,
           !chain.empty()) {
         // Every match ends at the line end with this chain's bytes.
         const size_t m = std::min(chain.size(), size_t{kMaxRun});
-        for (size_t t = 0; t < m; ++t) {
-          const Set& set = chain[chain.size() - m + t];
-          for (int b = 0; b < 256; ++b) {
-            if (set[b]) tail_member_[b] |= static_cast<uint16_t>(1u << t);
-          }
-        }
+        fill_members(chain.data() + chain.size() - m, m, tail_member_);
         tail_length_ = static_cast<int>(m);
       }
       flush();
@@ -172,10 +177,8 @@ void PatternFilter::choose_run(const std::vector<std::vector<Set>>& chains,
   const std::vector<Set> run(
       chains[best_chain].begin() + static_cast<long>(best_from),
       chains[best_chain].begin() + static_cast<long>(best_from + best_size));
+  fill_members(run.data(), run.size(), run_member_);
   for (size_t j = 0; j < run.size(); ++j) {
-    for (int b = 0; b < 256; ++b) {
-      if (run[j][b]) run_member_[b] |= static_cast<uint16_t>(1u << j);
-    }
     run_single_[j] = singles[best_chain][best_from + j];
   }
   run_length_ = static_cast<int>(run.size());

@@ -31,9 +31,9 @@ namespace {
 constexpr size_t kWindowFiles = 64;
 // The output of the files searched ahead is kept in blocks of this size,
 // no more of them at once than TextSearchState::output_room holds; a file
-// whose output finds no more room is searched again on the main thread
-// when its turn comes, so memory stays bounded. Blocks written out are
-// used again.
+// whose output finds no more room is searched on by the main thread when
+// its turn comes, so memory stays bounded. Blocks written out are used
+// again.
 constexpr size_t kOutputBlock = 16 * 1024;
 // Small files wake a worker in groups, so that waking a thread does not
 // cost more than searching a file: a worker is woken once this many files
@@ -498,19 +498,20 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     search_here(s, f.file.get(), f.case_sensitive, f.line_numbers, out);
     return;
   }
-  size_t begin = 0;
-  for (size_t end : f.line_ends) {
+  // Each hit line kept is written as the search would have written it.
+  auto write_hit = [&](auto write_text) {
     count_hit(s);
     write_file_name_line(s, out);
-    write_output(f, begin, end, out);
+    write_text();
     count_page_line(s, out);
+  };
+  size_t begin = 0;
+  for (size_t end : f.line_ends) {
+    write_hit([&] { write_output(f, begin, end, out); });
     begin = end;
   }
   if (resume) {
-    count_hit(s);
-    write_file_name_line(s, out);
-    out.write(f.resume_text.data(), f.resume_text.size());
-    count_page_line(s, out);
+    write_hit([&] { out.write(f.resume_text.data(), f.resume_text.size()); });
     search_here(s, f.file.get(), f.case_sensitive, f.line_numbers, out,
                 f.resume_line);
     return;
