@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace jex {
 namespace {
@@ -31,6 +32,7 @@ LibarchiveSource::LibarchiveSource(ReadFile* file, uint64_t start)
 LibarchiveSource::~LibarchiveSource() { archive_read_free(archive_); }
 
 bool LibarchiveSource::open(std::string* err) {
+  prepare_lha_reader();
   if (archive_ == nullptr) {
     *err = "Out of memory";
     return false;
@@ -136,6 +138,31 @@ int enable_filters(struct archive* a) {
     if (enable(a) != ARCHIVE_OK) return ARCHIVE_FATAL;
   }
   return ARCHIVE_OK;
+}
+
+void prepare_lha_reader() {
+  // libarchive builds its LHA CRC table on the first header it reads in
+  // the process, and marks it built before filling it: a second thread
+  // reading a header meanwhile checks against a half-filled table and
+  // refuses a sound member. One header read here, once, before any thread
+  // can race for it, fills the table for good.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // A level-0 archive of one stored member, "top.c", holding "x".
+    static const unsigned char kOneMember[] = {
+        0x1b, 0xd6, 0x2d, 0x6c, 0x68, 0x30, 0x2d, 0x01, 0x00, 0x00, 0x00,
+        0x01, 0x00, 0x00, 0x00, 0x00, 0x40, 0xcf, 0x3c, 0x20, 0x00, 0x05,
+        0x74, 0x6f, 0x70, 0x2e, 0x63, 0x00, 0x22, 0x78, 0x00};
+    struct archive* a = archive_read_new();
+    if (a == nullptr) return;
+    struct archive_entry* entry = nullptr;
+    if (archive_read_support_format_lha(a) == ARCHIVE_OK &&
+        archive_read_open_memory(a, kOneMember, sizeof kOneMember) ==
+            ARCHIVE_OK) {
+      archive_read_next_header(a, &entry);
+    }
+    archive_read_free(a);
+  });
 }
 
 bool entry_is_encrypted(struct archive_entry* entry) {

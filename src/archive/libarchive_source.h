@@ -94,6 +94,10 @@ class OwningEntryStream : public LibarchiveEntryStream {
 // libarchive status.
 int enable_filters(struct archive* a);
 
+// Makes libarchive's LHA reader safe to start on several threads at once;
+// LibarchiveSource::open calls it.
+void prepare_lha_reader();
+
 // Whether libarchive says the entry's data or metadata is encrypted.
 bool entry_is_encrypted(struct archive_entry* entry);
 

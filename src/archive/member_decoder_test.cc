@@ -2,9 +2,14 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "archive/decoded_stream.h"
 #include "archive/decoder_test_util.h"
@@ -267,6 +272,51 @@ TEST(LzhMemberTest, NoHeaderAtTheOffsetIsRefused) {
   std::string err;
   EXPECT_EQ(nullptr, open_lzh_member(in_memory(lzh), 7, 16, &err));
   EXPECT_FALSE(err.empty());
+}
+
+// The first members a process decodes may be decoded on several threads at
+// once (the search ahead): each must decode as it does alone. Every round
+// is a fresh process, so whatever a decoder sets up on first use is set up
+// under that race again.
+TEST(LzhMemberTest, FirstDecodesOnManyThreadsAtOnceAgree) {
+  // Level 2: the headers carry a CRC of their own.
+  const std::string lzh = read_fixture("level2.lzh");
+  const auto members = lzh_members(lzh);
+  ASSERT_EQ(5u, members.size());
+  const std::string expected[] = {"x", "", "Hello, archive.\n", "",
+                                  std::string(1000, 'a')};
+  constexpr int kRounds = 60;
+  constexpr int kThreads = 8;
+  int wrong_rounds = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+      std::atomic<bool> go{false};
+      std::atomic<int> wrong{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          while (!go.load()) {
+          }
+          const size_t i = static_cast<size_t>(t) % members.size();
+          std::string err;
+          auto stream = open_lzh_member(in_memory(lzh), members[i].offset,
+                                        members[i].size, &err);
+          if (stream == nullptr || drain(stream.get()).bytes != expected[i]) {
+            ++wrong;
+          }
+        });
+      }
+      go.store(true);
+      for (auto& thread : threads) thread.join();
+      _exit(wrong.load() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++wrong_rounds;
+  }
+  EXPECT_EQ(0, wrong_rounds) << "rounds with a member lost, of " << kRounds;
 }
 
 }  // namespace
