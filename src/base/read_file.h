@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace jex {
 
@@ -26,6 +27,11 @@ class ReadFile {
   virtual int64_t tell() const = 0;
   // The size of the file when it was opened; -1 when not known.
   virtual int64_t size() const { return -1; }
+  // Another reader of the same open file, with a position of its own that
+  // starts at 0, which keeps the file open for as long as it lives: no new
+  // descriptor, and no second lookup of a name that may have changed
+  // meanwhile. Null for a file that cannot be shared.
+  virtual std::unique_ptr<ReadFile> share() const { return nullptr; }
   // Device and inode of the open file, taken when it was opened; false for
   // a file that has none.
   virtual bool identity(uint64_t* device, uint64_t* inode) const {

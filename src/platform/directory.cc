@@ -414,9 +414,60 @@ void DirectorySearch::close() {
   inode_ = 0;
 }
 
+namespace {
+
+// A file that holds a unit of the budget for its descriptor: the unit goes
+// back when the last reader sharing the descriptor is gone.
+class BudgetedFile : public ReadFile {
+ public:
+  BudgetedFile(std::unique_ptr<ReadFile> file, std::shared_ptr<void> unit)
+      : file_(std::move(file)), unit_(std::move(unit)) {}
+  int64_t read(void* buffer, size_t n) override {
+    return file_->read(buffer, n);
+  }
+  int error() const override { return file_->error(); }
+  bool seek(int64_t offset, int whence) override {
+    return file_->seek(offset, whence);
+  }
+  int64_t tell() const override { return file_->tell(); }
+  int64_t size() const override { return file_->size(); }
+  std::unique_ptr<ReadFile> share() const override {
+    std::unique_ptr<ReadFile> reader = file_->share();
+    if (reader == nullptr) return nullptr;
+    return std::make_unique<BudgetedFile>(std::move(reader), unit_);
+  }
+  bool identity(uint64_t* device, uint64_t* inode) const override {
+    return file_->identity(device, inode);
+  }
+
+ private:
+  std::unique_ptr<ReadFile> file_;
+  std::shared_ptr<void> unit_;
+};
+
+}  // namespace
+
 std::unique_ptr<ReadFile> DirectorySearch::open_file(const char* name) const {
-  if (fd_ < 0) return nullptr;
-  return calls_->open_file_at(fd_, name);
+  if (fd_ < 0) {
+    errno = EBADF;
+    return nullptr;
+  }
+  if (budget_ == nullptr) return calls_->open_file_at(fd_, name);
+  if (!budget_->acquire()) {
+    errno = EMFILE;
+    return nullptr;
+  }
+  std::unique_ptr<ReadFile> file = calls_->open_file_at(fd_, name);
+  if (file == nullptr) {
+    const int err = errno;
+    budget_->release();
+    errno = err;
+    return nullptr;
+  }
+  DescriptorBudget* budget = budget_;
+  return std::make_unique<BudgetedFile>(
+      std::move(file),
+      std::shared_ptr<void>(nullptr, [budget](void*) { budget->release(); }));
 }
 
 int DirectorySearch::take_descriptor(int dir_fd, const char* name,

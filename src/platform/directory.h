@@ -97,7 +97,10 @@ class DirectorySearch : public FactLoader {
     wish_ = wish;
   }
 
-  // Opens the file |name| of this directory for reading (archives).
+  // Opens the file |name| of this directory for reading (archives), with a
+  // unit of the budget that goes back when the file and every reader
+  // sharing it are gone. Null with errno set (EMFILE when the budget is
+  // spent).
   std::unique_ptr<ReadFile> open_file(const char* name) const;
   int fd() const { return fd_; }
   // A new descriptor of this directory, owned by the caller, so that its

@@ -7,28 +7,46 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace jex {
 namespace {
 
-// A regular file on a descriptor that this object owns.
+// A descriptor of a regular file, closed when the last reader of it goes.
+struct OpenFile {
+  OpenFile(int fd, const struct stat& st)
+      : fd(fd), size(st.st_size), device(st.st_dev), inode(st.st_ino) {}
+  ~OpenFile() { ::close(fd); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  const int fd;
+  const int64_t size;  // when opened
+  const uint64_t device;
+  const uint64_t inode;
+};
+
+// A reader of a regular file with a position of its own: every read says
+// where it reads, so that readers sharing the descriptor never move each
+// other.
 class PosixReadFile : public ReadFile {
  public:
-  PosixReadFile(int fd, const struct stat& st)
-      : fd_(fd), size_(st.st_size), device_(st.st_dev), inode_(st.st_ino) {}
-  ~PosixReadFile() override { ::close(fd_); }
+  explicit PosixReadFile(std::shared_ptr<const OpenFile> file)
+      : file_(std::move(file)) {}
 
   int64_t read(void* buffer, size_t n) override {
+    const int64_t size = file_->size;
     // The read that would only report the end is saved.
-    if (size_ > 0) {
-      if (position_ >= size_) return 0;
-      if (static_cast<uint64_t>(size_ - position_) < n) {
-        n = static_cast<size_t>(size_ - position_);
+    if (size > 0) {
+      if (position_ >= size) return 0;
+      if (static_cast<uint64_t>(size - position_) < n) {
+        n = static_cast<size_t>(size - position_);
       }
     }
     for (;;) {
-      ssize_t got = ::read(fd_, buffer, n);
+      ssize_t got = ::pread(file_->fd, buffer, n, position_);
       if (got >= 0) {
         position_ += got;
         return got;
@@ -43,27 +61,38 @@ class PosixReadFile : public ReadFile {
   int error() const override { return error_; }
 
   bool seek(int64_t offset, int whence) override {
-    off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    if (result < 0) return false;  // lseek leaves the position on failure
-    position_ = result;
+    int64_t base = 0;
+    if (whence == SEEK_CUR) {
+      base = position_;
+    } else if (whence == SEEK_END) {
+      struct stat st;
+      if (fstat(file_->fd, &st) != 0) return false;
+      base = st.st_size;
+    } else if (whence != SEEK_SET) {
+      return false;
+    }
+    if (offset > 0 && offset > INT64_MAX - base) return false;
+    if (base + offset < 0) return false;
+    position_ = base + offset;
     return true;
   }
 
   int64_t tell() const override { return position_; }
 
-  int64_t size() const override { return size_; }
+  int64_t size() const override { return file_->size; }
+
+  std::unique_ptr<ReadFile> share() const override {
+    return std::make_unique<PosixReadFile>(file_);
+  }
 
   bool identity(uint64_t* device, uint64_t* inode) const override {
-    *device = device_;
-    *inode = inode_;
+    *device = file_->device;
+    *inode = file_->inode;
     return true;
   }
 
  private:
-  int fd_;
-  int64_t size_;  // when opened
-  uint64_t device_;
-  uint64_t inode_;
+  std::shared_ptr<const OpenFile> file_;
   int64_t position_ = 0;
   int error_ = 0;  // errno of the last read that failed
 };
@@ -72,15 +101,18 @@ class PosixReadFile : public ReadFile {
 class MemoryReadFile : public ReadFile {
  public:
   MemoryReadFile(const void* data, size_t size)
-      : bytes_(static_cast<const char*>(data),
-               static_cast<const char*>(data) + size) {}
+      : bytes_(std::make_shared<const std::vector<char>>(
+            static_cast<const char*>(data),
+            static_cast<const char*>(data) + size)) {}
+  explicit MemoryReadFile(std::shared_ptr<const std::vector<char>> bytes)
+      : bytes_(std::move(bytes)) {}
 
   int64_t read(void* buffer, size_t n) override {
-    int64_t size = static_cast<int64_t>(bytes_.size());
+    int64_t size = static_cast<int64_t>(bytes_->size());
     if (position_ >= size) return 0;
     size_t count = static_cast<size_t>(size - position_);
     if (n < count) count = n;
-    memcpy(buffer, bytes_.data() + position_, count);
+    memcpy(buffer, bytes_->data() + position_, count);
     position_ += static_cast<int64_t>(count);
     return static_cast<int64_t>(count);
   }
@@ -90,7 +122,7 @@ class MemoryReadFile : public ReadFile {
     if (whence == SEEK_CUR) {
       base = position_;
     } else if (whence == SEEK_END) {
-      base = static_cast<int64_t>(bytes_.size());
+      base = static_cast<int64_t>(bytes_->size());
     } else if (whence != SEEK_SET) {
       return false;
     }
@@ -104,10 +136,14 @@ class MemoryReadFile : public ReadFile {
 
   int64_t tell() const override { return position_; }
 
-  int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
+  int64_t size() const override { return static_cast<int64_t>(bytes_->size()); }
+
+  std::unique_ptr<ReadFile> share() const override {
+    return std::make_unique<MemoryReadFile>(bytes_);
+  }
 
  private:
-  std::vector<char> bytes_;
+  std::shared_ptr<const std::vector<char>> bytes_;
   int64_t position_ = 0;
 };
 
@@ -117,11 +153,18 @@ class MemoryReadFile : public ReadFile {
 std::unique_ptr<ReadFile> adopt_regular(int fd) {
   if (fd < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    const int err = errno;
     ::close(fd);
+    errno = err;
     return nullptr;
   }
-  return std::make_unique<PosixReadFile>(fd, st);
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = 0;  // no failure: it names no file whose bytes could be read
+    return nullptr;
+  }
+  return std::make_unique<PosixReadFile>(std::make_shared<OpenFile>(fd, st));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 namespace jex {
 
 // Opens |native_path| for reading. Only regular files open: a directory, a
-// device, a FIFO or a socket gives nullptr, and opening never blocks.
+// device, a FIFO or a socket gives nullptr with errno 0, and opening never
+// blocks; a failure gives nullptr with errno set.
 // Symbolic links are followed here (the file is named by the user's path).
 // The file is read up to the size it had when it opened: once the position
 // reaches that size, read gives 0 without asking the system again (a file

@@ -94,6 +94,39 @@ TEST_F(ReadFileTest, OpenAtDoesNotFollowAFinalLink) {
   close(dir_fd);
 }
 
+// A shared reader reads the same open file from its own position, and
+// keeps it open when the first reader is gone and its name is taken away:
+// an archive whose members are searched later is never looked up again.
+TEST_F(ReadFileTest, SharedReadersKeepTheirOwnPositionAndTheFile) {
+  const std::string path = write("arc.bin", "0123456789");
+  auto first = open_read_file(path);
+  ASSERT_NE(nullptr, first);
+  char buf[16];
+  ASSERT_EQ(3, first->read(buf, 3));
+  auto second = first->share();
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(0, second->tell());
+  ASSERT_EQ(5, second->read(buf, 5));
+  EXPECT_EQ("01234", std::string(buf, 5));
+  ASSERT_EQ(2, first->read(buf, 2));
+  EXPECT_EQ("34", std::string(buf, 2));
+  uint64_t device = 0, inode = 0, device2 = 0, inode2 = 0;
+  ASSERT_TRUE(first->identity(&device, &inode));
+  ASSERT_TRUE(second->identity(&device2, &inode2));
+  EXPECT_EQ(inode, inode2);
+
+  first.reset();
+  ASSERT_EQ(0, unlink(path.c_str()));
+  EXPECT_EQ(10, second->size());
+  ASSERT_EQ(5, second->read(buf, sizeof(buf)));
+  EXPECT_EQ("56789", std::string(buf, 5));
+  auto third = second->share();
+  second.reset();
+  ASSERT_NE(nullptr, third);
+  ASSERT_EQ(10, third->read(buf, sizeof(buf)));
+  EXPECT_EQ("0123456789", std::string(buf, 10));
+}
+
 TEST(MemoryReadFileTest, ReadsACopyAndHonoursSeekRules) {
   std::string data = "hello";
   auto f = memory_read_file(data.data(), data.size());
