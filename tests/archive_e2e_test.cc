@@ -417,7 +417,14 @@ TEST(ArchiveE2E, TextSearchReadsTheMembersOfEveryArchive) {
   const Args args = {"/IC", "/NOLIST", "/TEXT=Hello", "C:\\ARC\\*.TXT"};
   RunOptions one = utc0();
   one.env.push_back("JEX_THREADS=1");
-  const RunResult r = run_ok(fx, args, one);
+  const RunResult r = run_jex(fx, args, one);
+  // The encrypted member could not be searched: said with its reason, and
+  // the run ends with an error status.
+  EXPECT_EQ(2, r.status);
+  EXPECT_NE(std::string::npos,
+            r.err.find("Error opening C:\\ARC\\ENCRYPTED.ZIP\\\\README.TXT: "
+                       "Encrypted member\r\n"))
+      << r.err;
   EXPECT_EQ(
       sorted_lines(Lines{
           "Searching for [Hello] ",
@@ -437,7 +444,9 @@ TEST(ArchiveE2E, TextSearchReadsTheMembersOfEveryArchive) {
   for (const char* threads : {"JEX_THREADS=2", "JEX_THREADS=4"}) {
     RunOptions many = utc0();
     many.env.push_back(threads);
-    EXPECT_EQ(r.out, run_ok(fx, args, many).out) << threads;
+    const RunResult other = run_jex(fx, args, many);
+    EXPECT_EQ(r.out, other.out) << threads;
+    EXPECT_EQ(2, other.status) << threads;
   }
 }
 
@@ -495,8 +504,8 @@ TEST(ArchiveE2E, MembersOfOneNameAreReadFromTheirOwnPlace) {
         "Searching for [first] OR [second]\n"
         "***FILE-NAME: C:\\TWO.ZIP\\\\A.TXT\nfirst\n"
         "***FILE-NAME: C:\\TWO.ZIP\\\\A.TXT\nsecond\n"
-        // Files are counted where the path of the hits changes.
-        "2 hits found in 1 files.\n",
+        // Each member with hits counts, whatever name it shows.
+        "2 hits found in 2 files.\n",
         r.out)
         << threads;
   }

@@ -188,7 +188,9 @@ TEST(TextE2E, ExpressionsAndTheirErrors) {
        "grep: Unknown : type, pattern is\"A:X\"\n"},
   };
   for (const auto& row : rows) {
-    RunResult r = run_ok(fx, row.args);
+    RunResult r = run_jex(fx, row.args);
+    // A pattern that does not compile ends the run with an error status.
+    EXPECT_EQ(row.err_line.empty() ? 0 : 2, r.status) << label_of(row.args);
     EXPECT_EQ(row.out, r.out) << label_of(row.args);
     if (row.err_line.empty()) {
       EXPECT_EQ(std::string::npos, r.err.find("grep:")) << r.err;
@@ -202,7 +204,9 @@ TEST(TextE2E, ExpressionsAndTheirErrors) {
 TEST(TextE2E, AFailedPatternSearchesNoLaterFile) {
   Fixture fx;
   build_files(fx);
-  RunResult r = run_ok(fx, {"/REGEXP=[", "C:\\[LF.TXT,ESC.TXT,CR.TXT]"});
+  RunResult r = run_jex(fx, {"/REGEXP=[", "C:\\[LF.TXT,ESC.TXT,CR.TXT]"});
+  // A script can tell a pattern that does not compile from no match.
+  EXPECT_EQ(2, r.status);
   // The pattern is compiled once, and nothing is matched.
   EXPECT_EQ(1u, count_of(r.out, "pattern:[\n")) << r.out;
   EXPECT_EQ(std::string::npos, r.out.find("FILE-NAME")) << r.out;
@@ -622,11 +626,40 @@ TEST(TextE2E, LongSearchTextsAreUsedWhole) {
     }
   }
   // An expression too large for the compiled program is said to be so,
-  // never cut to fit.
-  RunResult r = run_ok(fx, {"/REGEXP=" + phrase + "q", "C:\\A.TXT"});
+  // never cut to fit, and the run ends with an error status.
+  RunResult r = run_jex(fx, {"/REGEXP=" + phrase + "q", "C:\\A.TXT"});
+  EXPECT_EQ(2, r.status);
   EXPECT_NE(std::string::npos, r.err.find("Pattern too complex\n")) << r.err;
   EXPECT_NE(std::string::npos, r.out.find("Error compiling pattern.\n"))
       << r.out;
 }
 
+}  // namespace jex_test
+
+namespace jex_test {
+namespace {
+
+// Files are counted one by one, whatever name the summary's path shows:
+// two files whose names differ only in case are two files, shown in the
+// listing's upper case or in their own.
+TEST(TextE2E, EveryFileWithHitsCountsOnce) {
+  Fixture fx;
+  fx.file("DOCS/note.txt", "a hit\nanother hit\n");
+  fx.file("DOCS/NOTE.txt", "a hit\n");
+  fx.file("DOCS/none.txt", "nothing\n");
+  for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=2"}) {
+    for (const char* native : {"", "--native"}) {
+      RunOptions options;
+      options.env = {threads};
+      Args args = {"/TEXT=hit", "C:\\DOCS\\*.TXT"};
+      if (*native != '\0') args.push_back(native);
+      const RunResult r = run_ok(fx, args, options);
+      EXPECT_NE(std::string::npos, r.out.find("\n3 hits found in 2 files.\n"))
+          << threads << " " << native << "\n"
+          << r.out;
+    }
+  }
+}
+
+}  // namespace
 }  // namespace jex_test

@@ -38,15 +38,15 @@ int64_t open_descriptors(int64_t limit) {
   return count;
 }
 
-int64_t DescriptorBudget::free_units(int64_t reserve, int64_t fewest) {
+int64_t DescriptorBudget::free_units(int64_t reserve) {
   struct rlimit limit;
   int64_t most = kMostUnits;
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
       limit.rlim_cur != RLIM_INFINITY) {
     most = std::min<int64_t>(most, static_cast<int64_t>(limit.rlim_cur));
   }
-  const int64_t free = most - open_descriptors(most) - reserve;
-  return std::max(free, fewest);
+  const int64_t free = most - open_descriptors(most);
+  return std::max<int64_t>(free - std::min(reserve, free / 4), 1);
 }
 
 }  // namespace jex

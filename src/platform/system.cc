@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <malloc.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -203,7 +205,31 @@ uint64_t open_file_limit() {
   return static_cast<uint64_t>(limit.rlim_cur);
 }
 
+namespace {
+
+// Under a limit of address space, threads must not spend it on reserves
+// they never use: each arena of the allocator reserves 64 MB of it, and
+// each thread's stack takes what the stack limit says (8 MB as a rule).
+// All threads then share one arena, and a thread's stack is 1 MB (the
+// search needs no deep recursion).
+void fit_address_space_limit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return;
+  }
+  mallopt(M_ARENA_MAX, 1);
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return;
+  if (pthread_attr_setstacksize(&attr, size_t{1} << 20) == 0) {
+    pthread_setattr_default_np(&attr);
+  }
+  pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
 void prepare_process() {
+  fit_address_space_limit();
   // A standard stream that is closed would hand its number to the next
   // file opened, and console lines would land in that file.
   for (int fd = 0; fd <= 2; ++fd) {

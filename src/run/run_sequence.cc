@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,9 @@ namespace {
 
 constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
 
-// Descriptors kept out of the budget of the walk and the text search, and
-// the fewest the budget gets whatever the limit.
+// Descriptors kept out of the budget of the walk and the text search when
+// enough are free.
 constexpr int64_t kReservedDescriptors = 16;
-constexpr int64_t kFewestDescriptors = 8;
 
 // Everything the run owns. One object lives from start-up to the exit.
 struct Run {
@@ -130,7 +130,7 @@ void wire_streams(Run& run) {
   // descriptors that are free now, less a few for the listing file, the
   // terminal and the archive being listed.
   run.budget = std::make_unique<DescriptorBudget>(
-      DescriptorBudget::free_units(kReservedDescriptors, kFewestDescriptors));
+      DescriptorBudget::free_units(kReservedDescriptors));
   run.ctx.budget = run.budget.get();
   run.text.budget = run.budget.get();
   add_own_output(run.text, STDOUT_FILENO);
@@ -144,16 +144,10 @@ void wire_streams(Run& run) {
   run.source = std::make_unique<EntrySource>(run.ctx);
   EntrySource* source = run.source.get();
   TextSearchState* text = &run.text;
-  run.text.open_file = [source](const char* path) {
-    return source->open(path);
-  };
-  run.text.open_later = [source, text](const char* path,
+  run.text.open_later = [source, text](const char* path, bool now,
                                        TextSearchState::LaterFile* later) {
-    return source->open_later(path, later,
+    return source->open_later(path, now, later,
                               [text] { drain_text_search(*text); });
-  };
-  run.text.search_now = [source](const char* path) {
-    return source->must_search_now(path);
   };
   watch_output(run, run.std_out, "standard output");
   run.ctx.settings = &run.s;
@@ -489,17 +483,26 @@ int jex_main(int argc, char** argv) {
   auto run = std::make_unique<Run>();
   start_up(*run, argc > 0 ? argv[0] : "");
   wire_streams(*run);
-  if (argc < 2) {
-    show_usage();
-  } else {
-    CommandLine line(argc, argv);
-    search(*run, line);
-    finish(*run);
+  try {
+    if (argc < 2) {
+      show_usage();
+    } else {
+      CommandLine line(argc, argv);
+      search(*run, line);
+      finish(*run);
+    }
+  } catch (const std::bad_alloc&) {
+    // Whatever was written so far goes out; the run ends in order.
+    run->std_out.flush();
+    console_attach_listing(nullptr);
+    console_print("Out of memory: the run stops here.\r\n");
+    return 2;
   }
   run->std_out.flush();
   console_attach_listing(nullptr);
-  return run->write_failed || run->text.read_failed || run->s.start_missing ? 2
-                                                                            : 0;
+  const bool failed = run->write_failed || run->text.read_failed ||
+                      run->s.start_missing || run->budget->exhausted();
+  return failed ? 2 : 0;
 }
 
 }  // namespace jex

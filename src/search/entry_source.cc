@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -16,24 +17,30 @@
 namespace jex {
 namespace {
 
-// The decoded content of a member of an archive that opens its members at
-// their place. Going back to the start decodes the member anew from a new
-// opening of the archive, so the content can be read twice.
-class MemberFile : public ReadFile {
+// Content decoded from a file that can be read again: a member of an
+// archive that opens its members at their place, or a compressed file.
+// Going back decodes anew from another reader of the same file and reads
+// up to the place asked for, so the content can be read twice and a
+// search can go on from any line.
+class RedecodedFile : public ReadFile {
  public:
-  MemberFile(const ArchiveFormat* format, FileEntry member,
-             std::shared_ptr<const int> dir, std::string archive_name)
-      : format_(format),
-        member_(std::move(member)),
-        dir_(std::move(dir)),
-        archive_name_(std::move(archive_name)) {}
+  using Decode = std::function<std::unique_ptr<ReadFile>(
+      std::unique_ptr<ReadFile>, std::string* err)>;
 
-  // Starts on |archive|, just opened; false when the member cannot be
-  // decoded.
-  bool start(std::unique_ptr<ReadFile> archive) {
-    std::string err;
-    stream_ = format_->open_member(std::move(archive), member_, &err);
+  RedecodedFile(std::unique_ptr<ReadFile> source, Decode decode)
+      : source_(std::move(source)), decode_(std::move(decode)) {}
+
+  // Starts decoding from the start; false, with |err| filled, when the
+  // content cannot be decoded.
+  bool start(std::string* err) {
     position_ = 0;
+    stream_.reset();
+    std::unique_ptr<ReadFile> reader = source_->share();
+    if (reader == nullptr) {
+      *err = "The file cannot be read again";
+      return false;
+    }
+    stream_ = decode_(std::move(reader), err);
     return stream_ != nullptr;
   }
 
@@ -47,24 +54,51 @@ class MemberFile : public ReadFile {
     return stream_ != nullptr ? stream_->error() : EIO;
   }
   bool seek(int64_t offset, int whence) override {
-    if (offset == 0 && whence == SEEK_SET) {
-      if (position_ == 0 && stream_ != nullptr) return true;
-      if (dir_ == nullptr) return false;  // the archive cannot be reopened
-      return start(
-          open_read_file_at(dir_ ? *dir_ : AT_FDCWD, archive_name_.c_str()));
+    if (whence == SEEK_CUR) {
+      offset += position_;
+    } else if (whence != SEEK_SET) {
+      return false;
     }
-    return stream_ != nullptr && stream_->seek(offset, whence);
+    if (offset < 0) return false;
+    if (offset == position_ && stream_ != nullptr) return true;
+    if (offset < position_ || stream_ == nullptr) {
+      std::string err;
+      if (!start(&err)) return false;
+    }
+    return skip_to(offset);
   }
   int64_t tell() const override { return position_; }
+  int64_t size() const override {
+    return stream_ != nullptr ? stream_->size() : -1;
+  }
 
  private:
-  const ArchiveFormat* format_;
-  FileEntry member_;
-  std::shared_ptr<const int> dir_;  // null: the member is read once
-  std::string archive_name_;
+  // Reads on to |offset|; false when the content ends or fails before it.
+  bool skip_to(int64_t offset) {
+    char buffer[16 * 1024];
+    while (position_ < offset) {
+      const size_t n = static_cast<size_t>(
+          std::min<int64_t>(offset - position_, sizeof buffer));
+      if (read(buffer, n) <= 0) return false;
+    }
+    return true;
+  }
+
+  std::unique_ptr<ReadFile> source_;  // shared again for each decoding
+  Decode decode_;
   std::unique_ptr<ReadFile> stream_;
   int64_t position_ = 0;
 };
+
+// Decodes |source| with |decode| in a form that can go back.
+std::unique_ptr<ReadFile> redecoded(std::unique_ptr<ReadFile> source,
+                                    RedecodedFile::Decode decode,
+                                    std::string* err) {
+  auto file =
+      std::make_unique<RedecodedFile>(std::move(source), std::move(decode));
+  if (!file->start(err)) return nullptr;
+  return file;
+}
 
 // The member facts a decoder needs, without what belongs to the walk.
 FileEntry member_facts(const FileEntry& member) {
@@ -76,97 +110,96 @@ FileEntry member_facts(const FileEntry& member) {
   return facts;
 }
 
-std::unique_ptr<ReadFile> decompressed(std::unique_ptr<ReadFile> file) {
-  std::string err;
-  return open_decompressed(std::move(file), &err);
+std::unique_ptr<ReadFile> decompressed(std::unique_ptr<ReadFile> file,
+                                       std::string* err) {
+  return redecoded(std::move(file), open_decompressed, err);
+}
+
+void clear_later(TextSearchState::LaterFile* later) {
+  later->dir.reset();
+  later->name.clear();
+  later->file.reset();
+  later->decode = nullptr;
+  later->now = false;
+  later->error.clear();
 }
 
 }  // namespace
 
-bool EntrySource::must_search_now(const char*) const {
-  return ctx_.open_member != nullptr &&
-         !ctx_.open_format->opens_members_at_their_place();
+bool EntrySource::member_content(const FileEntry& member,
+                                 TextSearchState::LaterFile* later) const {
+  // A directory member names no text, as a directory does not.
+  if ((member.attributes & kAttrDirectory) != 0) return false;
+  const ArchiveFormat* format = ctx_.open_format;
+  if (!format->opens_members_at_their_place()) {
+    if (member.member_content == nullptr) {
+      later->error = "The member cannot be decoded";
+      return false;
+    }
+    later->file = std::make_unique<ForwardingReadFile>(member.member_content);
+    later->now = true;
+    return true;
+  }
+  if (ctx_.open_archive != nullptr) later->file = ctx_.open_archive->share();
+  if (later->file == nullptr) {
+    later->error = "The archive is not open";
+    return false;
+  }
+  later->decode = [format, facts = member_facts(member)](
+                      std::unique_ptr<ReadFile> archive, std::string* err) {
+    return redecoded(
+        std::move(archive),
+        [format, facts](std::unique_ptr<ReadFile> reader, std::string* e) {
+          return format->open_member(std::move(reader), facts, e);
+        },
+        err);
+  };
+  return true;
 }
 
-std::unique_ptr<ReadFile> EntrySource::open(const char* path) {
-  if (ctx_.open_member != nullptr) {
-    const FileEntry& member = *ctx_.open_member;
-    // A directory member names no text, as a directory does not.
-    if ((member.attributes & kAttrDirectory) != 0) return nullptr;
-    if (!ctx_.open_format->opens_members_at_their_place()) {
-      if (member.member_content == nullptr) return nullptr;
-      return std::make_unique<ForwardingReadFile>(member.member_content);
-    }
-    // Searched here and now, from start to end: read once.
-    auto file =
-        std::make_unique<MemberFile>(ctx_.open_format, member_facts(member),
-                                     nullptr, ctx_.open_archive_name);
-    if (!file->start(ctx_.open_dir->open_file(ctx_.open_archive_name))) {
-      return nullptr;
-    }
-    return file;
-  }
-  if (is_open_entry(ctx_, path)) {
-    if (ctx_.open_entry_no_file) return nullptr;
-    std::unique_ptr<ReadFile> file =
-        ctx_.open_dir->open_file(ctx_.open_entry_name);
-    if (file != nullptr && ctx_.settings->compressed_search &&
-        is_compressed_file_name(ctx_.open_entry_name)) {
-      return decompressed(std::move(file));
-    }
-    return file;
-  }
-  std::string native;
-  if (path == nullptr || !ctx_.drives->translate(path, &native)) {
-    return nullptr;
-  }
-  return open_read_file_at(AT_FDCWD, native.c_str());
-}
-
-bool EntrySource::open_later(const char* path,
+bool EntrySource::open_later(const char* path, bool now,
                              TextSearchState::LaterFile* later,
                              const std::function<void()>& drain) {
-  later->decode = nullptr;
-  const bool member = ctx_.open_member != nullptr;
-  if (!member && !is_open_entry(ctx_, path)) {
+  clear_later(later);
+  if (ctx_.open_member != nullptr) {
+    return member_content(*ctx_.open_member, later);
+  }
+  if (!is_open_entry(ctx_, path)) {
     // The drive table serves this thread only: translated now.
-    later->dir.reset();
     return path != nullptr && ctx_.drives->translate(path, &later->name);
   }
-  if (member && ((ctx_.open_member->attributes & kAttrDirectory) != 0 ||
-                 !ctx_.open_format->opens_members_at_their_place())) {
-    return false;  // a directory, or searched now, never later
-  }
-  if (!member && ctx_.open_entry_no_file) return false;
-  const char* name = member ? ctx_.open_archive_name : ctx_.open_entry_name;
-  std::shared_ptr<const int> dir = directory_copy();
-  if (dir == nullptr) {
-    // Out of descriptors: the files waiting to be searched hold copies of
-    // theirs; once they are written out, try again.
-    drain();
-    dir = directory_copy();
-  }
-  later->dir = dir;
-  later->name = name;
-  if (dir == nullptr) {
-    // Still none: the file is opened now, while the directory is open.
-    later->file = ctx_.open_dir->open_file(name);
-    if (later->file == nullptr) return false;
-  }
-  if (member) {
-    const ArchiveFormat* format = ctx_.open_format;
-    later->decode = [format, facts = member_facts(*ctx_.open_member), dir,
-                     archive =
-                         std::string(name)](std::unique_ptr<ReadFile> file) {
-      auto content = std::make_unique<MemberFile>(format, facts, dir, archive);
-      if (!content->start(std::move(file))) return std::unique_ptr<ReadFile>();
-      return std::unique_ptr<ReadFile>(std::move(content));
-    };
-  } else if (ctx_.settings->compressed_search &&
-             is_compressed_file_name(name)) {
+  if (ctx_.open_entry_no_file) return false;
+  const char* name = ctx_.open_entry_name;
+  if (ctx_.settings->compressed_search && is_compressed_file_name(name)) {
     later->decode = decompressed;
   }
+  later->name = name;
+  if (!now) {
+    later->dir = directory_copy();
+    if (later->dir == nullptr) {
+      // Out of descriptors: the files waiting to be searched hold copies
+      // of theirs; once they are written out, try again.
+      drain();
+      later->dir = directory_copy();
+    }
+    if (later->dir != nullptr) return true;
+    // Still none: searched now, while the directory is open.
+    later->now = true;
+  }
+  later->dir = directory_here();
+  if (later->dir == nullptr && ctx_.native_path != nullptr) {
+    // The directory gave up its descriptor: the file goes by its path.
+    later->name = *ctx_.native_path + "/" + name;
+  }
   return true;
+}
+
+std::shared_ptr<const int> EntrySource::directory_here() {
+  const int fd = ctx_.open_dir->fd();
+  if (fd < 0) return nullptr;
+  if (here_ == nullptr) here_ = std::make_shared<int>(-1);
+  *here_ = fd;
+  return here_;
 }
 
 std::shared_ptr<const int> EntrySource::directory_copy() {

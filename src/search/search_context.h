@@ -15,6 +15,7 @@ class DirectorySearch;
 class DriveTable;
 class MountTable;
 class OutStream;
+class ReadFile;
 struct TextSearchState;
 
 // The code of the current sound-alike pattern: up to 7 letters and a NUL.
@@ -53,9 +54,10 @@ struct SearchContext {
   bool open_entry_link = false;
 
   // While the walk hands on the members of an archive: the archive's
-  // format, its name in |open_dir|, and the member at hand.
+  // format, the archive as the walk opened it (null when it did not open),
+  // and the member at hand.
   const ArchiveFormat* open_format = nullptr;
-  const char* open_archive_name = nullptr;
+  const ReadFile* open_archive = nullptr;
   const FileEntry* open_member = nullptr;
 
   // While the walk hands on an entry: the native path of the display path

@@ -48,7 +48,10 @@ size_t open_level_budget(const DescriptorBudget* budget) {
   const uint64_t limit = open_file_limit();
   uint64_t levels = kMostOpenLevels;
   if (budget != nullptr) {
-    levels = static_cast<uint64_t>(std::max<int64_t>(budget->units() / 2, 0));
+    // However few the budget holds: the walk goes on with one open
+    // directory, parking the rest.
+    levels = static_cast<uint64_t>(std::max<int64_t>(budget->units() / 2, 1));
+    return static_cast<size_t>(std::min(levels, kMostOpenLevels));
   } else if (limit > 32) {
     levels = (limit - 16) / 2;
   } else {
@@ -137,10 +140,15 @@ class Walk {
   void run(const std::string& search_path);
 
  private:
+  void walk_from(const std::string& search_path);
   Level& push();
   bool start(Level& level, int open_rc);
   int open_child(Level& parent, Level& child, const char* name);
+  int open_child_level(Level& parent, Level& child, const char* name);
   void park_lowest();
+  void park_upper();
+  std::unique_ptr<ReadFile> open_with_room(Level& level, const char* name);
+  void say_out_of_descriptors();
   void finish_level();
   bool take_back_parent(Level& up, Level& done);
   void free_descriptors();
@@ -168,6 +176,8 @@ class Walk {
   // Levels below this index have parked their descriptors; the levels from
   // it to the top hold theirs.
   size_t lowest_open_ = 0;
+  // A subdirectory is being opened: its parent must stay open.
+  bool opening_child_ = false;
   FileEntry member_entry_;
 };
 
@@ -204,9 +214,47 @@ void Walk::park_lowest() {
   ++lowest_open_;
 }
 
+// Parks every level but the directory at hand (and, while a subdirectory
+// is being opened from it, the parent of the new level): what an open that
+// finds no descriptor left may ask for.
+void Walk::park_upper() {
+  const size_t keep = opening_child_ ? 2 : 1;
+  while (lowest_open_ + keep < depth_) park_lowest();
+}
+
+// Says once in the run that no descriptor is to be had; the run ends with
+// an error status.
+void Walk::say_out_of_descriptors() {
+  if (ctx_.budget == nullptr || ctx_.budget->note_exhausted()) {
+    if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
+    console_print("%s", kOutOfDescriptorsLine);
+  }
+}
+
+// Opens the file |name| of |level|; short of descriptors, after the text
+// search and the upper levels gave theirs back.
+std::unique_ptr<ReadFile> Walk::open_with_room(Level& level, const char* name) {
+  errno = 0;
+  std::unique_ptr<ReadFile> file = level.dir.open_file(name);
+  if (file != nullptr || !out_of_descriptors(errno)) return file;
+  free_descriptors();
+  park_upper();
+  errno = 0;
+  file = level.dir.open_file(name);
+  if (file == nullptr && out_of_descriptors(errno)) say_out_of_descriptors();
+  return file;
+}
+
 // Opens |child| (the top level) below |parent|, parking upper levels when
 // the walk holds its budget of descriptors or the process runs out of them.
 int Walk::open_child(Level& parent, Level& child, const char* name) {
+  opening_child_ = true;
+  const int rc = open_child_level(parent, child, name);
+  opening_child_ = false;
+  return rc;
+}
+
+int Walk::open_child_level(Level& parent, Level& child, const char* name) {
   const size_t parent_index = depth_ - 2;
   while (parent_index - lowest_open_ + 1 >= open_budget_ &&
          lowest_open_ < parent_index) {
@@ -223,6 +271,8 @@ int Walk::open_child(Level& parent, Level& child, const char* name) {
       free_descriptors();
       drained = true;
     } else {
+      // The subtree cannot be walked: said, never dropped in silence.
+      say_out_of_descriptors();
       return rc;
     }
   }
@@ -281,6 +331,15 @@ void Walk::finish_all() {
 }
 
 void Walk::run(const std::string& search_path) {
+  // An open elsewhere that finds no descriptor left may ask the walk for
+  // its upper directories' descriptors.
+  if (ctx_.budget != nullptr)
+    ctx_.budget->set_reclaim([this] { park_upper(); });
+  walk_from(search_path);
+  if (ctx_.budget != nullptr) ctx_.budget->set_reclaim(nullptr);
+}
+
+void Walk::walk_from(const std::string& search_path) {
   path_ = search_path;
   native_.clear();
   bool found = false;  // the drive and the directories of the path exist
@@ -425,15 +484,15 @@ void Walk::list_archives(Level& level, const char* name) {
   const ArchiveFormat* format = archive_format_for(name);
   if (format == nullptr) return;
   member_entry_ = FileEntry{};
-  std::unique_ptr<ReadFile> file = level.dir.open_file(name);
+  std::unique_ptr<ReadFile> file = open_with_room(level, name);
   // The text search opens a member's content from here.
   ctx_.open_dir = &level.dir;
   ctx_.open_format = format;
-  ctx_.open_archive_name = name;
+  ctx_.open_archive = file.get();
   format->list(file.get(), path_.c_str(), member_entry_, sink_);
   ctx_.open_dir = nullptr;
   ctx_.open_format = nullptr;
-  ctx_.open_archive_name = nullptr;
+  ctx_.open_archive = nullptr;
 }
 
 }  // namespace

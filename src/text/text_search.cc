@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ struct PendingFile {
   bool own_output = false;
   // The errno value of a read that failed and ended the search; 0 if none.
   int read_error = 0;
+  // Why the file did not open, when that is an error of the run.
+  std::string open_error;
   // The run's counters as they stood when the file was handed in.
   std::vector<int64_t> counts;
   // The worker ran out of descriptors opening it (the files ahead of it
@@ -210,17 +213,22 @@ struct TextSearchState::Impl {
   // Per file.
   std::string current_path;
   bool name_pending = false;
+  // The file at hand has given a hit: it is counted.
+  bool file_has_hit = false;
 
   // Run-wide.
   // 64 bits: a long run cannot overflow them.
   int64_t page_counter = 1;
   int64_t hit_count = 0;
   int64_t file_count = 0;
-  std::string last_hit_path;
+  // Out of descriptors was said on the console.
+  bool said_out_of_descriptors = false;
 
   // The main thread's searcher and the text of one hit line.
   FileSearcher searcher;
   std::string shown;
+  // What names the file handed in by the latest call.
+  TextSearchState::LaterFile later;
 
   // The window: files searched ahead, numbered in the order they were
   // handed in; file n sits in place n % kWindowFiles. Files from |head| to
@@ -241,6 +249,8 @@ struct TextSearchState::Impl {
   bool stopped = false;
   // Tells the threads that search to give up on their files.
   std::atomic<bool> cancelled{false};
+  // A thread was refused memory: the workers stop taking files.
+  std::atomic<bool> memory_short{false};
   OutputBlocks output_blocks;
   // Where the output of the files in the window goes.
   OutStream* pending_out = nullptr;
@@ -312,6 +322,7 @@ bool prepare_search(TextSearchState& state, OutStream& out,
     OutStream& echo = state.std_out ? *state.std_out : out;
     if (compile_pattern(p.phrase_1.c_str(), p.pattern, echo) != 0) {
       s.pattern_failed = true;
+      state.read_failed = true;
       out.printf("Error compiling pattern.\n");
       return false;
     }
@@ -368,12 +379,21 @@ void shown_name_of(const TextSearchState& state, const char* path,
   upper_ascii(*out);
 }
 
+// Counts a hit, and its file once, whatever name the file is shown by.
 void count_hit(Impl& s) {
   ++s.hit_count;
-  if (s.current_path != s.last_hit_path) {
-    s.last_hit_path = s.current_path;
+  if (!s.file_has_hit) {
+    s.file_has_hit = true;
     ++s.file_count;
   }
+}
+
+// Makes |path| the file at hand: its heading is written before its first
+// line, and its first hit counts it.
+void start_file(Impl& s, const std::string& path) {
+  s.current_path = path;
+  s.name_pending = true;
+  s.file_has_hit = false;
 }
 
 // Writes the lines of a file as they are found.
@@ -415,10 +435,16 @@ class DirectSink : public LineSink {
   HitMarks marks_;
 };
 
-void write_open_failure(const Impl& s, OutStream& out) {
+// Writes that the file at hand did not open, and its reason on the console
+// when it is an error of the run (|reason| not empty).
+void write_open_failure(Impl& s, OutStream& out, const std::string& reason) {
   out.printf("Unable to open ");
   out.write(s.current_path.data(), s.current_path.size());
   out.printf(" - KESTO bypassing\n");
+  if (reason.empty()) return;
+  s.state->read_failed = true;
+  console_print("Error opening %s: %s\r\n", s.current_path.c_str(),
+                reason.c_str());
 }
 
 // Says that the file at hand could not be read to its end; the run ends
@@ -440,30 +466,99 @@ void search_here(Impl& s, ReadFile* file, int case_sensitive, int line_numbers,
 
 bool is_own_output(const TextSearchState& state, const ReadFile& file);
 
-// Opens a file that was handed in unopened. A failure for want of
-// descriptors (the files ahead of it hold theirs) leaves what names it for
-// another try when the file's turn comes.
-void open_pending(const Impl& s, PendingFile& f) {
-  TextSearchState::LaterFile& later = f.later;
+bool out_of_descriptors(int err) { return err == EMFILE || err == ENFILE; }
+
+// Opens the content that |later| names, on any thread. Null when it does
+// not open: |err| then says why, and |open_errno| is the errno value of an
+// open that failed (0 when the content could not be decoded).
+std::unique_ptr<ReadFile> open_content(const TextSearchState& state,
+                                       TextSearchState::LaterFile& later,
+                                       std::string* err, int* open_errno) {
+  *open_errno = 0;
+  std::unique_ptr<ReadFile> file;
   if (later.file != nullptr) {
-    f.file = std::move(later.file);
+    file = std::move(later.file);
   } else {
     errno = 0;
     DirCalls& calls =
-        s.state->dir_calls != nullptr ? *s.state->dir_calls : posix_dir_calls();
-    f.file = calls.open_file_at(later.dir ? *later.dir : AT_FDCWD,
-                                later.name.c_str());
+        state.dir_calls != nullptr ? *state.dir_calls : posix_dir_calls();
+    file = calls.open_file_at(later.dir ? *later.dir : AT_FDCWD,
+                              later.name.c_str());
+    if (file == nullptr) {
+      // errno 0: the name is no regular file, which is no error.
+      *open_errno = errno;
+      if (errno != 0) *err = strerror(errno);
+      return nullptr;
+    }
   }
-  if (f.file != nullptr && later.decode) {
-    f.file = later.decode(std::move(f.file));
-    if (f.file == nullptr) errno = 0;  // not decodable: no second try
+  if (later.decode) {
+    file = later.decode(std::move(file), err);
+    if (file == nullptr && err->empty()) *err = "Cannot decode the content";
   }
+  return file;
+}
+
+// Says once that no descriptor is left to open a file with; the run ends
+// with an error status.
+void say_out_of_descriptors(Impl& s) {
+  s.state->read_failed = true;
+  DescriptorBudget* budget = s.state->budget;
+  const bool first =
+      budget != nullptr ? budget->note_exhausted() : !s.said_out_of_descriptors;
+  s.said_out_of_descriptors = true;
+  if (first) console_print("%s", kOutOfDescriptorsLine);
+}
+
+// Opens the content |later| names on the main thread. Short of
+// descriptors, it asks for them back (the files waiting in the window when
+// |may_drain|, the walk's upper directories through the budget) and tries
+// again.
+std::unique_ptr<ReadFile> open_content_here(Impl& s,
+                                            TextSearchState::LaterFile& later,
+                                            bool may_drain, std::string* err) {
+  int open_errno = 0;
+  std::unique_ptr<ReadFile> file =
+      open_content(*s.state, later, err, &open_errno);
+  if (file != nullptr || !out_of_descriptors(open_errno)) return file;
+  if (may_drain) drain_text_search(*s.state);
+  if (s.state->budget != nullptr) s.state->budget->reclaim();
+  err->clear();
+  file = open_content(*s.state, later, err, &open_errno);
+  if (file == nullptr && out_of_descriptors(open_errno)) {
+    say_out_of_descriptors(s);
+    err->clear();  // said once, for all the files it concerns
+  }
+  return file;
+}
+
+// Opens, on a worker, a file that was handed in unopened. A failure for
+// want of descriptors (the files ahead of it hold theirs) leaves what
+// names it for another try, on the main thread, when the file's turn
+// comes.
+void open_pending(const Impl& s, PendingFile& f) {
+  int open_errno = 0;
+  f.open_error.clear();
+  f.file = open_content(*s.state, f.later, &f.open_error, &open_errno);
   f.opened = f.file != nullptr;
-  f.open_again = !f.opened && (errno == EMFILE || errno == ENFILE);
+  f.open_again = !f.opened && out_of_descriptors(open_errno);
   if (!f.open_again) {
     f.unopened = false;
-    later.dir.reset();  // the directory closes with its last file
+    f.later.dir.reset();  // the directory closes with its last file
   }
+  if (f.opened && is_own_output(*s.state, *f.file)) {
+    f.own_output = true;
+    f.file.reset();
+  }
+}
+
+// Opens, on the main thread, a file of the window whose worker ran out of
+// descriptors: everything before it is written out by now.
+void open_pending_again(Impl& s, PendingFile& f) {
+  f.open_error.clear();
+  f.file = open_content_here(s, f.later, false, &f.open_error);
+  f.opened = f.file != nullptr;
+  f.unopened = false;
+  f.later.dir.reset();
   if (f.opened && is_own_output(*s.state, *f.file)) {
     f.own_output = true;
     f.file.reset();
@@ -473,15 +568,14 @@ void open_pending(const Impl& s, PendingFile& f) {
 // Writes out a file searched ahead, as if it were searched now.
 void commit(Impl& s, PendingFile& f, OutStream& out) {
   // Everything before it is written out and has let go of its files.
-  if (f.open_again) open_pending(s, f);
+  if (f.open_again) open_pending_again(s, f);
   if (f.own_output) {
     console_print("Skipping %s: it is this run's output\r\n", f.path.c_str());
     return;
   }
-  s.current_path = f.path;
-  s.name_pending = true;
+  start_file(s, f.path);
   if (!f.opened) {
-    write_open_failure(s, out);
+    write_open_failure(s, out, f.open_error);
     return;
   }
   // Left to be searched now; or opened only now, or with more hits than
@@ -528,6 +622,9 @@ void clear_place(const TextSearchState& state, PendingFile& f) {
   f.later.file.reset();
   f.later.decode = nullptr;
   f.own_output = f.open_again = f.overflow = f.direct = false;
+  f.later.now = false;
+  f.later.error.clear();
+  f.open_error.clear();
   f.resume_offset = -1;
   f.read_error = 0;
   f.line_ends.clear();
@@ -587,11 +684,31 @@ bool is_done(Impl& s, uint64_t number) LOCKS_EXCLUDED(s.mutex) {
   return s.done[number % kWindowFiles];
 }
 
+// Searches a file of the window. Short of memory, it leaves the file to be
+// searched from its start by the main thread as it is written out, and
+// no more workers are woken: the search goes on with fewer threads.
+void search_pending_safely(Impl& s, PendingFile& f) {
+  try {
+    search_pending(s, f);
+  } catch (const std::bad_alloc&) {
+    s.memory_short.store(true);
+    s.output_blocks.give_back(&f.blocks);
+    f.output_size = 0;
+    f.line_ends.clear();
+    if (f.file != nullptr) {
+      f.overflow = true;
+      f.resume_offset = -1;
+    } else if (f.unopened) {
+      f.open_again = true;
+    }
+  }
+}
+
 // Searches the file |number|, just claimed, and marks it done; the lock is
 // let go meanwhile.
 void search_claimed(Impl& s, uint64_t number) REQUIRES(s.mutex) {
   s.mutex.unlock();
-  search_pending(s, place(s, number));
+  search_pending_safely(s, place(s, number));
   s.mutex.lock();
   mark_done(s, number);
 }
@@ -613,7 +730,9 @@ void leave_for_commit(Impl& s, uint64_t number) REQUIRES(s.mutex) {
 void take_files(Impl& s) LOCKS_EXCLUDED(s.mutex) {
   MutexLock lock(&s.mutex);
   uint64_t number;
-  while (claim_next(s, &number)) search_claimed(s, number);
+  while (!s.memory_short.load() && claim_next(s, &number)) {
+    search_claimed(s, number);
+  }
   --s.busy_workers;
 }
 
@@ -623,7 +742,10 @@ void wake_worker(Impl& s) LOCKS_EXCLUDED(s.mutex) {
   s.group_bytes = 0;
   {
     MutexLock lock(&s.mutex);
-    if (s.next_claim == s.tail || s.busy_workers >= s.workers) return;
+    if (s.next_claim == s.tail || s.busy_workers >= s.workers ||
+        s.memory_short.load()) {
+      return;
+    }
     ++s.busy_workers;
   }
   Impl* impl = &s;
@@ -696,8 +818,7 @@ void commit_pending(Impl& s, bool wait_all, size_t keep) {
 
 // Takes a unit of the descriptor budget for a file of the window; when
 // none is left, the files waiting give theirs back first. False when there
-// is no budget, or it is spent by others (the walk): the file then does
-// without (the opening retries when it runs out of descriptors).
+// is no budget, or it is spent by others (the walk).
 bool take_descriptor(TextSearchState& state) {
   if (state.budget == nullptr) return false;
   if (state.budget->acquire()) return true;
@@ -718,10 +839,12 @@ void start_workers(Impl& s) {
 }
 
 // Hands a file to the window: opened in |file| (or null when it did not
-// open), or, with |later|, to be opened by the thread that searches it, as
-// the run's open_later says.
+// open, |open_error| saying why), or, with |later|, to be opened by the
+// thread that searches it.
 void search_ahead(TextSearchState& state, OutStream& out, const char* path,
-                  std::unique_ptr<ReadFile> file, bool later = false) {
+                  bool holds_descriptor, std::unique_ptr<ReadFile> file,
+                  TextSearchState::LaterFile* later = nullptr,
+                  const std::string& open_error = std::string()) {
   Impl& s = *state.impl;
   if (s.pending_out != &out) drain_text_search(state);
   s.pending_out = &out;
@@ -729,12 +852,22 @@ void search_ahead(TextSearchState& state, OutStream& out, const char* path,
   if (s.handed_in - s.head >= kWindowFiles) {
     commit_pending(s, false, kWindowFiles - 1);
   }
-  if (s.stopped) return;
+  if (s.stopped) {
+    if (holds_descriptor) state.budget->release();
+    return;
+  }
   PendingFile& f = place(s, s.handed_in);
-  f.holds_descriptor = take_descriptor(state);
+  f.holds_descriptor = holds_descriptor;
   shown_name_of(state, path, &f.path);
   f.color = colored(s, out);
-  f.unopened = later && state.open_later(path, &f.later);
+  f.unopened = later != nullptr;
+  if (later != nullptr) {
+    f.later.dir = std::move(later->dir);
+    f.later.name.swap(later->name);
+    f.later.file = std::move(later->file);
+    f.later.decode = std::move(later->decode);
+  }
+  f.open_error = open_error;
   // A file to be opened by the worker counts as opened until it fails.
   f.opened = file != nullptr || f.unopened;
   // The size of a file not yet opened is not known: count a small one.
@@ -800,16 +933,40 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   // done ahead.
   if (s.threads == 0) s.threads = WorkerPool::threads_for(state.threads);
   if (s.threads > 1 && hits_only && s.window.empty()) start_workers(s);
-  const bool ahead = s.threads > 1 && hits_only &&
-                     !(state.search_now && state.search_now(path));
-  if (ahead && state.open_later) {
-    // Opened, checked and searched on a worker; written out in order.
-    search_ahead(state, out, path, nullptr, true);
-    return 0;
+  bool ahead = s.threads > 1 && hits_only;
+  // A file searched ahead holds a descriptor of the budget while it waits;
+  // with none to be had, it is searched now, as by one thread.
+  bool holds_descriptor = false;
+  if (ahead && state.budget != nullptr) {
+    holds_descriptor = take_descriptor(state);
+    ahead = holds_descriptor;
   }
   std::unique_ptr<ReadFile> file;
-  if (state.open_file) file = state.open_file(path);
+  std::string open_error;
+  if (state.open_later) {
+    TextSearchState::LaterFile& later = s.later;
+    later.now = false;
+    later.error.clear();
+    later.decode = nullptr;
+    later.file.reset();
+    if (!state.open_later(path, !ahead, &later)) {
+      open_error = later.error;
+    } else if (ahead && !later.now) {
+      // Opened, checked and searched on a worker; written out in order.
+      search_ahead(state, out, path, holds_descriptor, nullptr, &later);
+      return 0;
+    } else {
+      ahead = false;
+      if (holds_descriptor) state.budget->release();
+      holds_descriptor = false;
+      file = open_content_here(s, later, true, &open_error);
+    }
+    later.dir.reset();
+  } else if (state.open_file) {
+    file = state.open_file(path);
+  }
   if (file != nullptr && is_own_output(state, *file)) {
+    if (holds_descriptor) state.budget->release();
     drain_text_search(state);
     std::string shown;
     shown_name_of(state, path, &shown);
@@ -818,14 +975,16 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   }
   if (ahead) {
     const bool opened = file != nullptr;
-    search_ahead(state, out, path, std::move(file));
+    search_ahead(state, out, path, holds_descriptor, std::move(file), nullptr,
+                 open_error);
     return opened ? 0 : 1;
   }
   drain_text_search(state);
-  shown_name_of(state, path, &s.current_path);
-  s.name_pending = true;
+  std::string shown;
+  shown_name_of(state, path, &shown);
+  start_file(s, shown);
   if (file == nullptr) {
-    write_open_failure(s, out);
+    write_open_failure(s, out, open_error);
     return 1;
   }
   search_here(s, file.get(), case_sensitive, line_numbers, out);

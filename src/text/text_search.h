@@ -25,28 +25,37 @@ struct TextSearchState {
   ~TextSearchState();
 
   // Opens a file named by a path of the listing ("C:\DIR\NAME") for
-  // reading; nullptr when it names no readable regular file. Set by the run.
+  // reading; nullptr when it names no readable regular file. Used only
+  // when |open_later| is unset.
   std::function<std::unique_ptr<ReadFile>(const char* path)> open_file;
-  // A file to be opened later, on another thread (a worker that searches
-  // ahead opens it itself): |name| in the directory whose descriptor |dir|
-  // holds, or, without |dir|, |name| is a native path; or the file is
-  // already open in |file|.
-  // Whichever way it is opened, |decode|, when set, turns the opened file
-  // into the content to search (a decompressing stream).
+  // The content of an entry of the listing, as the walk knows it: |name| in
+  // the directory whose descriptor |dir| holds, or, without |dir|, |name|
+  // is a native path; or the file is already open in |file|. Whichever way
+  // it is opened, |decode|, when set, turns the opened file into the
+  // content to search (a decompressing stream), or fills its |err| and
+  // gives null. It is opened either at once or later, on another thread
+  // (a worker that searches ahead opens it itself).
   struct LaterFile {
     std::shared_ptr<const int> dir;
     std::string name;
     std::unique_ptr<ReadFile> file;
-    std::function<std::unique_ptr<ReadFile>(std::unique_ptr<ReadFile>)> decode;
+    std::function<std::unique_ptr<ReadFile>(std::unique_ptr<ReadFile>,
+                                            std::string* err)>
+        decode;
+    // The content can be read only now, before the call that hands it in
+    // returns (a member of an archive read front to back).
+    bool now = false;
+    // Why the entry has no content, when it names a file that could not be
+    // opened; empty for an entry that names no file (a directory, a
+    // device), whose open failure is no error of the run.
+    std::string error;
   };
   // Fills |later| (whose fields may hold an earlier file's) for a path of
-  // the listing; false when the path names no file it could open. Unset:
-  // every file is opened through |open_file| when it is handed in.
-  std::function<bool(const char* path, LaterFile* later)> open_later;
-  // True for a file that must be searched before the call that hands it
-  // in returns (its content can be read only now); such a file is opened
-  // with |open_file|. Unset: none.
-  std::function<bool(const char* path)> search_now;
+  // the listing; false when the path names no file it could open (with
+  // |later->error| saying why, if it is an error). With |now| set, the file
+  // is searched before the call returns, and may be opened at once.
+  // Unset: every file is opened through |open_file| when it is handed in.
+  std::function<bool(const char* path, bool now, LaterFile* later)> open_later;
   // Standard output, where the regular-expression compiler echoes the
   // pattern. Set by the run; not owned.
   OutStream* std_out = nullptr;
@@ -70,8 +79,9 @@ struct TextSearchState {
   // was handed in: the run then counts what a one-thread search, which
   // stops at that file, counts.
   std::vector<int64_t*> counters;
-  // Set when a searched file could not be read to its end (a console line
-  // named it): the run ends with an error status.
+  // Set when a searched file could not be opened or read to its end, or
+  // the expression did not compile (a console line said so): the run ends
+  // with an error status.
   bool read_failed = false;
   // Device and inode of the run's own output files (the listing file,
   // standard output when it is a file): never searched. Set by the run.

@@ -721,7 +721,8 @@ TEST_F(TextSearchTest, SearchAheadWritesWhatTheSequentialSearchWrites) {
     delete fd;
   });
   int asked = 0;
-  auto open_later = [&](const char* path, TextSearchState::LaterFile* later) {
+  auto open_later = [&](const char* path, bool,
+                        TextSearchState::LaterFile* later) {
     later->dir.reset();
     switch (asked++ % 3) {
       case 0:
@@ -896,7 +897,7 @@ TEST_F(TextSearchTest, OutputFailureStopsWhereTheSequentialSearchStops) {
     int opened_after = 0;
     if (run == 2) {
       // Opened by the workers; none may be opened once the run stopped.
-      state.open_later = [&](const char* path,
+      state.open_later = [&](const char* path, bool,
                              TextSearchState::LaterFile* later) {
         if (out.failed()) ++opened_after;
         later->dir.reset();
@@ -994,7 +995,7 @@ TEST_F(TextSearchTest, SearchAheadThroughFailingCallsLosesNoFile) {
         return calls.open_file_at(*dir, path);
       };
       if (run == 1) {
-        state.open_later = [&](const char* path,
+        state.open_later = [&](const char* path, bool,
                                TextSearchState::LaterFile* later) {
           later->dir = dir;
           later->name = path;
@@ -1009,6 +1010,9 @@ TEST_F(TextSearchTest, SearchAheadThroughFailingCallsLosesNoFile) {
       out.flush();
       EXPECT_EQ(0, calls.open_now()) << row.what << " run " << run;
       EXPECT_EQ(row.budget, budget.left()) << row.what << " run " << run;
+      // A file that could not be opened (F5 vanished, F8 refused) is an
+      // error of the run.
+      if (run == 1) EXPECT_TRUE(state.read_failed) << row.what;
     }
     EXPECT_EQ(outputs[0], outputs[1]) << row.what;
     EXPECT_NE(std::string::npos, outputs[0].find("Unable to open F5 "))
