@@ -1,10 +1,12 @@
 // Runs under a hostile system: closed standard streams, a full output
-// device, threads refused by a process limit, files whose reads fail.
+// device, threads refused by a process limit, files whose reads fail,
+// profiles that cannot be read.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +169,47 @@ TEST(FaultE2E, ReadErrorIsSaidAndEndsWithStatusTwo) {
         << threads << r.err;
     EXPECT_NE(std::string::npos, r.out.find("***FILE-NAME: C:\\A.TXT\nhit\n"))
         << threads << r.out;
+  }
+}
+
+// A profile that exists but cannot be read, and a JEX_INI that names no
+// file, stop the run with one line and status 2, before anything is
+// searched; none of them blocks or reads without end.
+TEST(FaultE2E, ProfileThatCannotBeReadStopsTheRun) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  const std::string fifo = fx.root() + "/fifo.ini",
+                    wide = fx.root() + "/wide.ini";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  std::ofstream(wide) << "[drives]\nC=/\n;" << std::string(2 << 20, 'c');
+  const struct {
+    std::string named;  // JEX_INI; empty: unset, and bin/jex.ini a directory
+    std::string reason;
+  } cases[] = {
+      {fx.root(), "Is a directory"},
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {fx.root() + "/none.ini", "No such file or directory"},
+      {wide, "line 3 is longer than 1 MiB"},
+      {"", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.timeout_ms = 10000;
+    std::string named = c.named;
+    if (named.empty()) {
+      named = fx.bin_dir() + "/jex.ini";
+      ASSERT_EQ(0, unlink(named.c_str()));
+      ASSERT_EQ(0, mkdir(named.c_str(), 0755));
+    } else {
+      options.env = {"JEX_INI=" + named};
+    }
+    RunResult r = run_jex(fx, {"C:\\*.TXT"}, options);
+    EXPECT_FALSE(r.timed_out) << named;
+    EXPECT_EQ(2, r.status) << named;
+    EXPECT_EQ("Profile " + named + " cannot be read: " + c.reason + "\r\n",
+              r.err);
+    EXPECT_EQ("", r.out) << named;
   }
 }
 

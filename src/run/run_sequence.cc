@@ -68,11 +68,17 @@ void watch_output(Run& run, OutStream& out, const std::string& name) {
   });
 }
 
-void start_up(Run& run, const char* argv0) {
+// Returns false, after a console line, when the profile cannot be read:
+// then nothing is searched.
+bool start_up(Run& run, const char* argv0) {
   SearchSettings& s = run.s;
   prepare_process();
   run_timer(s, 1);
-  s.profile_path = find_profile(program_directory(argv0));
+  std::string err;
+  if (!find_profile(program_directory(argv0), &s.profile_path, &err)) {
+    console_print("%s\r\n", err.c_str());
+    return false;
+  }
   read_config_keys(s);
   run.mounts.load();
   const size_t slash = s.profile_path.rfind('/');
@@ -105,6 +111,7 @@ void start_up(Run& run, const char* argv0) {
     console_print("argv0 = %s\r\n", argv0);
     console_wait_key();
   }
+  return true;
 }
 
 // The text search must never read what this run writes: a listing file
@@ -487,7 +494,7 @@ int jex_main(int argc, char** argv) {
   }
   // Large (the two stream buffers): kept off the stack.
   auto run = std::make_unique<Run>();
-  start_up(*run, argc > 0 ? argv[0] : "");
+  if (!start_up(*run, argc > 0 ? argv[0] : "")) return 2;
   wire_streams(*run);
   if (argc < 2) {
     show_usage();
