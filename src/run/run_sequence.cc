@@ -359,7 +359,8 @@ namespace {
 // The item of argument |typed| as the drive search reads it: a drive item
 // with '/' between its parts gets '\\' there; a POSIX path becomes the
 // drive item of the drive that holds it, and |native_dir| its directory.
-// Returns false, after a console line, for a path that no drive holds.
+// Returns false, after a console line, for a path that no drive holds
+// (the run then ends with status 2).
 bool item_of(const SearchContext& ctx, const std::string& typed,
              std::string* item, std::string* native_dir) {
   native_dir->clear();
@@ -376,6 +377,7 @@ bool item_of(const SearchContext& ctx, const std::string& typed,
     if (!posix.held) {
       console_print("No drive holds %s: it is not searched.\r\n",
                     posix.native_dir.c_str());
+      ctx.settings->start_missing = 1;
       return false;
     }
     *item = posix.item;
