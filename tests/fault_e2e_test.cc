@@ -1,6 +1,6 @@
 // Runs under a hostile system: closed standard streams, a full output
-// device, threads refused by a process limit, files whose reads fail,
-// profiles that cannot be read.
+// device, threads refused by a process limit, files and directories whose
+// reads fail, profiles that cannot be read.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -211,6 +211,74 @@ TEST(FaultE2E, ProfileThatCannotBeReadStopsTheRun) {
               r.err);
     EXPECT_EQ("", r.out) << named;
   }
+}
+
+// Directories of the walk that cannot be read are counted in one line at
+// the end (status 0), or named one by one with --show-errors or
+// show-errors=yes; a start directory that cannot be opened is said with
+// its reason and ends the run with status 2. As root, the run is made as
+// another user, whom the mode of a directory stops.
+TEST(FaultE2E, UnreadableDirectoriesAreCountedOrNamed) {
+  std::string as_user;
+  if (getuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) {
+      GTEST_SKIP() << "needs setpriv to run as another user";
+    }
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  fx.file("L1/IN.TXT", "a");
+  fx.file("SUB/L2/IN.TXT", "a");
+  fx.file("SUB/B.TXT", "a");
+  chmod(fx.root().c_str(), 0755);
+  chmod(fx.path("L1").c_str(), 0);
+  chmod(fx.path("SUB/L2").c_str(), 0);
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string out = fx.root() + "/out.txt", err = fx.root() + "/err.txt";
+  const std::string named =
+      "Directory C:\\L1 could not be read: Permission denied\r\n";
+  const struct {
+    std::string args, profile;
+    int status;
+    std::vector<std::string> lines;  // each once on the console
+  } cases[] = {
+      {"'C:\\\\*.TXT'",
+       "",
+       0,
+       {"2 directories could not be read; --show-errors names them\r\n"}},
+      {"--show-errors 'C:\\\\*.TXT'",
+       "",
+       0,
+       {named,
+        "Directory C:\\SUB\\L2 could not be read: Permission denied\r\n"}},
+      {"'C:\\\\SUB\\\\*.TXT'",
+       "[defaults]\nshow-errors=yes\n",
+       0,
+       {"Directory C:\\SUB\\L2 could not be read: Permission denied\r\n"}},
+      {"'C:\\\\L1\\\\*.TXT' 'C:\\\\SUB\\\\B.TXT'",
+       "",
+       2,
+       {"Start directory C:\\L1 cannot be opened: Permission denied.\r\n",
+        "1 directories could not be read; --show-errors names them\r\n"}},
+  };
+  for (const auto& c : cases) {
+    fx.write_profile(c.profile);
+    const int status = shell(
+        fx, as_user + jex + " " + c.args + " >'" + out + "' 2>'" + err + "'");
+    const std::string console = Fixture::read(err);
+    EXPECT_EQ(c.status, status) << c.args << "\n" << console;
+    for (const std::string& line : c.lines) {
+      EXPECT_EQ(1u, count_of(console, line)) << c.args << "\n" << console;
+    }
+    EXPECT_EQ(c.lines.size(), count_of(console, "could not be read") +
+                                  count_of(console, "cannot be opened"))
+        << c.args << "\n"
+        << console;
+    EXPECT_NE(std::string::npos, Fixture::read(out).find("B.TXT")) << c.args;
+  }
+  chmod(fx.path("L1").c_str(), 0755);
+  chmod(fx.path("SUB/L2").c_str(), 0755);
 }
 
 }  // namespace

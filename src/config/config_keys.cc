@@ -90,6 +90,15 @@ void read_display_keys(SearchSettings& s) {
   }
 }
 
+// show-errors= under [defaults], a yes/no word: each directory of the
+// walk that cannot be read gets a console line of its own.
+void read_show_errors(SearchSettings& s) {
+  std::string value;
+  if (!read_text_key(s, "defaults", "show-errors", &value)) return;
+  const int yes = parse_yes_no(value);
+  if (yes >= 0) s.show_errors = yes;
+}
+
 bool equal_ignoring_case(const std::string& a, const char* b) {
   std::string upper_a = a, upper_b = b;
   upper_ascii(upper_a);
@@ -180,6 +189,7 @@ void read_config_keys(SearchSettings& s) {
       profile_read_text("defaults", "threads", "", s.profile_path.c_str());
   if (!threads.empty()) take_thread_count(s, "threads=", threads);
   read_display_keys(s);
+  read_show_errors(s);
 }
 
 bool parse_thread_count(const std::string& text, int32_t* threads) {

@@ -281,6 +281,27 @@ TEST_F(ConfigKeysTest, NativePathsAndColorKeys) {
   }
 }
 
+// show-errors= under [defaults] is a yes/no word; one that means nothing
+// keeps the default (unreadable directories counted, not named).
+TEST_F(ConfigKeysTest, ShowErrorsKey) {
+  const struct {
+    const char* ini;
+    int show_errors;
+  } cases[] = {
+      {"", 0},
+      {"[defaults]\nshow-errors=yes\n", 1},
+      {"[DEFAULTS]\nShow-Errors=True\n", 1},
+      {"[defaults]\nshow-errors=no\n", 0},
+      {"[defaults]\nshow-errors=often\n", 0},
+      {"[display-format]\nshow-errors=yes\n", 0},
+  };
+  for (const auto& c : cases) {
+    SearchSettings s = settings_for(c.ini);
+    read_config_keys(s);
+    EXPECT_EQ(c.show_errors, s.show_errors) << c.ini;
+  }
+}
+
 TEST_F(ConfigKeysTest, ThreadsKeyIsANumber) {
   SearchSettings s = settings_for("[defaults]\nthreads=3\n");
   read_config_keys(s);

@@ -296,9 +296,19 @@ void search(Run& run, CommandLine& line) {
   run_items(run.ctx, line);
 }
 
+// Directories of the walk that could not be read are counted, and said
+// in one line at the end, unless each had its own line.
+void print_unreadable(const SearchSettings& s) {
+  if (s.dirs_unreadable == 0 || s.show_errors) return;
+  console_print("%" PRId64
+                " directories could not be read; --show-errors names them\r\n",
+                s.dirs_unreadable);
+}
+
 void finish(Run& run) {
   SearchSettings& s = run.s;
   drain_text_search(run.text);
+  print_unreadable(s);
   if (s.show_totals) print_totals(s);
   if (s.list_file_open == 1) {
     if (s.text_search == 1) write_summary(run);
