@@ -1,6 +1,6 @@
 // Runs under a hostile system: closed standard streams, a full output
-// device, threads refused by a process limit, files and directories whose
-// reads fail, profiles that cannot be read.
+// device, a file-size limit, threads refused by a process limit, files and
+// directories whose reads fail, profiles that cannot be read.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -169,6 +169,63 @@ TEST(FaultE2E, ReadErrorIsSaidAndEndsWithStatusTwo) {
         << threads << r.err;
     EXPECT_NE(std::string::npos, r.out.find("***FILE-NAME: C:\\A.TXT\nhit\n"))
         << threads << r.out;
+  }
+}
+
+// A closed standard output reaches nobody: a run with output to write
+// says so and ends with status 2; a run with nothing to write there (the
+// listing goes to a file) is not troubled by it.
+TEST(FaultE2E, ClosedStandardOutputIsAWriteError) {
+  Fixture fx;
+  fx.file("A.TXT", "hit\n");
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string err = fx.root() + "/err.txt";
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {
+      {"'C:\\\\*.TXT'", 2},
+      {"'C:\\\\*.TXT' /TEXT=hit", 2},
+      {"'C:\\\\*.TXT' /NOLIST", 0},
+      {"'C:\\\\*.TXT' '/FILE" + fx.root() + "/list.lst'", 0},
+      {"--version", 2},
+  };
+  for (const auto& c : cases) {
+    for (const char* threads : {"1", "4"}) {
+      const int status =
+          shell(fx, std::string("JEX_THREADS=") + threads + " " + jex + " " +
+                        c.args + " >&- 2>'" + err + "'");
+      const std::string console = Fixture::read(err);
+      EXPECT_EQ(c.status, status) << c.args << " " << threads << console;
+      EXPECT_EQ(c.status == 2 ? 1u : 0u,
+                count_of(console,
+                         "Error writing standard output: Bad file "
+                         "descriptor\r\n"))
+          << c.args << " " << threads << "\n"
+          << console;
+    }
+  }
+}
+
+// A file-size limit makes the write fail (it does not kill the run): the
+// failure is said once and the status is 2, for standard output and for a
+// listing file alike.
+TEST(FaultE2E, FileSizeLimitIsAWriteError) {
+  Fixture fx;
+  for (int f = 0; f < 200; ++f) fx.file("F" + std::to_string(f) + ".TXT", "x");
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string out = fx.root() + "/out.txt", err = fx.root() + "/err.txt",
+                    list = fx.root() + "/list.lst";
+  for (const std::string& target :
+       {" >'" + out + "'", " '/FILE" + list + "'"}) {
+    // The listing outgrows the limit; the console lines stay below it.
+    const int status = shell(fx, "ulimit -f 2 && " + jex + " 'C:\\\\*.TXT'" +
+                                     target + " 2>'" + err + "'");
+    const std::string console = Fixture::read(err);
+    EXPECT_EQ(2, status) << target << console;
+    EXPECT_EQ(1u, count_of(console, "Error writing ")) << target << console;
+    EXPECT_EQ(1u, count_of(console, ": File too large\r\n"))
+        << target << console;
   }
 }
 

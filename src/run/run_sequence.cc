@@ -72,7 +72,11 @@ void watch_output(Run& run, OutStream& out, const std::string& name) {
 // then nothing is searched.
 bool start_up(Run& run, const char* argv0) {
   SearchSettings& s = run.s;
-  prepare_process();
+  // Standard output closed at start-up reaches nobody: what the run has
+  // to write there fails as a write to a closed descriptor does.
+  if ((prepare_process() & (1 << STDOUT_FILENO)) != 0) {
+    run.std_out.refuse_writes(EBADF);
+  }
   run_timer(s, 1);
   std::string err;
   if (!find_profile(program_directory(argv0), &s.profile_path, &err)) {
@@ -458,6 +462,15 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
 
 namespace {
 
+// The usage screen or the version could not be written: said as a failed
+// write of the run is. Returns the exit status.
+int say_early_write_failure() {
+  if (errno != EPIPE) {
+    console_print("Error writing standard output: %s\r\n", strerror(errno));
+  }
+  return 2;
+}
+
 // Answers --help, --version and unknown dash options before any search.
 // Returns -1 when the run goes on to search, else its exit status.
 int answer_early_request(int argc, char** argv) {
@@ -471,12 +484,14 @@ int answer_early_request(int argc, char** argv) {
       const std::string help = help_text();
       if (fwrite(help.data(), 1, help.size(), stdout) != help.size() ||
           fflush(stdout) != 0) {
-        return 2;
+        return say_early_write_failure();
       }
       return 0;
     }
     case EarlyRequest::version:
-      if (printf("JEX %s\n", JEX_VERSION) < 0 || fflush(stdout) != 0) return 2;
+      if (printf("JEX %s\n", JEX_VERSION) < 0 || fflush(stdout) != 0) {
+        return say_early_write_failure();
+      }
       return 0;
     case EarlyRequest::unknown_option:
       if (unknown[0] == '/') {
