@@ -36,8 +36,8 @@ bool ProfileSnapshot::load(const std::string& file_name, std::string* reason,
   std::unique_ptr<ReadFile> file = open_checked_file(file_name, &error);
   *missing = error == ENOENT || error == ENOTDIR;
   if (file == nullptr) {
-    *reason = error == kNotRegularFile ? "not a regular file"
-                                       : std::strerror(error);
+    *reason =
+        error == kNotRegularFile ? "not a regular file" : std::strerror(error);
     return false;
   }
   ReadFile* source = file.get();
