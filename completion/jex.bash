@@ -64,7 +64,7 @@ _jex() {
   fi
   case $cur in
     -*)
-      COMPREPLY=($(compgen -W '-- --help --version --native --color= -h -V' \
+      COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color= -h -V' \
         -- "$cur"))
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
       ;;

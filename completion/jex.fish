@@ -8,6 +8,7 @@ end
 complete -c jex -n __jex_before_dashes -s h -l help -d 'Show the usage screen on standard output'
 complete -c jex -n __jex_before_dashes -s V -l version -d 'Show the version'
 complete -c jex -n __jex_before_dashes -l native -d 'Write full names in native form'
+complete -c jex -n __jex_before_dashes -l show-errors -d 'Name each directory that cannot be read'
 complete -c jex -n __jex_before_dashes -l color -x -a 'auto always never' -d 'Colour the matches and headings'
 complete -c jex -n '__jex_before_dashes; and string match -q -- "-*" (commandline -ct)' --arguments=-- -d 'Take the arguments that follow as paths'
 complete -c jex -n '__jex_before_dashes; and string match -q -- "/*" (commandline -ct)' -a '/TOTALS /NOLIST /NET /CD /NUL /PAUSE /DO /+D /IC /SL /SG /G /L /= /# /W /! /OF /PRE /POST /FILE /TEXT= /CASE /LINE# /REGEXP= /STATS /25 /50 /ZR /ZH /ZS /ZA'

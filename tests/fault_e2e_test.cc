@@ -1,10 +1,12 @@
 // Runs under a hostile system: closed standard streams, a full output
-// device, threads refused by a process limit, files whose reads fail.
+// device, a file-size limit, threads refused by a process limit, files and
+// directories whose reads fail, profiles that cannot be read.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,172 @@ TEST(FaultE2E, ReadErrorIsSaidAndEndsWithStatusTwo) {
     EXPECT_NE(std::string::npos, r.out.find("***FILE-NAME: C:\\A.TXT\nhit\n"))
         << threads << r.out;
   }
+}
+
+// A closed standard output reaches nobody: a run with output to write
+// says so and ends with status 2; a run with nothing to write there (the
+// listing goes to a file) is not troubled by it.
+TEST(FaultE2E, ClosedStandardOutputIsAWriteError) {
+  Fixture fx;
+  fx.file("A.TXT", "hit\n");
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string err = fx.root() + "/err.txt";
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {
+      {"'C:\\\\*.TXT'", 2},
+      {"'C:\\\\*.TXT' /TEXT=hit", 2},
+      {"'C:\\\\*.TXT' /NOLIST", 0},
+      {"'C:\\\\*.TXT' '/FILE" + fx.root() + "/list.lst'", 0},
+      {"--version", 2},
+  };
+  for (const auto& c : cases) {
+    for (const char* threads : {"1", "4"}) {
+      const int status =
+          shell(fx, std::string("JEX_THREADS=") + threads + " " + jex + " " +
+                        c.args + " >&- 2>'" + err + "'");
+      const std::string console = Fixture::read(err);
+      EXPECT_EQ(c.status, status) << c.args << " " << threads << console;
+      EXPECT_EQ(c.status == 2 ? 1u : 0u,
+                count_of(console,
+                         "Error writing standard output: Bad file "
+                         "descriptor\r\n"))
+          << c.args << " " << threads << "\n"
+          << console;
+    }
+  }
+}
+
+// A file-size limit makes the write fail (it does not kill the run): the
+// failure is said once and the status is 2, for standard output and for a
+// listing file alike.
+TEST(FaultE2E, FileSizeLimitIsAWriteError) {
+  Fixture fx;
+  for (int f = 0; f < 200; ++f) fx.file("F" + std::to_string(f) + ".TXT", "x");
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string out = fx.root() + "/out.txt", err = fx.root() + "/err.txt",
+                    list = fx.root() + "/list.lst";
+  for (const std::string& target :
+       {" >'" + out + "'", " '/FILE" + list + "'"}) {
+    // The listing outgrows the limit; the console lines stay below it.
+    const int status = shell(fx, "ulimit -f 2 && " + jex + " 'C:\\\\*.TXT'" +
+                                     target + " 2>'" + err + "'");
+    const std::string console = Fixture::read(err);
+    EXPECT_EQ(2, status) << target << console;
+    EXPECT_EQ(1u, count_of(console, "Error writing ")) << target << console;
+    EXPECT_EQ(1u, count_of(console, ": File too large\r\n"))
+        << target << console;
+  }
+}
+
+// A profile that exists but cannot be read, and a JEX_INI that names no
+// file, stop the run with one line and status 2, before anything is
+// searched; none of them blocks or reads without end.
+TEST(FaultE2E, ProfileThatCannotBeReadStopsTheRun) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  const std::string fifo = fx.root() + "/fifo.ini",
+                    wide = fx.root() + "/wide.ini";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  std::ofstream(wide) << "[drives]\nC=/\n;" << std::string(2 << 20, 'c');
+  const struct {
+    std::string named;  // JEX_INI; empty: unset, and bin/jex.ini a directory
+    std::string reason;
+  } cases[] = {
+      {fx.root(), "Is a directory"},
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {fx.root() + "/none.ini", "No such file or directory"},
+      {wide, "line 3 is longer than 1 MiB"},
+      {"", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.timeout_ms = 10000;
+    std::string named = c.named;
+    if (named.empty()) {
+      named = fx.bin_dir() + "/jex.ini";
+      ASSERT_EQ(0, unlink(named.c_str()));
+      ASSERT_EQ(0, mkdir(named.c_str(), 0755));
+    } else {
+      options.env = {"JEX_INI=" + named};
+    }
+    RunResult r = run_jex(fx, {"C:\\*.TXT"}, options);
+    EXPECT_FALSE(r.timed_out) << named;
+    EXPECT_EQ(2, r.status) << named;
+    EXPECT_EQ("Profile " + named + " cannot be read: " + c.reason + "\r\n",
+              r.err);
+    EXPECT_EQ("", r.out) << named;
+  }
+}
+
+// Directories of the walk that cannot be read are counted in one line at
+// the end (status 0), or named one by one with --show-errors or
+// show-errors=yes; a start directory that cannot be opened is said with
+// its reason and ends the run with status 2. As root, the run is made as
+// another user, whom the mode of a directory stops.
+TEST(FaultE2E, UnreadableDirectoriesAreCountedOrNamed) {
+  std::string as_user;
+  if (getuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) {
+      GTEST_SKIP() << "needs setpriv to run as another user";
+    }
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  fx.file("L1/IN.TXT", "a");
+  fx.file("SUB/L2/IN.TXT", "a");
+  fx.file("SUB/B.TXT", "a");
+  chmod(fx.root().c_str(), 0755);
+  chmod(fx.path("L1").c_str(), 0);
+  chmod(fx.path("SUB/L2").c_str(), 0);
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string out = fx.root() + "/out.txt", err = fx.root() + "/err.txt";
+  const std::string named =
+      "Directory C:\\L1 could not be read: Permission denied\r\n";
+  const struct {
+    std::string args, profile;
+    int status;
+    std::vector<std::string> lines;  // each once on the console
+  } cases[] = {
+      {"'C:\\\\*.TXT'",
+       "",
+       0,
+       {"2 directories could not be read; --show-errors names them\r\n"}},
+      {"--show-errors 'C:\\\\*.TXT'",
+       "",
+       0,
+       {named,
+        "Directory C:\\SUB\\L2 could not be read: Permission denied\r\n"}},
+      {"'C:\\\\SUB\\\\*.TXT'",
+       "[defaults]\nshow-errors=yes\n",
+       0,
+       {"Directory C:\\SUB\\L2 could not be read: Permission denied\r\n"}},
+      {"'C:\\\\L1\\\\*.TXT' 'C:\\\\SUB\\\\B.TXT'",
+       "",
+       2,
+       {"Start directory C:\\L1 cannot be opened: Permission denied.\r\n",
+        "1 directories could not be read; --show-errors names them\r\n"}},
+  };
+  for (const auto& c : cases) {
+    fx.write_profile(c.profile);
+    const int status = shell(
+        fx, as_user + jex + " " + c.args + " >'" + out + "' 2>'" + err + "'");
+    const std::string console = Fixture::read(err);
+    EXPECT_EQ(c.status, status) << c.args << "\n" << console;
+    for (const std::string& line : c.lines) {
+      EXPECT_EQ(1u, count_of(console, line)) << c.args << "\n" << console;
+    }
+    EXPECT_EQ(c.lines.size(), count_of(console, "could not be read") +
+                                  count_of(console, "cannot be opened"))
+        << c.args << "\n"
+        << console;
+    EXPECT_NE(std::string::npos, Fixture::read(out).find("B.TXT")) << c.args;
+  }
+  chmod(fx.path("L1").c_str(), 0755);
+  chmod(fx.path("SUB/L2").c_str(), 0755);
 }
 
 }  // namespace

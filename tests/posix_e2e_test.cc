@@ -122,7 +122,10 @@ TEST(PosixE2E, PathThatNoDriveHoldsIsSkippedWithOneLine) {
   Fixture fx;
   fx.file("A.TXT", "a");
   const std::string outside = fx.root() + "/bin/*.ini";
-  RunResult r = run_ok(fx, {"--", outside, "C:\\*.TXT"});
+  // The other items are searched; the run ends with status 2, as for a
+  // start directory that does not exist.
+  RunResult r = run_jex(fx, {"--", outside, "C:\\*.TXT"});
+  EXPECT_EQ(2, r.status);
   EXPECT_EQ(1u, count_of(r.err, "No drive holds " + fx.root() + "/bin"))
       << r.err;
   EXPECT_EQ(1u, count_of(r.err, "Drives C will be searched.")) << r.err;

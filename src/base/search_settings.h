@@ -102,10 +102,15 @@ struct SearchSettings {
   // Set when the listing or standard output can no longer be written (a
   // full disk, a closed pipe): the search stops as soon as it sees it.
   int32_t output_failed = 0;
-  // Set when the start directory of an item does not exist (or is no
-  // directory): the run still searches the other items, and ends with
-  // status 2.
+  // Set when the start directory of an item does not exist, is no
+  // directory or cannot be opened, or no drive holds a path item: the run
+  // still searches the other items, and ends with status 2.
   int32_t start_missing = 0;
+  // Directories met in the walk that could not be opened or read whole;
+  // the run ends with one console line counting them. With --show-errors
+  // (show-errors=yes) each gets its own line instead, as it is met.
+  int64_t dirs_unreadable = 0;
+  int32_t show_errors = 0;
   // --native or native-paths=yes: every full name the listing, the text
   // search and their messages show is the native path.
   int32_t native_paths = 0;

@@ -90,6 +90,15 @@ void read_display_keys(SearchSettings& s) {
   }
 }
 
+// show-errors= under [defaults], a yes/no word: each directory of the
+// walk that cannot be read gets a console line of its own.
+void read_show_errors(SearchSettings& s) {
+  std::string value;
+  if (!read_text_key(s, "defaults", "show-errors", &value)) return;
+  const int yes = parse_yes_no(value);
+  if (yes >= 0) s.show_errors = yes;
+}
+
 bool equal_ignoring_case(const std::string& a, const char* b) {
   std::string upper_a = a, upper_b = b;
   upper_ascii(upper_a);
@@ -122,11 +131,13 @@ int parse_color_mode(const std::string& value) {
   return -1;
 }
 
-std::string find_profile(const std::string& program_dir) {
+bool find_profile(const std::string& program_dir, std::string* path,
+                  std::string* err) {
+  path->clear();
   std::vector<std::string> candidates;
-  if (const char* named = getenv("JEX_INI"); named != nullptr && *named) {
-    candidates.push_back(named);
-  }
+  const char* named = getenv("JEX_INI");
+  const bool has_named = named != nullptr && *named != '\0';
+  if (has_named) candidates.push_back(named);
   if (!program_dir.empty()) candidates.push_back(program_dir + "jex.ini");
   const char* xdg = getenv("XDG_CONFIG_HOME");
   if (xdg != nullptr && xdg[0] == '/') {
@@ -135,10 +146,22 @@ std::string find_profile(const std::string& program_dir) {
     candidates.push_back(expand_home("~/.config/jex/jex.ini"));
   }
   candidates.push_back("/etc/jex.ini");
-  for (const std::string& path : candidates) {
-    if (path.compare(0, 2, "~/") != 0 && path_exists(path)) return path;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    const std::string& candidate = candidates[i];
+    const bool searched = i > 0 || !has_named;
+    // Without a home directory the place below it is unknown.
+    if (searched && candidate.compare(0, 2, "~/") == 0) continue;
+    std::string reason;
+    bool missing = false;
+    if (profile_load(candidate.c_str(), &reason, &missing)) {
+      *path = candidate;
+      return true;
+    }
+    if (missing && searched) continue;
+    *err = "Profile " + candidate + " cannot be read: " + reason;
+    return false;
   }
-  return "";
+  return true;
 }
 
 std::vector<DriveSetting> read_drive_keys(const std::string& profile_path) {
@@ -166,6 +189,7 @@ void read_config_keys(SearchSettings& s) {
       profile_read_text("defaults", "threads", "", s.profile_path.c_str());
   if (!threads.empty()) take_thread_count(s, "threads=", threads);
   read_display_keys(s);
+  read_show_errors(s);
 }
 
 bool parse_thread_count(const std::string& text, int32_t* threads) {

@@ -9,17 +9,23 @@
 
 namespace jex {
 
-// Where the profile is: the first that exists of the file named by
+// Finds and reads the profile: the first that exists of the file named by
 // JEX_INI, jex.ini in |program_dir| (the program's directory with a
 // trailing '/'; empty when unknown), $XDG_CONFIG_HOME/jex/jex.ini
-// (~/.config/jex/jex.ini when that is not set) and /etc/jex.ini. Empty
-// when none exists: then every key has its default.
-std::string find_profile(const std::string& program_dir);
+// (~/.config/jex/jex.ini when that is not set) and /etc/jex.ini; it is
+// read once (profile_load) and its path goes to |path|, which stays empty
+// when none exists: then every key has its default. Returns false, with
+// the console line in |err| ("Profile <path> cannot be read: <reason>"),
+// when the first that exists cannot be read whole or is no regular file,
+// and when JEX_INI names no file: a profile that was meant must never be
+// passed over for another or for the defaults.
+bool find_profile(const std::string& program_dir, std::string* path,
+                  std::string* err);
 
 // Reads the keys of jex.ini at s.profile_path into |s|: the listing format,
 // the pre- and post-commands, the default drives, the listing file, and the
 // network, CD-ROM and compressed-search flags, the thread count, native
-// names and the colour mode.
+// names, the colour mode and show-errors.
 void read_config_keys(SearchSettings& s);
 
 // The most threads a run may use, the main one included.

@@ -139,17 +139,44 @@ TEST_F(ConfigKeysTest, LongValuesAreKeptWhole) {
   EXPECT_EQ(s.list_file_name, file);
 }
 
+// Keeps JEX_INI, XDG_CONFIG_HOME and HOME as they were around a test.
+class ProfileEnvironment {
+ public:
+  ProfileEnvironment() {
+    for (int i = 0; i < 3; ++i) {
+      const char* v = getenv(kNames[i]);
+      had_[i] = v != nullptr;
+      saved_[i] = v ? v : "";
+    }
+  }
+  ~ProfileEnvironment() {
+    for (int i = 0; i < 3; ++i) {
+      if (had_[i]) {
+        setenv(kNames[i], saved_[i].c_str(), 1);
+      } else {
+        unsetenv(kNames[i]);
+      }
+    }
+  }
+
+ private:
+  static constexpr const char* kNames[3] = {"JEX_INI", "XDG_CONFIG_HOME",
+                                            "HOME"};
+  std::string saved_[3];
+  bool had_[3];
+};
+
+// The profile find_profile reads, or "! " and its console line.
+std::string found_profile(const std::string& program_dir) {
+  std::string path = "unset", err;
+  if (!find_profile(program_dir, &path, &err)) return "! " + err;
+  return path;
+}
+
 // The first existing of JEX_INI, beside the program, the XDG place and
 // /etc/jex.ini.
 TEST_F(ConfigKeysTest, FindsTheProfile) {
-  const char* names[] = {"JEX_INI", "XDG_CONFIG_HOME", "HOME"};
-  std::string saved[3];
-  bool had[3];
-  for (int i = 0; i < 3; ++i) {
-    const char* v = getenv(names[i]);
-    had[i] = v != nullptr;
-    saved[i] = v ? v : "";
-  }
+  ProfileEnvironment keep;
   const std::string prog = dir_ + "/prog/", xdg = dir_ + "/xdg",
                     home = dir_ + "/home", named = dir_ + "/named.ini";
   for (const std::string& d : {prog, xdg, xdg + "/jex", home, home + "/.config",
@@ -162,26 +189,62 @@ TEST_F(ConfigKeysTest, FindsTheProfile) {
   setenv("HOME", home.c_str(), 1);
   unsetenv("JEX_INI");
   unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(etc, find_profile(prog));
+  EXPECT_EQ(etc, found_profile(prog));
   touch(home + "/.config/jex/jex.ini");
-  EXPECT_EQ(home + "/.config/jex/jex.ini", find_profile(prog));
+  EXPECT_EQ(home + "/.config/jex/jex.ini", found_profile(prog));
   setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
-  EXPECT_EQ(etc, find_profile(prog));
+  EXPECT_EQ(etc, found_profile(prog));
   touch(xdg + "/jex/jex.ini");
-  EXPECT_EQ(xdg + "/jex/jex.ini", find_profile(prog));
-  EXPECT_EQ(xdg + "/jex/jex.ini", find_profile(""));
+  EXPECT_EQ(xdg + "/jex/jex.ini", found_profile(prog));
+  EXPECT_EQ(xdg + "/jex/jex.ini", found_profile(""));
   touch(prog + "jex.ini");
-  EXPECT_EQ(prog + "jex.ini", find_profile(prog));
-  setenv("JEX_INI", named.c_str(), 1);  // named, but missing
-  EXPECT_EQ(prog + "jex.ini", find_profile(prog));
+  EXPECT_EQ(prog + "jex.ini", found_profile(prog));
   touch(named);
-  EXPECT_EQ(named, find_profile(prog));
-  for (int i = 0; i < 3; ++i) {
-    if (had[i]) {
-      setenv(names[i], saved[i].c_str(), 1);
+  setenv("JEX_INI", named.c_str(), 1);
+  EXPECT_EQ(named, found_profile(prog));
+}
+
+// A profile that exists but cannot be read, and a JEX_INI that names no
+// file, are said with their reason: the run must not go on with another
+// profile or with the defaults (which walk all of /). None of them is
+// opened in a way that could wait or read without end.
+TEST_F(ConfigKeysTest, ProfileThatCannotBeReadIsSaid) {
+  ProfileEnvironment keep;
+  const std::string prog = dir_ + "/prog/", fifo = dir_ + "/fifo",
+                    locked = dir_ + "/locked.ini", wide = dir_ + "/wide.ini";
+  mkdir(prog.c_str(), 0755);
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  std::ofstream(locked) << "[drives]\nC=/\n";
+  chmod(locked.c_str(), 0);
+  const bool root = access(locked.c_str(), R_OK) == 0;
+  std::ofstream(wide) << "[a]\nv=1\n" << std::string(1 << 20, 'x') << "y\n";
+  const struct {
+    std::string named;  // JEX_INI; empty: not set
+    std::string expected;
+  } cases[] = {
+      {dir_, "! Profile " + dir_ + " cannot be read: Is a directory"},
+      {fifo, "! Profile " + fifo + " cannot be read: not a regular file"},
+      {"/dev/zero", "! Profile /dev/zero cannot be read: not a regular file"},
+      {dir_ + "/none.ini", "! Profile " + dir_ +
+                               "/none.ini cannot be read: No such file or "
+                               "directory"},
+      {locked,
+       root ? locked
+            : "! Profile " + locked + " cannot be read: Permission denied"},
+      {wide, "! Profile " + wide +
+                 " cannot be read: line 3 is longer than "
+                 "1 MiB"},
+      // Beside the program, a directory where the file should be.
+      {"", "! Profile " + prog + "jex.ini cannot be read: Is a directory"},
+  };
+  mkdir((prog + "jex.ini").c_str(), 0755);
+  for (const auto& c : cases) {
+    if (c.named.empty()) {
+      unsetenv("JEX_INI");
     } else {
-      unsetenv(names[i]);
+      setenv("JEX_INI", c.named.c_str(), 1);
     }
+    EXPECT_EQ(c.expected, found_profile(prog)) << c.named;
   }
 }
 
@@ -215,6 +278,27 @@ TEST_F(ConfigKeysTest, NativePathsAndColorKeys) {
     read_config_keys(s);
     EXPECT_EQ(c.native_paths, s.native_paths) << c.ini;
     EXPECT_EQ(c.color_mode, s.color_mode) << c.ini;
+  }
+}
+
+// show-errors= under [defaults] is a yes/no word; one that means nothing
+// keeps the default (unreadable directories counted, not named).
+TEST_F(ConfigKeysTest, ShowErrorsKey) {
+  const struct {
+    const char* ini;
+    int show_errors;
+  } cases[] = {
+      {"", 0},
+      {"[defaults]\nshow-errors=yes\n", 1},
+      {"[DEFAULTS]\nShow-Errors=True\n", 1},
+      {"[defaults]\nshow-errors=no\n", 0},
+      {"[defaults]\nshow-errors=often\n", 0},
+      {"[display-format]\nshow-errors=yes\n", 0},
+  };
+  for (const auto& c : cases) {
+    SearchSettings s = settings_for(c.ini);
+    read_config_keys(s);
+    EXPECT_EQ(c.show_errors, s.show_errors) << c.ini;
   }
 }
 

@@ -5,138 +5,48 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/search_settings.h"
+#include "config/profile_lines.h"
+#include "config/profile_snapshot.h"
 #include "platform/file_replacement.h"
 
 namespace jex {
 
 namespace {
 
-constexpr int kCtrlZ = 0x1A;
-
-// Reads a profile as text, one whole line at a time, however long:
-// carriage returns vanish, Ctrl-Z ends the text, and a UTF-8 byte-order
-// mark at the very start is skipped.
-class ProfileLines {
- public:
-  explicit ProfileLines(FILE* file) : file_(file) {}
-
-  // Reads the next line into |line| (line feed removed). Returns false at
-  // the end of the text.
-  bool next(std::string* line) {
-    line->clear();
-    if (file_ == nullptr || ended_) return false;
-    if (!started_) {
-      started_ = true;
-      skip_byte_order_mark();
-    }
-    bool any = false;
-    for (;;) {
-      int c = get();
-      if (c == EOF || c == kCtrlZ) {
-        ended_ = true;
-        return any;
-      }
-      if (c == '\r') continue;
-      any = true;
-      if (c == '\n') return true;
-      line->push_back(static_cast<char>(c));
-    }
-  }
-
-  // True when reading stopped on an error rather than at the end.
-  bool failed() const { return file_ != nullptr && ferror(file_) != 0; }
-
- private:
-  int get() {
-    if (held_ < held_count_) return held_bytes_[held_++];
-    return getc(file_);
-  }
-
-  // Reads up to three bytes; unless they are the mark, they are held and
-  // read again as text.
-  void skip_byte_order_mark() {
-    static const int kMark[] = {0xEF, 0xBB, 0xBF};
-    while (held_count_ < 3) {
-      const int c = getc(file_);
-      if (c == EOF) break;
-      held_bytes_[held_count_++] = c;
-      if (c != kMark[held_count_ - 1]) return;
-    }
-    if (held_count_ == 3) held_count_ = 0;
-  }
-
-  int held_bytes_[3] = {};
-  int held_count_ = 0;
-  int held_ = 0;
-  FILE* file_;
-  bool started_ = false;
-  bool ended_ = false;
+// The profile of the run, read once by profile_load: the reads of its
+// keys consult it instead of reading the file again for each key.
+struct LoadedProfile {
+  std::string file_name;
+  bool loaded = false;
+  ProfileSnapshot snapshot;
 };
 
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
+LoadedProfile& loaded_profile() {
+  static LoadedProfile profile;
+  return profile;
 }
 
-// Compares |text| of |length| characters with the whole of |name|, the
-// ASCII letters without regard to case.
-bool same_name(const char* text, size_t length, const char* name) {
-  if (std::strlen(name) != length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    char a = text[i], b = name[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
+// Looks for |key| in the first section named |section| of |file_name|:
+// in the loaded profile when it is that file, else in the file as it is
+// now (a file that cannot be read holds no key).
+bool find_value(const char* section, const char* key, const char* file_name,
+                std::string* value) {
+  const LoadedProfile& loaded = loaded_profile();
+  const ProfileSnapshot* snapshot = &loaded.snapshot;
+  ProfileSnapshot now;
+  if (!loaded.loaded || loaded.file_name != file_name) {
+    std::string reason;
+    bool missing = false;
+    if (!now.load(file_name, &reason, &missing)) return false;
+    snapshot = &now;
   }
+  const std::string* found = snapshot->find(section, key);
+  if (found == nullptr) return false;
+  *value = *found;
   return true;
-}
-
-// Finds the name of a section header line. Returns false for other lines.
-bool header_name(const std::string& line, const char** name, size_t* length) {
-  size_t i = 0;
-  while (i < line.size() && is_blank(line[i])) ++i;
-  if (i == line.size() || line[i] != '[') return false;
-  size_t close = line.find(']', i + 1);
-  if (close == std::string::npos) return false;
-  *name = line.data() + i + 1;
-  *length = close - i - 1;
-  return true;
-}
-
-bool is_header(const std::string& line) {
-  const char* name;
-  size_t length;
-  return header_name(line, &name, &length);
-}
-
-bool is_section(const std::string& line, const char* section) {
-  const char* name;
-  size_t length;
-  return header_name(line, &name, &length) && same_name(name, length, section);
-}
-
-// A key line whose key (everything before the first '=', untrimmed) is
-// |key|. Headers and comments never count.
-bool is_key_line(const std::string& line, const char* key) {
-  if (is_header(line)) return false;
-  if (!line.empty() && line[0] == ';') return false;
-  size_t eq = line.find('=');
-  return eq != std::string::npos && same_name(line.data(), eq, key);
-}
-
-// Drops matching quotes around a value: after leading white space, an
-// opening quote and the last later occurrence of the same quote. Any other
-// value stays as it was, blanks included.
-std::string unquote(const std::string& value) {
-  size_t i = 0;
-  while (i < value.size() && is_blank(value[i])) ++i;
-  if (i < value.size() && (value[i] == '"' || value[i] == '\'')) {
-    size_t close = value.rfind(value[i]);
-    if (close > i) return value.substr(i + 1, close - i - 1);
-  }
-  return value;
 }
 
 // Copies at most |buffer_size| - 1 characters of |text| (up to its first
@@ -152,27 +62,19 @@ int put_text(const char* text, char* buffer, int buffer_size) {
   return static_cast<int>(n);
 }
 
-// Looks for |key| in the first section named |section| of |file_name|.
-bool find_value(const char* section, const char* key, const char* file_name,
-                std::string* value) {
-  FILE* file = std::fopen(file_name, "rb");
-  if (file == nullptr) return false;
-  ProfileLines reader(file);
-  std::string line;
-  bool in_section = false;
-  bool found = false;
-  while (!found && reader.next(&line)) {
-    if (!in_section) {
-      in_section = is_section(line, section);
-    } else if (is_header(line)) {
-      break;
-    } else if (is_key_line(line, key)) {
-      *value = unquote(line.substr(line.find('=') + 1));
-      found = true;
-    }
-  }
-  std::fclose(file);
-  return found;
+bool is_header(const std::string& line) {
+  std::string_view name;
+  return profile_header(line, &name);
+}
+
+bool is_section(const std::string& line, const char* section) {
+  std::string_view name;
+  return profile_header(line, &name) && same_profile_name(name, section);
+}
+
+bool is_key_line(const std::string& line, const char* key) {
+  std::string_view name;
+  return profile_key(line, &name) && same_profile_name(name, key);
 }
 
 void put_line(FILE* out, const std::string& text) {
@@ -214,7 +116,24 @@ void rewrite(ProfileLines& reader, FILE* out, const char* section,
   while (reader.next(&line)) put_line(out, line);
 }
 
+// The lines of |file|, read with stdio; none when it is null.
+ProfileLines lines_of(FILE* file) {
+  if (file == nullptr) return ProfileLines(nullptr);
+  return ProfileLines([file](char* buffer, size_t size) -> int64_t {
+    const size_t got = std::fread(buffer, 1, size, file);
+    if (got == 0 && std::ferror(file) != 0) return -1;
+    return static_cast<int64_t>(got);
+  });
+}
+
 }  // namespace
+
+bool profile_load(const char* file_name, std::string* reason, bool* missing) {
+  LoadedProfile& loaded = loaded_profile();
+  loaded.file_name = file_name;
+  loaded.loaded = loaded.snapshot.load(file_name, reason, missing);
+  return loaded.loaded;
+}
 
 int profile_read_string(const char* section, const char* key,
                         const char* default_value, char* buffer,
@@ -262,11 +181,18 @@ int profile_write_string(const char* section, const char* key,
   }
   FileReplacement copy;
   if (!copy.begin(file_name)) return 0;
-  ProfileLines reader(copy.in());
+  ProfileLines reader = lines_of(copy.in());
   rewrite(reader, copy.out(), section, key, value);
   // A copy cut short by a read or write error would lose lines: keep the
   // old profile then.
   if (reader.failed() || !copy.commit()) return 0;
+  // The loaded profile is read again, so that its reads see the new line.
+  LoadedProfile& loaded = loaded_profile();
+  if (loaded.loaded && loaded.file_name == file_name) {
+    std::string reason;
+    bool missing = false;
+    profile_load(file_name, &reason, &missing);
+  }
   return static_cast<int>(std::strlen(value));
 }
 

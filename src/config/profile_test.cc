@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "config/profile_lines.h"
 #include "gtest/gtest.h"
 
 namespace jex {
@@ -319,6 +320,58 @@ TEST_F(ProfileTest, WriteLeavesUnreadableProfile) {
   ASSERT_EQ(symlink("jex.ini", path_.c_str()), 0);  // does not open: a loop
   EXPECT_EQ(profile_write_string("a", "v", "1", path_.c_str()), 0);
   EXPECT_EQ(names_in_dir(), std::set<std::string>{"jex.ini"});
+}
+
+// The run's profile is read once: its keys come from that reading, so a
+// file changed later does not change them, until the run writes a key
+// itself. Other files are still read as they are now.
+TEST_F(ProfileTest, LoadedProfileIsReadOnce) {
+  write_file(path_, "\xEF\xBB\xBF[a]\r\nv=1\n[a]\nw=2\n");
+  std::string reason;
+  bool missing = true;
+  ASSERT_TRUE(profile_load(path_.c_str(), &reason, &missing));
+  EXPECT_FALSE(missing);
+  write_file(path_, "[a]\nv=changed\n");
+  EXPECT_EQ("1", profile_read_text("A", "V", "D", path_.c_str()));
+  EXPECT_EQ("D", profile_read_text("a", "w", "D", path_.c_str()));
+  const std::string other = dir_ + "/other.ini";
+  write_file(other, "[a]\nv=3\n");
+  EXPECT_EQ("3", profile_read_text("a", "v", "D", other.c_str()));
+  EXPECT_EQ(profile_write_string("a", "x", "4", path_.c_str()), 1);
+  EXPECT_EQ("changed", profile_read_text("a", "v", "D", path_.c_str()));
+  EXPECT_EQ("4", profile_read_text("a", "x", "D", path_.c_str()));
+  unlink(path_.c_str());
+  EXPECT_FALSE(profile_load(path_.c_str(), &reason, &missing));
+  EXPECT_TRUE(missing);
+  EXPECT_EQ("D", profile_read_text("a", "v", "D", path_.c_str()));
+}
+
+// A line may be 1 MiB long, not one byte more: a longer one is no
+// profile, and the file then holds no key at all.
+TEST_F(ProfileTest, LongestLine) {
+  const std::string longest(kLongestProfileLine, 'x');
+  const struct {
+    std::string file;
+    bool read;
+  } cases[] = {
+      {"[a]\nv=1\n" + longest + "\n", true},
+      {"[a]\nv=1\n" + longest + "\r\r\n", true},
+      {"[a]\nv=1\n" + longest + "y", false},
+      {"[a]\nv=1\n" + longest + "y\n", false},
+  };
+  for (const auto& c : cases) {
+    write_file(path_, c.file);
+    std::string reason;
+    bool missing = true;
+    EXPECT_EQ(c.read, profile_load(path_.c_str(), &reason, &missing));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(c.read ? "" : "line 3 is longer than 1 MiB", reason);
+    EXPECT_EQ(c.read ? "1" : "D",
+              profile_read_text("a", "v", "D", path_.c_str()));
+    profile_load("", &reason, &missing);  // unloaded: read per call
+    EXPECT_EQ(c.read ? "1" : "D",
+              profile_read_text("a", "v", "D", path_.c_str()));
+  }
 }
 
 TEST_F(ProfileTest, WriteIntoMissingDirectoryDoesNothing) {

@@ -39,6 +39,10 @@ void OutStream::write_raw(const char* data, size_t size) {
     sink_->append(data, size);
     return;
   }
+  if (refused_ != 0 && size > 0) {
+    fail(refused_);
+    return;
+  }
   while (size > 0 && fd_ >= 0 && !failed_) {
     ssize_t n = ::write(fd_, data, size);
     if (n < 0) {

@@ -55,6 +55,10 @@ class OutStream {
   void on_failure(std::function<void(int err)> handler) {
     on_failure_ = std::move(handler);
   }
+  // Makes the first write that reaches the descriptor fail with |err|, as
+  // if the system had refused it (standard output that was closed at
+  // start-up): a run with nothing to write never fails.
+  void refuse_writes(int err) { refused_ = err; }
   bool failed() const { return failed_; }
   // The errno value of the first failure; 0 while none happened.
   int error() const { return error_; }
@@ -70,6 +74,7 @@ class OutStream {
   bool write_through_ = false;
   bool failed_ = false;
   int error_ = 0;
+  int refused_ = 0;
   std::function<void(int)> on_failure_;
   std::string* sink_ = nullptr;
   size_t used_ = 0;

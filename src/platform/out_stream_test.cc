@@ -1,8 +1,12 @@
 #include "platform/out_stream.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace jex {
 namespace {
@@ -70,6 +74,37 @@ TEST(OutStreamTest, WriteThroughLeavesNothingBuffered) {
   out.write("bc", 2);
   out.printf("%d", 7);
   EXPECT_EQ(sink, "abc7");
+}
+
+// A stream whose writes are refused fails only when something reaches
+// its descriptor, once, with the refusal's reason; nothing gets through.
+TEST(OutStreamTest, RefusedWritesFailOnlyWhenThereIsOutput) {
+  int fds[2];
+  ASSERT_EQ(0, pipe(fds));
+  const struct {
+    std::string text;
+    bool write_through;
+    std::vector<int> failures;
+  } cases[] = {
+      {"", false, {}},
+      {"line\n", false, {EBADF}},
+      {"x", true, {EBADF}},
+  };
+  for (const auto& c : cases) {
+    OutStream out(fds[1], false, false);
+    out.refuse_writes(EBADF);
+    out.set_write_through(c.write_through);
+    std::vector<int> failures;
+    out.on_failure([&failures](int err) { failures.push_back(err); });
+    out.write(c.text);
+    out.write(c.text);
+    EXPECT_EQ(c.failures.empty(), out.close()) << c.text;
+    EXPECT_EQ(c.failures, failures) << c.text;
+  }
+  close(fds[1]);
+  char byte;
+  EXPECT_EQ(0, read(fds[0], &byte, 1));  // nothing reached the pipe
+  close(fds[0]);
 }
 
 }  // namespace

@@ -175,6 +175,28 @@ std::unique_ptr<ReadFile> open_read_file(const std::string& native_path) {
       ::open(native_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 }
 
+std::unique_ptr<ReadFile> open_checked_file(const std::string& native_path,
+                                            int* error) {
+  struct stat st;
+  if (stat(native_path.c_str(), &st) != 0) {
+    *error = errno;
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    return nullptr;
+  }
+  const int fd = ::open(native_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno;
+    return nullptr;
+  }
+  // The name may have been given to another file since it was looked at.
+  std::unique_ptr<ReadFile> file = adopt_regular(fd);
+  *error = file ? 0 : kNotRegularFile;
+  return file;
+}
+
 std::unique_ptr<ReadFile> open_read_file_at(int dir_fd, const char* name) {
   return adopt_regular(
       ::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));

@@ -18,6 +18,18 @@ namespace jex {
 // that showed size 0 is read until the system reports its end).
 std::unique_ptr<ReadFile> open_read_file(const std::string& native_path);
 
+// What open_checked_file puts in |*error| for a file that exists but is
+// neither a regular file nor a directory.
+constexpr int kNotRegularFile = -1;
+
+// Opens |native_path| as open_read_file does, and says why it did not:
+// |*error| is 0 for an open file, else the errno value (ENOENT or ENOTDIR
+// when there is no such file, EISDIR for a directory) or kNotRegularFile.
+// The file is looked at before it is opened, so that a device, a FIFO or
+// a socket is never opened at all.
+std::unique_ptr<ReadFile> open_checked_file(const std::string& native_path,
+                                            int* error);
+
 // Opens |name| relative to the directory descriptor |dir_fd|, with the same
 // rules as open_read_file, but without following a final symbolic link.
 std::unique_ptr<ReadFile> open_read_file_at(int dir_fd, const char* name);

@@ -1,5 +1,6 @@
 #include "platform/read_file.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -81,6 +82,34 @@ TEST_F(ReadFileTest, OnlyRegularFilesOpen) {
   EXPECT_EQ(nullptr, open_read_file(dir_));
   EXPECT_EQ(nullptr, open_read_file(dir_ + "/missing"));
   EXPECT_EQ(nullptr, open_read_file("/dev/null"));
+}
+
+// The checked open tells each refusal apart, and never opens what is no
+// regular file: a FIFO without a writer would block, an unreadable file is
+// refused by the open itself.
+TEST_F(ReadFileTest, CheckedOpenSaysWhy) {
+  const std::string fifo = dir_ + "/pipe", locked = write("locked.txt", "x");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+  ASSERT_EQ(0, chmod(locked.c_str(), 0));
+  const bool root = access(locked.c_str(), R_OK) == 0;
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {
+      {write("plain.txt", "abc"), 0},
+      {dir_ + "/missing", ENOENT},
+      {dir_ + "/plain.txt/below", ENOTDIR},
+      {dir_, EISDIR},
+      {fifo, kNotRegularFile},
+      {"/dev/null", kNotRegularFile},
+      {locked, root ? 0 : EACCES},
+  };
+  for (const auto& c : cases) {
+    int error = 12345;
+    auto f = open_checked_file(c.path, &error);
+    EXPECT_EQ(c.error, error) << c.path;
+    EXPECT_EQ(c.error == 0, f != nullptr) << c.path;
+  }
 }
 
 TEST_F(ReadFileTest, OpenAtDoesNotFollowAFinalLink) {

@@ -80,7 +80,9 @@ int run_command(const std::string& command) {
   }
   if (pid == 0) {
     close(fds[0]);
-    signal(SIGPIPE, SIG_DFL);  // commands get the usual signal back
+    // Commands get the usual signals back.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     execvp(argv[0], argv.data());
     int err = errno;
     ssize_t ignored = write(fds[1], &err, sizeof(err));
@@ -228,25 +230,30 @@ void fit_address_space_limit() {
 
 }  // namespace
 
-void prepare_process() {
+int prepare_process() {
   fit_address_space_limit();
   // A standard stream that is closed would hand its number to the next
   // file opened, and console lines would land in that file.
+  int closed = 0;
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed |= 1 << fd;
     const int null_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     // Opened on the lowest free number, which is |fd|.
     if (null_fd >= 0 && null_fd != fd) close(null_fd);
   }
-  // A closed pipe on standard output must come back as an error of the
-  // write, so that the run can end in order instead of being killed.
+  // A closed pipe on standard output, and a file that reaches the size
+  // limit, must come back as errors of the write, so that the run can say
+  // so and end in order instead of being killed.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
       limit.rlim_cur < limit.rlim_max) {
     limit.rlim_cur = limit.rlim_max;
     setrlimit(RLIMIT_NOFILE, &limit);
   }
+  return closed;
 }
 
 }  // namespace jex

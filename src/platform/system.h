@@ -52,10 +52,12 @@ uint64_t open_file_limit();
 // Opens standard input, output and error on /dev/null when they are
 // closed, so that no file the run opens takes their place; raises the
 // open-file limit to its hard maximum, so that deep trees can be walked
-// with one descriptor per level; and ignores SIGPIPE, so that a closed pipe
-// is an error of the write (commands run later get the signal's default
-// back).
-void prepare_process();
+// with one descriptor per level; and ignores SIGPIPE and SIGXFSZ, so that
+// a closed pipe and a file-size limit are errors of the write (EPIPE,
+// EFBIG) instead of killing the run (commands run later get the signals'
+// default back). Returns the standard streams that were closed, as the
+// bits 1 << fd: what the run writes to them reaches nobody.
+int prepare_process();
 
 }  // namespace jex
 

@@ -287,7 +287,8 @@ int color_option_mode(const std::string& typed) {
 }  // namespace
 
 bool is_long_option(const std::string& typed) {
-  return typed == "--native" || color_option_mode(typed) >= 0;
+  return typed == "--native" || typed == "--show-errors" ||
+         color_option_mode(typed) >= 0;
 }
 
 SlashArgument classify_slash_argument(const std::string& typed) {
@@ -374,6 +375,10 @@ bool apply_option(SearchSettings& s, const std::string& typed_argument) {
   }
   if (typed == "--native") {
     s.native_paths = 1;
+    return false;
+  }
+  if (typed == "--show-errors") {
+    s.show_errors = 1;
     return false;
   }
   if (const int mode = color_option_mode(typed); mode >= 0) {

@@ -45,12 +45,12 @@ SlashArgument classify_slash_argument(const std::string& typed);
 
 // Applies one argument (as typed) to |s| and prints the option's console
 // message. Returns true when the argument was consumed as the format of a
-// preceding bare /OF. "--native" sets native_paths, "--color[=WHEN]"
-// color_mode. An empty argument changes nothing and returns false;
-// an argument that is not an option changes nothing either (it is an item).
-// Commands and the listing file name keep the typed case, the search text
-// of /TEXT= and /REGEXP= too; every other value is upper-cased. No value is
-// ever cut.
+// preceding bare /OF. "--native" sets native_paths, "--show-errors"
+// show_errors, "--color[=WHEN]" color_mode. An empty argument changes nothing
+// and returns false; an argument that is not an option changes nothing either
+// (it is an item). Commands and the listing file name keep the typed case, the
+// search text of /TEXT= and /REGEXP= too; every other value is upper-cased. No
+// value is ever cut.
 bool apply_option(SearchSettings& s, const std::string& typed);
 
 // The index of the first "--" among |typed| (argument 0 is the program),
@@ -59,8 +59,9 @@ bool apply_option(SearchSettings& s, const std::string& typed);
 size_t find_end_of_options(const std::vector<std::string>& typed);
 
 // True for the options written the GNU way that a search takes:
-// "--native", and "--color" or "--colour" alone or with "=" and a mode
-// that parse_color_mode knows. They stand before "--" and are no items.
+// "--native", "--show-errors", and "--color" or "--colour" alone or with "="
+// and a mode that parse_color_mode knows. They stand before "--" and are no
+// items.
 bool is_long_option(const std::string& typed);
 
 // True for "/OF" alone (either case): the next argument is its format.

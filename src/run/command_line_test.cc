@@ -63,6 +63,7 @@ std::string field(const SearchSettings& s, const std::string& name) {
            bound(s.on_set, s.on_month, s.on_day, s.on_year);
   }
   if (name == "nul") return std::to_string(s.nul_line_end);
+  if (name == "show_errors") return std::to_string(s.show_errors);
   if (name == "display") {
     return std::to_string(s.native_paths) + " " + std::to_string(s.color_mode);
   }
@@ -217,6 +218,8 @@ const OptionRow kOptionRows[] = {
     {{"--color=always", "--color"}, false, "display", "0 1", ""},
     {{"--color=force", "--native"}, false, "display", "1 2", ""},
     {{"--color=sometimes", "-native"}, false, "display", "0 1", ""},
+    {{"--show-errors"}, false, "show_errors", "1", ""},
+    {{"--show-errors=no", "--show-error"}, false, "show_errors", "0", ""},
     // Unknown options and items change nothing and print nothing.
     {{"/QUIET", "C:\\X", ""}, false, "show_totals", "0", ""},
     {{"/quux-no-such-path"}, false, "show_totals", "0", ""},
@@ -393,6 +396,8 @@ TEST(CommandLine, EarlyRequests) {
       {{"jex", "--color=sometimes"}, R::unknown_option, "--color=sometimes"},
       {{"jex", "--color="}, R::unknown_option, "--color="},
       {{"jex", "--natives"}, R::unknown_option, "--natives"},
+      {{"jex", "--show-errors", "C:"}, R::search, ""},
+      {{"jex", "--show-error"}, R::unknown_option, "--show-error"},
   };
   for (const auto& row : rows) {
     std::string unknown;

@@ -68,11 +68,21 @@ void watch_output(Run& run, OutStream& out, const std::string& name) {
   });
 }
 
-void start_up(Run& run, const char* argv0) {
+// Returns false, after a console line, when the profile cannot be read:
+// then nothing is searched.
+bool start_up(Run& run, const char* argv0) {
   SearchSettings& s = run.s;
-  prepare_process();
+  // Standard output closed at start-up reaches nobody: what the run has
+  // to write there fails as a write to a closed descriptor does.
+  if ((prepare_process() & (1 << STDOUT_FILENO)) != 0) {
+    run.std_out.refuse_writes(EBADF);
+  }
   run_timer(s, 1);
-  s.profile_path = find_profile(program_directory(argv0));
+  std::string err;
+  if (!find_profile(program_directory(argv0), &s.profile_path, &err)) {
+    console_print("%s\r\n", err.c_str());
+    return false;
+  }
   read_config_keys(s);
   run.mounts.load();
   const size_t slash = s.profile_path.rfind('/');
@@ -105,6 +115,7 @@ void start_up(Run& run, const char* argv0) {
     console_print("argv0 = %s\r\n", argv0);
     console_wait_key();
   }
+  return true;
 }
 
 // The text search must never read what this run writes: a listing file
@@ -283,9 +294,19 @@ void search(Run& run, CommandLine& line) {
   run_items(run.ctx, line);
 }
 
+// Directories of the walk that could not be read are counted, and said
+// in one line at the end, unless each had its own line.
+void print_unreadable(const SearchSettings& s) {
+  if (s.dirs_unreadable == 0 || s.show_errors) return;
+  console_print("%" PRId64
+                " directories could not be read; --show-errors names them\r\n",
+                s.dirs_unreadable);
+}
+
 void finish(Run& run) {
   SearchSettings& s = run.s;
   drain_text_search(run.text);
+  print_unreadable(s);
   if (s.show_totals) print_totals(s);
   if (s.list_file_open == 1) {
     if (s.text_search == 1) write_summary(run);
@@ -346,7 +367,8 @@ namespace {
 // The item of argument |typed| as the drive search reads it: a drive item
 // with '/' between its parts gets '\\' there; a POSIX path becomes the
 // drive item of the drive that holds it, and |native_dir| its directory.
-// Returns false, after a console line, for a path that no drive holds.
+// Returns false, after a console line, for a path that no drive holds
+// (the run then ends with status 2).
 bool item_of(const SearchContext& ctx, const std::string& typed,
              std::string* item, std::string* native_dir) {
   native_dir->clear();
@@ -363,6 +385,7 @@ bool item_of(const SearchContext& ctx, const std::string& typed,
     if (!posix.held) {
       console_print("No drive holds %s: it is not searched.\r\n",
                     posix.native_dir.c_str());
+      ctx.settings->start_missing = 1;
       return false;
     }
     *item = posix.item;
@@ -433,6 +456,15 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
 
 namespace {
 
+// The usage screen or the version could not be written: said as a failed
+// write of the run is. Returns the exit status.
+int say_early_write_failure() {
+  if (errno != EPIPE) {
+    console_print("Error writing standard output: %s\r\n", strerror(errno));
+  }
+  return 2;
+}
+
 // Answers --help, --version and unknown dash options before any search.
 // Returns -1 when the run goes on to search, else its exit status.
 int answer_early_request(int argc, char** argv) {
@@ -446,12 +478,14 @@ int answer_early_request(int argc, char** argv) {
       const std::string help = help_text();
       if (fwrite(help.data(), 1, help.size(), stdout) != help.size() ||
           fflush(stdout) != 0) {
-        return 2;
+        return say_early_write_failure();
       }
       return 0;
     }
     case EarlyRequest::version:
-      if (printf("JEX %s\n", JEX_VERSION) < 0 || fflush(stdout) != 0) return 2;
+      if (printf("JEX %s\n", JEX_VERSION) < 0 || fflush(stdout) != 0) {
+        return say_early_write_failure();
+      }
       return 0;
     case EarlyRequest::unknown_option:
       if (unknown[0] == '/') {
@@ -481,7 +515,7 @@ int jex_main(int argc, char** argv) {
   }
   // Large (the two stream buffers): kept off the stack.
   auto run = std::make_unique<Run>();
-  start_up(*run, argc > 0 ? argv[0] : "");
+  if (!start_up(*run, argc > 0 ? argv[0] : "")) return 2;
   wire_streams(*run);
   try {
     if (argc < 2) {

@@ -12,9 +12,11 @@ namespace jex {
 
 // The whole run, from start-up to the last message. Returns the exit
 // status: 0 for a run that did its work (found or not), also one ended by
-// a closed pipe on standard output; 2 for an unknown option, a start
-// directory that does not exist, or when the listing or standard output
-// could not be written.
+// a closed pipe on standard output or one that met directories it could
+// not read; 2 for a profile that cannot be read, an unknown option, a
+// start directory that does not exist or cannot be searched, a path item
+// that no drive holds, or when the listing or standard output could not
+// be written.
 int jex_main(int argc, char** argv);
 
 // The second pass: searches every item of |line| in order, drive by drive,

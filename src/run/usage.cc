@@ -138,12 +138,18 @@ const char* const kPosixPage[] = {
     "            unless NO_COLOR is set), always or never.\r\n",
     "            In jex.ini, [display-format]: native-paths=yes, "
     "color=WHEN.\r\n",
+    "  --show-errors  Name each directory that cannot be read, with the\r\n",
+    "            reason (else one line at the end counts them).\r\n",
+    "            In jex.ini, [defaults]: show-errors=yes.\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
     "  Profile: the first of $JEX_INI, jex.ini beside jex,\r\n",
     "           ~/.config/jex/jex.ini ($XDG_CONFIG_HOME/jex), /etc/jex.ini\r\n",
     "  Exit status: 0 when the run did its work, 2 for an unknown option,\r\n",
-    "  a start directory that does not exist, or when the listing or\r\n",
-    "  standard output could not be written.\r\n",
+    "  a profile that cannot be read, a start directory that does not "
+    "exist\r\n",
+    "  or cannot be opened, a path that no drive holds, or when the "
+    "listing\r\n",
+    "  or standard output could not be written.\r\n",
     "  More: man jex\r\n",
     nullptr,
 };

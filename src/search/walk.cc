@@ -142,7 +142,11 @@ class Walk {
  private:
   void walk_from(const std::string& search_path);
   Level& push();
-  bool start(Level& level, int open_rc);
+  int start(Level& level, int open_rc);
+  bool start_root(const std::string& search_path, bool found);
+  void say_start_failed(const std::string& search_path, const char* what,
+                        int rc);
+  void note_unreadable(const Level& level, int rc);
   int open_child(Level& parent, Level& child, const char* name);
   int open_child_level(Level& parent, Level& child, const char* name);
   void park_lowest();
@@ -150,7 +154,7 @@ class Walk {
   std::unique_ptr<ReadFile> open_with_room(Level& level, const char* name);
   void say_out_of_descriptors();
   void finish_level();
-  bool take_back_parent(Level& up, Level& done);
+  int take_back_parent(Level& up, Level& done);
   void free_descriptors();
   void finish_all();
   bool handle_entry(Level& level);
@@ -194,17 +198,37 @@ Level& Walk::push() {
 }
 
 // Reads the first entry of a level just opened with |open_rc|; drops the
-// level when the directory cannot be searched.
-bool Walk::start(Level& level, int open_rc) {
+// level when the directory cannot be searched, after counting it when it
+// lies below the start. Returns 0 when the level was started, -1 for an
+// empty directory, else the errno value of the open or the read.
+int Walk::start(Level& level, int open_rc) {
   int rc = open_rc;
   if (rc == 0) rc = level.dir.next(&level.entry);
   if (s_.debug) console_print("rc from findfirst=%d\n", rc);
   if (rc != 0) {
+    if (depth_ > 1) note_unreadable(level, rc);
     finish_level();
-    return false;
+    return rc;
   }
   level.pending = true;
-  return true;
+  return 0;
+}
+
+// A directory of the walk that could not be opened or read (|rc|, an
+// errno value) is counted; with --show-errors it gets a line of its own.
+// Another file system that the walk does not enter is no failure, nor is
+// the end of a listing.
+void Walk::note_unreadable(const Level& level, int rc) {
+  if (rc <= 0 || rc == EXDEV) return;
+  ++s_.dirs_unreadable;
+  if (!s_.show_errors) return;
+  // Console lines follow the listing lines written before them.
+  if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
+  const std::string name = s_.native_paths
+                               ? native_.substr(0, level.native_length)
+                               : path_.substr(0, level.path_length);
+  console_print("Directory %s could not be read: %s\r\n", name.c_str(),
+                strerror(rc));
 }
 
 // Parks the lowest level that holds a descriptor, never the parent of the
@@ -283,11 +307,12 @@ void Walk::free_descriptors() {
 }
 
 // Makes |up|, the parked parent of |done|, hold its descriptor again.
-// Returns false when the parent is lost (it was moved or removed meanwhile).
+// Returns 0, or the errno value when the parent is lost (it was moved or
+// removed meanwhile).
 // Running out of descriptors never loses it: the text search gives back
 // what it holds, and as a last resort |done| gives up its own descriptor
 // and the parent is opened again by its path.
-bool Walk::take_back_parent(Level& up, Level& done) {
+int Walk::take_back_parent(Level& up, Level& done) {
   int rc = up.dir.unpark(done.dir);
   if (out_of_descriptors(rc)) {
     free_descriptors();
@@ -298,7 +323,7 @@ bool Walk::take_back_parent(Level& up, Level& done) {
     rc = up.dir.reopen(native_.substr(0, up.native_length));
   }
   if (s_.debug && rc != 0) console_print("parent directory lost\n");
-  return rc == 0;
+  return rc;
 }
 
 // Drops the top level. Its parent takes back its descriptor when it had
@@ -310,7 +335,11 @@ void Walk::finish_level() {
     bool parent_lost = false;
     if (depth_ >= 2) {
       Level& up = *levels_[depth_ - 2];
-      if (!up.dir.has_descriptor()) parent_lost = !take_back_parent(up, done);
+      if (!up.dir.has_descriptor()) {
+        const int rc = take_back_parent(up, done);
+        parent_lost = rc != 0;
+        if (parent_lost) note_unreadable(up, rc);
+      }
     }
     done.dir.close();
     --depth_;
@@ -350,30 +379,7 @@ void Walk::walk_from(const std::string& search_path) {
     found = ctx_.drives->translate(search_path, &native_);
   }
   ctx_.native_path = &native_;
-  Level& root = push();
-  int rc = 2;
-  if (found) {
-    const Drive* drive =
-        search_path.empty() ? nullptr : ctx_.drives->find(search_path[0]);
-    root.dir.set_calls(
-        ctx_.dir_calls != nullptr ? ctx_.dir_calls : &posix_dir_calls(),
-        ctx_.budget);
-    root.dir.set_want_facts(want_facts_);
-    root.dir.set_prefetch(pool_.get(), &wish_);
-    rc = root.dir.open_path(native_, *ctx_.mounts,
-                            drive ? drive->fs_class : FsClass::local);
-  }
-  if (!start(root, rc)) {
-    // A typed start directory that is not there is a mistake worth a word;
-    // the directories the walk meets keep their silence.
-    if (found && rc != ENOENT && rc != ENOTDIR) return;
-    s_.start_missing = 1;
-    if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
-    console_print("Start directory %s does not exist.\r\n",
-                  ctx_.start_native != nullptr ? ctx_.start_native->c_str()
-                                               : search_path.c_str());
-    return;
-  }
+  if (!start_root(search_path, found)) return;
 
   while (depth_ > 0) {
     if (s_.output_failed) {
@@ -385,13 +391,58 @@ void Walk::walk_from(const std::string& search_path) {
       level.pending = false;
       if (handle_entry(level)) continue;  // a subdirectory comes first
     }
-    rc = level.dir.next(&level.entry);
+    const int rc = level.dir.next(&level.entry);
     if (s_.debug) console_print("rc from findnext=%d\n", rc);
     if (rc != 0) {
+      note_unreadable(level, rc);
       finish_level();
     } else {
       level.pending = true;
     }
+  }
+}
+
+// Opens the start directory as the first level and reads its first entry.
+// Returns false when there is nothing to walk: the directory is empty, or
+// it does not exist (|found| false: its drive or a directory of its path
+// is missing) or cannot be searched, which the console then says.
+bool Walk::start_root(const std::string& search_path, bool found) {
+  Level& root = push();
+  int open_rc = ENOENT;
+  if (found) {
+    const Drive* drive =
+        search_path.empty() ? nullptr : ctx_.drives->find(search_path[0]);
+    root.dir.set_calls(
+        ctx_.dir_calls != nullptr ? ctx_.dir_calls : &posix_dir_calls(),
+        ctx_.budget);
+    root.dir.set_want_facts(want_facts_);
+    root.dir.set_prefetch(pool_.get(), &wish_);
+    open_rc = root.dir.open_path(native_, *ctx_.mounts,
+                                 drive ? drive->fs_class : FsClass::local);
+  }
+  const int rc = start(root, open_rc);
+  if (rc == 0) return true;
+  if (rc == ENOENT || rc == ENOTDIR) {
+    say_start_failed(search_path, "does not exist", 0);
+  } else if (rc > 0) {
+    say_start_failed(search_path,
+                     open_rc != 0 ? "cannot be opened" : "cannot be read", rc);
+  }
+  return false;
+}
+
+// A typed start directory that cannot be searched is a mistake worth a
+// word, and the run ends with status 2.
+void Walk::say_start_failed(const std::string& search_path, const char* what,
+                            int rc) {
+  s_.start_missing = 1;
+  if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
+  const char* name = ctx_.start_native != nullptr ? ctx_.start_native->c_str()
+                                                  : search_path.c_str();
+  if (rc == 0) {
+    console_print("Start directory %s %s.\r\n", name, what);
+  } else {
+    console_print("Start directory %s %s: %s.\r\n", name, what, strerror(rc));
   }
 }
 
@@ -434,7 +485,7 @@ bool Walk::handle_entry(Level& level) {
   }
   Level& child = push();
   // The name may have been emptied above; the path still holds it.
-  return start(child, open_child(level, child, path_.c_str() + name_at));
+  return start(child, open_child(level, child, path_.c_str() + name_at)) == 0;
 }
 // Whether the entry processing will fetch the facts of an entry of the
 // directory at hand: it passes the hidden rule and reaches the processing,

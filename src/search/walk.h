@@ -11,7 +11,10 @@ namespace jex {
 // directories such as "C:\OS2\APPS", no trailing backslash) depth first, in
 // pre-order, handing every entry to process_entry. The path is translated
 // to a native path once; the walk then works relative to open directories.
-// A directory that cannot be searched yields nothing and no message.
+// A start directory that does not exist or cannot be searched gets one
+// console line and sets start_missing. A directory below it that cannot be
+// opened or read yields nothing and is counted in dirs_unreadable; with
+// show_errors it gets a console line naming it and the reason.
 void do_dir(SearchContext& ctx, const std::string& search_path);
 
 }  // namespace jex

@@ -395,8 +395,20 @@ TEST_F(WalkTest, UnreadableDirectoryIsSkipped) {
   make_file("locked/secret.txt");
   make_file("open.txt");
   ASSERT_EQ(chmod((root_ + "/locked").c_str(), 0), 0);
+  std::string console;
+  console_capture(&console);
   std::vector<std::string> lines = walk("C:");
   EXPECT_EQ(lines, (std::vector<std::string>{"C:\\open.txt"}));
+  EXPECT_EQ(console, "");  // counted, not said one by one
+  EXPECT_EQ(s_.dirs_unreadable, 1);
+  EXPECT_EQ(s_.start_missing, 0);
+  // Started there, it is a mistake of the item: said, with status 2.
+  walk("C:\\locked");
+  console_capture(nullptr);
+  EXPECT_EQ(console,
+            "Start directory C:\\locked cannot be opened: Permission "
+            "denied.\r\n");
+  EXPECT_EQ(s_.start_missing, 1);
 }
 
 TEST_F(WalkTest, DeepTreeWalksToTheBottom) {
@@ -521,39 +533,92 @@ TEST_F(WalkFaultTest, EachFaultCostsOnlyWhatItHits) {
   const std::vector<std::string> all = {
       "C:\\A\\",       "C:\\A\\B\\", "C:\\A\\B\\b1.txt", "C:\\A\\a1.txt",
       "C:\\A\\a2.txt", "C:\\C\\",    "C:\\C\\c1.txt",    "C:\\top.txt"};
+  const std::vector<std::string> a_tree = {"C:\\A\\B\\", "C:\\A\\B\\b1.txt",
+                                           "C:\\A\\a1.txt", "C:\\A\\a2.txt"};
   struct Row {
     const char* what;
     FaultyDirCalls::Fault fault;
     std::vector<std::string> gone;  // lines the fault costs
+    int64_t unreadable;             // directories counted as unreadable
+    // The console with --show-errors (without it, a directory below the
+    // start has no line of its own).
+    std::string console;
   } rows[] = {
       {"a subdirectory that cannot be opened yields nothing",
        {Call::open_directory, "A", 0, -1, EACCES},
-       {"C:\\A\\B\\", "C:\\A\\B\\b1.txt", "C:\\A\\a1.txt", "C:\\A\\a2.txt"}},
+       a_tree,
+       1,
+       "Directory C:\\A could not be read: Permission denied\r\n"},
       {"the start directory cannot be opened",
        {Call::open_directory, "", 0, -1, EACCES},
-       all},
+       all,
+       0,
+       "Start directory C: cannot be opened: Permission denied.\r\n"},
+      {"the start directory cannot be read",
+       {Call::read_listing, "", 0, 1, EIO},
+       all,
+       0,
+       "Start directory C: cannot be read: Input/output error.\r\n"},
       {"a listing that fails yields nothing of that directory",
        {Call::read_listing, "", 1, 1, EIO},  // the second read: A's
-       {"C:\\A\\B\\", "C:\\A\\B\\b1.txt", "C:\\A\\a1.txt", "C:\\A\\a2.txt"}},
+       a_tree,
+       1,
+       "Directory C:\\A could not be read: Input/output error\r\n"},
+      {"another file system is no failure",
+       {Call::open_directory, "A", 0, -1, EXDEV},
+       a_tree,
+       0,
+       ""},
       {"an entry that vanishes before its facts is still listed",
        {Call::stat_at, "a1.txt", 0, -1, ENOENT},
-       {}},
+       {},
+       0,
+       ""},
       {"descriptor copies failing do not touch the walk",
        {Call::copy, "", 0, -1, EMFILE},
-       {}},
+       {},
+       0,
+       ""},
   };
   for (const Row& row : rows) {
-    FaultyDirCalls calls;
-    calls.add(row.fault);
-    ctx_.dir_calls = &calls;
-    s_.out_format = "$P$F";
-    std::vector<std::string> lines = sorted(walk("C:"));
-    std::vector<std::string> expected;
-    std::set_difference(all.begin(), all.end(), row.gone.begin(),
-                        row.gone.end(), std::back_inserter(expected));
-    EXPECT_EQ(lines, expected) << row.what;
-    EXPECT_EQ(calls.open_now(), 0) << row.what << ": descriptors left open";
+    for (const int show : {0, 1}) {
+      FaultyDirCalls calls;
+      calls.add(row.fault);
+      ctx_.dir_calls = &calls;
+      s_.out_format = "$P$F";
+      s_.show_errors = show;
+      s_.dirs_unreadable = 0;
+      s_.start_missing = 0;
+      std::string console;
+      console_capture(&console);
+      std::vector<std::string> lines = sorted(walk("C:"));
+      console_capture(nullptr);
+      std::vector<std::string> expected;
+      std::set_difference(all.begin(), all.end(), row.gone.begin(),
+                          row.gone.end(), std::back_inserter(expected));
+      EXPECT_EQ(lines, expected) << row.what;
+      EXPECT_EQ(calls.open_now(), 0) << row.what << ": descriptors left open";
+      EXPECT_EQ(s_.dirs_unreadable, row.unreadable) << row.what;
+      const bool start = row.console.compare(0, 6, "Start ") == 0;
+      EXPECT_EQ(s_.start_missing, start ? 1 : 0) << row.what;
+      EXPECT_EQ(console, show || start ? row.console : "") << row.what;
+    }
   }
+}
+
+// With --native the line names the directory as the file system does.
+TEST_F(WalkFaultTest, UnreadableDirectoryNamedNatively) {
+  calls_.add({FaultyDirCalls::Call::open_directory, "B", 0, -1, EIO});
+  s_.show_errors = 1;
+  s_.native_paths = 1;
+  std::string console;
+  console_capture(&console);
+  walk("C:");
+  console_capture(nullptr);
+  EXPECT_EQ(console, "Directory " + root_ +
+                         "/A/B could not be read: Input/output "
+                         "error\r\n");
+  EXPECT_EQ(s_.dirs_unreadable, 1);
 }
 
 TEST_F(WalkFaultTest, AVanishedEntryKeepsEmptyFacts) {
