@@ -91,6 +91,51 @@ TEST(CaseFreeE2E, WideLinesAreShownFromTheHitByteForByte) {
             key.out);
 }
 
+// A line of 5,000 bytes and then a character that folds to a phrase of
+// fewer bytes: the hit starts in the last bytes of the first piece and is
+// found there, alone and in both pairing modes, on one thread and two.
+TEST(CaseFreeE2E, WiderCharacterAcrossTheCutOfALongLineIsFound) {
+  const struct {
+    const char* file;
+    const char* text;
+    const char* phrase;
+  } rows[] = {
+      {"SHARP.TXT", "\xE1\xBA\x9E", "\xC3\x9F"},                    // ẞ, ß
+      {"DOTLESS.TXT", "\xC4\xB1\xC4\xB1\xC4\xB1\xC4\xB1", "IIII"},  // ıııı
+      {"KELVIN.TXT", "\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA", "kkk"},  // KKK
+      {"LONGS.TXT", "\xC5\xBF", "s"},                                 // ſ
+      {"OHM.TXT", "\xE2\x84\xA6", "\xCF\x89"},                        // Ω, ω
+  };
+  Fixture fx;
+  for (const auto& row : rows) {
+    fx.file(std::string("CUT/") + row.file,
+            std::string(5000, 'z') + row.text + "\n");
+  }
+  for (const auto& row : rows) {
+    const std::string phrase = row.phrase;
+    for (const std::string& typed :
+         {phrase, "z&" + phrase, "q|" + phrase, phrase + "|q"}) {
+      std::string first;
+      for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=2"}) {
+        RunOptions options;
+        options.env = {threads};
+        const RunResult r =
+            run_ok(fx, {"/TEXT=" + typed, "/LINE#", "C:\\CUT\\"}, options);
+        EXPECT_EQ(1u, count_of(r.out, std::string("***FILE-NAME: C:\\CUT\\") +
+                                          row.file + "\n"))
+            << typed << " " << threads << "\n"
+            << r.out;
+        EXPECT_EQ(1u, count_of(r.out, "\n000001: ")) << typed << r.out;
+        EXPECT_EQ(1u, count_of(r.out, "\n1 hits found in 1 files.\n"))
+            << typed << " " << threads << "\n"
+            << r.out;
+        if (first.empty()) first = r.out;
+        EXPECT_EQ(first, r.out) << typed;
+      }
+    }
+  }
+}
+
 // The hits after many blocks of plain text come out with their line
 // numbers, whether the phrase or the text holds the wider character; the
 // plain ASCII lines are found as before.

@@ -41,7 +41,11 @@ void FileSearcher::prepare(const SearchPlan& plan, int case_sensitive) {
       plan.regexp ? plan.required.c_str() : plan.phrase_1.c_str(), nocase,
       &probes_[0]);
   prepare_block_probe(plan.phrase_2.c_str(), nocase, &probes_[1]);
-  if (!plan.regexp) return;
+  if (!plan.regexp) {
+    spans_[0] = phrase_span(plan.phrase_1.c_str(), nocase);
+    spans_[1] = phrase_span(plan.phrase_2.c_str(), nocase);
+    return;
+  }
   // The automaton outlives the file: it keeps the states it has built as
   // long as the pattern stays the same.
   if (!dfa_ready_ || dfa_fold_ != nocase ||
@@ -238,30 +242,33 @@ bool FileSearcher::decide_expression(int length, int* shown_from) {
 }
 
 int FileSearcher::locate(int slot, const std::string& phrase, int length) {
-  const size_t m = phrase.size();
+  // Without case an occurrence may take more bytes of the text than the
+  // phrase has: what is looked at around the line's end is measured in
+  // the text's bytes.
+  const size_t span = static_cast<size_t>(spans_[slot]);
   const bool goes_on = reader_.line_goes_on();
   // The block scan of a skip has looked at this line already when it is
   // still in the same block: its leftmost find is the line's.
   const BlockHit& known = block_hits_[slot];
   const char* at = reader_.line_in_block();
-  if (m > 0 && at != nullptr && known.known &&
+  if (span > 0 && at != nullptr && known.known &&
       known.block == reader_.block_serial() && at >= known.from) {
     const char* end = at + length;
     if (known.at == nullptr || known.at >= end) {
       // Nowhere in the line, nor across its end while that was scanned.
-      if (!goes_on || end + (m - 1) <= known.to) return -1;
-    } else if (known.at >= at && known.at + m <= end) {
+      if (!goes_on || end + (span - 1) <= known.to) return -1;
+    } else if (known.at >= at && known.at + span <= end) {
       return static_cast<int>(known.at - at);
     }
   }
   int found = find_phrase(case_sensitive_, line_, length, phrase);
-  if (found >= 0 || m < 2 || !goes_on) return found;
+  if (found >= 0 || span < 2 || !goes_on) return found;
   // An occurrence that starts in this piece and ends in the next.
   const char* rest;
-  const size_t want = std::min(m - 1, static_cast<size_t>(kLineCapacity));
+  const size_t want = std::min(span - 1, static_cast<size_t>(kLineCapacity));
   const size_t more = reader_.rest_of_line(want, &rest);
   if (more == 0) return -1;
-  const int from = std::max(0, length - static_cast<int>(m - 1));
+  const int from = std::max(0, length - static_cast<int>(want));
   const size_t tail = static_cast<size_t>(length - from);
   memcpy(match_copy_, line_ + from, tail);
   memcpy(match_copy_ + tail, rest, more);

@@ -110,6 +110,8 @@ class FileSearcher {
   LineReader reader_;
   BlockHit block_hits_[2];
   BlockProbe probes_[2] = {};
+  // The most bytes of text an occurrence of each phrase may take.
+  int spans_[2] = {};
   PatternDfa dfa_;
   bool dfa_ready_ = false;   // dfa_ was prepared for the pattern below
   bool dfa_usable_ = false;  // and can take it

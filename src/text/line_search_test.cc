@@ -220,6 +220,47 @@ TEST(FileSearcherTest, ExpressionMatchAcrossTheEndOfAPieceIsFound) {
   }
 }
 
+// Without case a character of the text may take more bytes than the
+// phrase's: a hit that starts in the last bytes of a piece is found and
+// shown with that piece, whatever the fold and the mode.
+TEST(FileSearcherTest, CaseFreeHitAcrossTheEndOfAPieceMayBeWiderThanThePhrase) {
+  const struct {
+    const char* phrase;
+    const char* text;
+  } cases[] = {
+      {"\xC3\x9F", "\xE1\xBA\x9E"},                     // sharp s
+      {"IIII", "\xC4\xB1\xC4\xB1\xC4\xB1\xC4\xB1"},     // dotless i
+      {"kkk", "\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA"},  // Kelvin sign
+      {"s", "\xC5\xBF"},                                // long s
+      {"\xCF\x89", "\xE2\x84\xA6"},                     // Ohm sign
+      {"\xE1\xBA\x9E", "\xC3\x9F"},                     // narrower text
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    for (const std::string& typed :
+         {std::string(c.phrase), "z&" + std::string(c.phrase),
+          "q|" + std::string(c.phrase)}) {
+      const SearchPlan plan = phrase_plan(typed);
+      // The hit starts 1 to all of the text's bytes before the cut.
+      for (size_t before = 1; before <= text.size(); ++before) {
+        const std::string data =
+            std::string(kLineCapacity - before, 'z') + text + "zz\nend\n";
+        const std::vector<Hit> want = model_search(data, plan, 0);
+        ASSERT_FALSE(want.empty()) << typed << " " << before;
+        EXPECT_EQ(want[0].line.size(), size_t{kLineCapacity});
+        for (const int numbers : {0, 1}) {
+          std::vector<Hit> got = search(data, plan, 0, numbers);
+          // The numbers are right only when they are shown.
+          for (size_t i = 0; !numbers && i < got.size() && i < want.size(); ++i)
+            got[i].number = want[i].number;
+          EXPECT_EQ(got, want)
+              << typed << " " << before << " numbers " << numbers;
+        }
+      }
+    }
+  }
+}
+
 // The pieces of a long line carry the number the line would have if it
 // were short, however many of them are shown and however the line ends,
 // also when the line is longer than the reader's largest block.
