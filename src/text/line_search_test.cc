@@ -1,7 +1,10 @@
 #include "text/line_search.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -261,27 +264,115 @@ TEST(FileSearcherTest, CaseFreeHitAcrossTheEndOfAPieceMayBeWiderThanThePhrase) {
   }
 }
 
+// A stream that can be read only once, as a decoded one: it goes back to
+// its start only before the first read.
+class OnceReadFile : public ReadFile {
+ public:
+  explicit OnceReadFile(const std::string& data)
+      : inner_(memory_read_file(data.data(), data.size())) {}
+  int64_t read(void* buffer, size_t n) override {
+    started_ = true;
+    return inner_->read(buffer, n);
+  }
+  bool seek(int64_t offset, int whence) override {
+    return !started_ && offset == 0 && whence == SEEK_SET;
+  }
+  int64_t tell() const override { return inner_->tell(); }
+
+ private:
+  std::unique_ptr<ReadFile> inner_;
+  bool started_ = false;
+};
+
+// Sets TMPDIR to a directory of its own while it lives, and tells what
+// was left in it.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    const char* tmp = getenv("TMPDIR");
+    if (tmp != nullptr) saved_ = tmp;
+    std::string templ =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/jex_spill_XXXXXX";
+    EXPECT_NE(mkdtemp(templ.data()), nullptr);
+    path_ = templ;
+    setenv("TMPDIR", path_.c_str(), 1);
+  }
+  ~TemporaryDirectory() {
+    if (saved_.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", saved_.c_str(), 1);
+    }
+    rmdir(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  size_t entries() const {
+    size_t n = 0;
+    if (DIR* dir = opendir(path_.c_str())) {
+      while (const dirent* e = readdir(dir)) n += e->d_name[0] != '.';
+      closedir(dir);
+    }
+    return n;
+  }
+
+ private:
+  std::string saved_, path_;
+};
+
 // The pieces of a long line carry the number the line would have if it
 // were short, however many of them are shown and however the line ends,
-// also when the line is longer than the reader's largest block.
+// also when the line is longer than the reader's largest block, in a file
+// and in a stream that cannot be read twice.
 TEST(FileSearcherTest, ShownPiecesOfALongLineCarryItsNumber) {
+  const TemporaryDirectory tmp;
   const SearchPlan plan = phrase_plan("needle");
   std::string piece(kLineCapacity - 6, 'a');
   piece += "needle";
-  for (const size_t pieces : {size_t{3}, size_t{50}, size_t{440}}) {
-    for (const char* end : {"\n", "\r\n", "\r", ""}) {
-      std::string data = "first\nsecond needle\n";
-      for (size_t i = 0; i < pieces; ++i) data += piece;
-      data += end;
-      if (*end != '\0') data += "last needle\n";
-      const std::vector<Hit> got = search(data, plan, 1, 1);
-      const std::vector<Hit> want = model_search(data, plan, 1);
-      ASSERT_EQ(got.size(), want.size()) << pieces;
-      EXPECT_EQ(got, want) << pieces << " pieces, end " << strlen(end);
-      // Only a line feed counts.
-      EXPECT_EQ(strchr(end, '\n') ? 3 : 2, got[1].number);
+  for (const bool once : {false, true}) {
+    for (const size_t pieces : {size_t{3}, size_t{50}, size_t{440}}) {
+      for (const char* end : {"\n", "\r\n", "\r", ""}) {
+        std::string data = "first\nsecond needle\n";
+        for (size_t i = 0; i < pieces; ++i) data += piece;
+        data += end;
+        if (*end != '\0') data += "last needle\n";
+        FileSearcher searcher;
+        HitSink sink;
+        OnceReadFile stream(data);
+        auto file = memory_read_file(data.data(), data.size());
+        searcher.search(once ? &stream : file.get(), plan, 1, 1, sink);
+        const std::vector<Hit> want = model_search(data, plan, 1);
+        ASSERT_EQ(sink.hits.size(), want.size()) << pieces;
+        EXPECT_EQ(sink.hits, want)
+            << pieces << " pieces, end " << strlen(end) << ", once " << once;
+        // Only a line feed counts.
+        EXPECT_EQ(strchr(end, '\n') ? 3 : 2, sink.hits[1].number);
+      }
     }
   }
+  EXPECT_EQ(0u, tmp.entries());  // the pieces waited in a file without name
+}
+
+// Where no temporary file can be made, the pieces of such a line still all
+// come out, in order, with the number of the line before.
+TEST(FileSearcherTest, PiecesGoOnWhenNoneCanWait) {
+  const TemporaryDirectory tmp;
+  setenv("TMPDIR", (tmp.path() + "/missing").c_str(), 1);
+  const SearchPlan plan = phrase_plan("needle");
+  std::string data = "first\n";
+  for (size_t i = 0; i < 440; ++i)
+    data += std::string(kLineCapacity - 6, 'a') + "needle";
+  data += "\nlast needle\n";
+  FileSearcher searcher;
+  HitSink sink;
+  OnceReadFile stream(data);
+  searcher.search(&stream, plan, 1, 1, sink);
+  std::vector<Hit> want = model_search(data, plan, 1);
+  ASSERT_EQ(sink.hits.size(), want.size());
+  for (size_t i = 0; i + 2 < want.size(); ++i) {
+    EXPECT_EQ(sink.hits[i].line, want[i].line) << i;
+    EXPECT_GE(sink.hits[i].number, 1) << i;
+  }
+  EXPECT_EQ(sink.hits.back(), want.back());
 }
 
 // Random files with short, wide and long lines, line ends of every kind and
