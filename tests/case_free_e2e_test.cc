@@ -71,24 +71,33 @@ TEST(CaseFreeE2E, PhrasesFoldEveryScript) {
 }
 
 // "\xC5\xBF" is the long s (two bytes, folds to S), "\xE2\x84\xAA" the
-// Kelvin sign (three bytes, folds to K).
-TEST(CaseFreeE2E, WideLinesAreShownFromTheHitByteForByte) {
+// Kelvin sign (three bytes, folds to K), "\xC3\xA9" e-acute. A wide line
+// of UTF-8 text shows 78 characters from the hit, however many bytes they
+// take, and never a part of one.
+TEST(CaseFreeE2E, WideLinesShowSeventyEightCharactersFromTheHit) {
   Fixture fx;
   const std::string pad(80, '.');
   const std::string tail(80, '-');
+  std::string accents;
+  for (int i = 0; i < 80; ++i) accents += "\xC3\xA9";
   fx.file("WIDE.TXT", pad + "\xC5\xBFun" + tail + "\n" + pad + "\xE2\x84\xAA" +
-                          "ey" + tail + "\n");
+                          "ey" + tail + "\n" + pad + "note" + accents + "\n");
   const RunResult sun = run_ok(fx, {"/TEXT=SUN", "C:\\WIDE.TXT"});
   EXPECT_EQ(
-      hits("SUN", "WIDE.TXT", "\xC5\xBFun" + tail.substr(0, 74) + "\n", 1),
+      hits("SUN", "WIDE.TXT", "\xC5\xBFun" + tail.substr(0, 75) + "\n", 1),
       sun.out);
   const RunResult key = run_ok(fx, {"/TEXT=key", "C:\\WIDE.TXT"});
   EXPECT_EQ(hits("key", "WIDE.TXT",
                  "\xE2\x84\xAA"
                  "ey" +
-                     tail.substr(0, 73) + "\n",
+                     tail.substr(0, 75) + "\n",
                  1),
             key.out);
+  // 78 bytes would end in the middle of the 38th e-acute.
+  const RunResult note = run_ok(fx, {"/TEXT=note", "C:\\WIDE.TXT"});
+  EXPECT_EQ(
+      hits("note", "WIDE.TXT", "note" + accents.substr(0, 2 * 74) + "\n", 1),
+      note.out);
 }
 
 // A line of 5,000 bytes and then a character that folds to a phrase of

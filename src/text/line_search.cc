@@ -11,15 +11,11 @@
 
 #include "base/search_settings.h"
 #include "text/phrases.h"
+#include "text/shown_window.h"
 
 namespace jex {
 
 namespace {
-// Hit lines this long or longer are shown as kShownWidth characters from
-// the hit, so that they stay on one screen line.
-constexpr int kWideLine = 80;
-constexpr int kShownWidth = 78;
-
 int find_phrase(int case_sensitive, const char* text, int length,
                 const std::string& phrase) {
   return case_sensitive ? find_phrase_exact(text, length, phrase.c_str())
@@ -467,11 +463,13 @@ void find_hit_marks(const SearchPlan& plan, int case_sensitive,
   marks->clear();
   // Only what is shown is marked: a wide line shows a window that starts
   // at the first hit.
-  const bool wide = length >= kWideLine;
-  const int from = wide ? shown_from : 0;
-  const int until = wide && shown_from + kShownWidth < length
-                        ? shown_from + kShownWidth
-                        : length;
+  int from = 0;
+  int until = length;
+  if (length >= kWideLine) {
+    const ShownWindow window = shown_window(line, length, shown_from);
+    from = window.begin;
+    until = window.end;
+  }
   if (plan.regexp) {
     mark_expression(plan, case_sensitive, line, length, from, until, marks);
     return;
@@ -617,10 +615,10 @@ void format_hit_line(char* line, int length, int shown_from, int line_numbers,
   // Control bytes would move the cursor; the last byte is left as it is.
   // Only the part that can be shown is looked at.
   const bool wide = length >= kWideLine;
-  const int from = wide ? shown_from : 0;
-  dot_control_bytes(
-      line + from,
-      line + std::min(length - 1, wide ? from + kShownWidth : length));
+  const ShownWindow window =
+      wide ? shown_window(line, length, shown_from) : ShownWindow{};
+  dot_control_bytes(line + window.begin,
+                    line + std::min(length - 1, wide ? window.end : length));
   if (line_numbers) {
     char number[32];
     const int n =
@@ -631,10 +629,8 @@ void format_hit_line(char* line, int length, int shown_from, int line_numbers,
     // Like "%s": the text stops at a zero byte.
     append_marked(line, 0, static_cast<int>(strlen(line)), marks, out);
   } else {
-    const size_t shown = strnlen(line + shown_from, kShownWidth);
-    append_marked(line, shown_from, shown_from + static_cast<int>(shown), marks,
-                  out);
-    out->append(kShownWidth - shown, ' ');
+    append_marked(line, window.begin, window.end, marks, out);
+    out->append(static_cast<size_t>(kShownWidth - window.width), ' ');
   }
   out->push_back('\n');
 }

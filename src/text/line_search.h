@@ -202,8 +202,9 @@ extern const char kColorEnd[];
 // bytes, NUL-terminated): its control bytes but the last become '.' (in
 // |line| itself, at least in the part shown), the line number when
 // |line_numbers| is set, then the
-// whole line when it is shorter than 80 bytes, else 78 characters from
-// |shown_from|, padded with blanks; and a line feed. With |marks|, the
+// whole line when it is shorter than 80 bytes, else the 78 characters
+// from |shown_from| that shown_window gives, padded with blanks; and a
+// line feed. With |marks|, the
 // marked bytes that are shown are put between kMatchColor and kColorEnd;
 // the sequences take no place in the 78 characters.
 void format_hit_line(char* line, int length, int shown_from, int line_numbers,
