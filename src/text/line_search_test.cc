@@ -381,12 +381,16 @@ TEST(FileSearcherTest, PiecesGoOnWhenNoneCanWait) {
 TEST(FileSearcherTest, FastPathsAgreeWithThePlainDecision) {
   std::mt19937 random(31337);
   auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
-  const char* const words[] = {"needle", "NeEdLe", "need", "le", "12",
-                               "345",    " ",      "x",    "ab", "user123",
-                               "1.2",    "9.52",   "7 ",   "0.3"};
+  const char* const words[] = {"needle", "NeEdLe", "need", "le", "12", "345",
+                               " ", "x", "ab", "user123", "1.2", "9.52", "7 ",
+                               "0.3",
+                               // Capital sharp s and the Kelvin sign: wider
+                               // than the phrases they fold to.
+                               "\xE1\xBA\x9E", "\xE2\x84\xAA"};
   const char* const ends[] = {"\n", "\r\n", "\r", "\n\n"};
-  const char* const phrases[] = {"needle", "NEEDLE", "needle|345", "ab&12",
-                                 "le n",   "x",      "user1"};
+  const char* const phrases[] = {"needle", "NEEDLE",    "needle|345",
+                                 "ab&12",  "le n",      "x",
+                                 "user1",  "\xC3\x9F|k"};
   const char* const expressions[] = {
       ":d:d:d", "ne+dle", "^ab", "[0-9]+5$", "user:d:d:d", "x.*x", "[^ ]*LE",
       "2-3 ", "dle$", ":a:d", "NEED[a-z]E", "e:  *x-:d*$", "[0-9] :n-", "a-b-1",

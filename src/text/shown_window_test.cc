@@ -15,9 +15,9 @@ std::string times(const std::string& s, int n) {
   return out;
 }
 
-const std::string kE = "\xC3\xA9";               // é, 2 bytes
-const std::string kEuro = "\xE2\x82\xAC";        // €, 3 bytes
-const std::string kSmile = "\xF0\x9F\x98\x80";   // 😀, 4 bytes
+const std::string kE = "\xC3\xA9";              // é, 2 bytes
+const std::string kEuro = "\xE2\x82\xAC";       // €, 3 bytes
+const std::string kSmile = "\xF0\x9F\x98\x80";  // 😀, 4 bytes
 
 // The text written for a hit line: the window and its padding.
 std::string written(std::string line, int shown_from) {
