@@ -3,8 +3,6 @@
 // files; damaged archives that list nothing while the walk goes on; and
 // members that the text search cannot open.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/decoder_test_util.h"
 #include "harness.h"
 
 #ifndef JEX_TESTDATA
@@ -543,36 +542,6 @@ TEST(ArchiveE2E, CompressedFilesAreSearchedDecompressed) {
   EXPECT_EQ(0u, count_of(raw.out, "line 17 of the text\n")) << raw.out;
 }
 
-// |content| as the member LONG.TXT of an archive that libarchive writes in
-// |format| through |filter| (the raw format is the content alone).
-std::string archived(int (*format)(struct archive*),
-                     int (*filter)(struct archive*),
-                     const std::string& content) {
-  std::string out;
-  struct archive* a = archive_write_new();
-  format(a);
-  filter(a);
-  archive_write_set_bytes_in_last_block(a, 1);
-  archive_write_open(
-      a, &out, nullptr,
-      [](struct archive*, void* s, const void* data, size_t n) -> la_ssize_t {
-        static_cast<std::string*>(s)->append(static_cast<const char*>(data), n);
-        return static_cast<la_ssize_t>(n);
-      },
-      nullptr);
-  struct archive_entry* e = archive_entry_new();
-  archive_entry_set_pathname(e, "LONG.TXT");
-  archive_entry_set_filetype(e, AE_IFREG);
-  archive_entry_set_perm(e, 0644);
-  archive_entry_set_size(e, static_cast<la_int64_t>(content.size()));
-  archive_write_header(a, e);
-  archive_write_data(a, content.data(), content.size());
-  archive_entry_free(e);
-  archive_write_close(a);
-  archive_write_free(a);
-  return out;
-}
-
 // A line of 440 pieces (2.2 MB, more than is read ahead in memory) with a
 // hit in each: in a file, a compressed file, a tar.gz member and a
 // deflated ZIP member, every piece shows the line's own number, on one
@@ -592,12 +561,16 @@ TEST(ArchiveE2E, LongLinesInCompressedTextKeepTheirNumbers) {
 
   Fixture fx;
   fx.file("L/LONG.TXT", text);
-  fx.file("L/LONG.TXT.GZ", archived(archive_write_set_format_raw,
-                                    archive_write_add_filter_gzip, text));
-  fx.file("L/LONG.TAR.GZ", archived(archive_write_set_format_gnutar,
-                                    archive_write_add_filter_gzip, text));
-  fx.file("L/LONG.ZIP", archived(archive_write_set_format_zip,
-                                 archive_write_add_filter_none, text));
+  // libarchive names the members m0.
+  fx.file("L/LONG.TXT.GZ",
+          jex::libarchive_write(archive_write_set_format_raw,
+                                archive_write_add_filter_gzip, {text}));
+  fx.file("L/LONG.TAR.GZ",
+          jex::libarchive_write(archive_write_set_format_gnutar,
+                                archive_write_add_filter_gzip, {text}));
+  fx.file("L/LONG.ZIP",
+          jex::libarchive_write(archive_write_set_format_zip,
+                                archive_write_add_filter_none, {text}));
   const std::string summary =
       std::to_string(4 * (kPieces + 2)) + " hits found in 4 files.\n";
   for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=2"}) {
@@ -606,9 +579,8 @@ TEST(ArchiveE2E, LongLinesInCompressedTextKeepTheirNumbers) {
     options.env = {threads, "TMPDIR=" + fx.root()};
     const RunResult r =
         run_ok(fx, {"/IC", "/LINE#", "/TEXT=needle", "C:\\L\\"}, options);
-    for (const char* name :
-         {"LONG.TXT\n", "LONG.TXT.GZ\n", "LONG.TAR.GZ\\\\LONG.TXT\n",
-          "LONG.ZIP\\\\LONG.TXT\n"}) {
+    for (const char* name : {"LONG.TXT\n", "LONG.TXT.GZ\n",
+                             "LONG.TAR.GZ\\\\M0\n", "LONG.ZIP\\\\M0\n"}) {
       const std::string heading = std::string("***FILE-NAME: C:\\L\\") + name;
       const size_t at = r.out.find(heading);
       ASSERT_NE(std::string::npos, at) << threads << " " << name;

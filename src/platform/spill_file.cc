@@ -48,30 +48,35 @@ std::unique_ptr<SpillFile> SpillFile::create(std::string* err) {
 
 SpillFile::~SpillFile() { close(fd_); }
 
-bool SpillFile::write_at(int64_t offset, const void* data, size_t n) {
-  const char* from = static_cast<const char*>(data);
+namespace {
+
+// Calls |call| (pread or pwrite, bound to the descriptor) until all |n|
+// bytes at |bytes| are moved at |offset|; false when that cannot be done.
+template <typename Byte, typename Call>
+bool move_all(Call call, Byte* bytes, size_t n, int64_t offset) {
   while (n > 0) {
-    const ssize_t put = pwrite(fd_, from, n, static_cast<off_t>(offset));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    from += put;
-    offset += put;
-    n -= static_cast<size_t>(put);
+    const ssize_t moved = call(bytes, n, static_cast<off_t>(offset));
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved <= 0) return false;
+    bytes += moved;
+    offset += moved;
+    n -= static_cast<size_t>(moved);
   }
   return true;
 }
 
+}  // namespace
+
+bool SpillFile::write_at(int64_t offset, const void* data, size_t n) {
+  return move_all([this](const char* from, size_t k,
+                         off_t at) { return pwrite(fd_, from, k, at); },
+                  static_cast<const char*>(data), n, offset);
+}
+
 bool SpillFile::read_at(int64_t offset, void* data, size_t n) const {
-  char* to = static_cast<char*>(data);
-  while (n > 0) {
-    const ssize_t got = pread(fd_, to, n, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    to += got;
-    offset += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
+  return move_all(
+      [this](char* to, size_t k, off_t at) { return pread(fd_, to, k, at); },
+      static_cast<char*>(data), n, offset);
 }
 
 void SpillFile::clear() {
