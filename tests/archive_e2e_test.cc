@@ -568,9 +568,10 @@ TEST(ArchiveE2E, LongLinesInCompressedTextKeepTheirNumbers) {
   fx.file("L/LONG.TAR.GZ",
           jex::libarchive_write(archive_write_set_format_gnutar,
                                 archive_write_add_filter_gzip, {text}));
-  fx.file("L/LONG.ZIP",
-          jex::libarchive_write(archive_write_set_format_zip,
-                                archive_write_add_filter_none, {text}));
+  const std::string zip = jex::libarchive_write(
+      archive_write_set_format_zip, archive_write_add_filter_none, {text});
+  ASSERT_EQ(8, zip[8]);  // the member's method: deflated
+  fx.file("L/LONG.ZIP", zip);
   const std::string summary =
       std::to_string(4 * (kPieces + 2)) + " hits found in 4 files.\n";
   for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=2"}) {
