@@ -103,14 +103,14 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   reader_.attach(file);
   // The number of a piece of a long line is known once the line ends: the
   // pieces handed on wait for it, and only when there are many does the
-  // reader look ahead for it.
+  // reader look ahead for it; where it cannot, they go on waiting.
   reader_.set_look_ahead(false);
-  held_count_ = 0;
+  held_.release();
   bool go_on = true;
   while (go_on) {
     // Pieces that wait for the number of their line are followed by the
     // rest of it, so that the reader's rules end the line.
-    if (selective && !sink.wants_misses() && held_count_ == 0) {
+    if (selective && !sink.wants_misses() && held_.empty()) {
       // Counting the line feeds passed over is the larger part of a skip;
       // it is done only when the numbers are shown.
       reader_.skip_lines_before(finder, line_numbers ? &line_number : nullptr);
@@ -124,7 +124,8 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
     if (line_numbers && reader_.line_goes_on() &&
         !reader_.line_number_known()) {
       if (!handed_on) continue;
-      if (piece_waits(&line_number) && hold_piece(hit, length, shown_from)) {
+      if (piece_waits(&line_number) &&
+          held_.hold(line_, length, hit, shown_from)) {
         continue;
       }
     }
@@ -141,88 +142,21 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   // A read error may end a long line early: its pieces keep the number
   // they have then.
   if (go_on) hand_on_held(sink, line_number);
-  held_count_ = 0;
-  spilled_bytes_ = 0;
-  spill_.reset();
-  spill_failed_ = false;
+  held_.release();
   reader_.attach(nullptr);  // closing the file drops what was buffered
   reader_.read_text_line(line_, 0, &line_number);
 }
 
 bool FileSearcher::piece_waits(int64_t* line_number) {
-  if (held_count_ < kHeldPieces) return true;
+  if (!held_.memory_full()) return true;
   if (!reader_.line_number_settled()) reader_.settle_line_number(line_number);
   return !reader_.line_number_known();
 }
 
-bool FileSearcher::hold_piece(bool hit, int length, int shown_from) {
-  if (held_count_ == kHeldPieces) return spill_piece(hit, length, shown_from);
-  if (held_.size() == held_count_) held_.emplace_back();
-  HeldPiece& piece = held_[held_count_++];
-  piece.text.assign(line_, static_cast<size_t>(length));
-  piece.hit = hit;
-  piece.shown_from = shown_from;
-  return true;
-}
-
-namespace {
-// What the spill file holds before the bytes of each piece.
-struct SpilledPiece {
-  int32_t length;
-  int32_t shown_from;
-  int32_t hit;
-};
-}  // namespace
-
-bool FileSearcher::spill_piece(bool hit, int length, int shown_from) {
-  if (spill_ == nullptr && !spill_failed_) {
-    spill_ = SpillFile::create(nullptr);
-    spill_failed_ = spill_ == nullptr;
-  }
-  if (spill_ == nullptr) return false;
-  const SpilledPiece head{length, shown_from, hit ? 1 : 0};
-  if (!spill_->write_at(spilled_bytes_, &head, sizeof head) ||
-      !spill_->write_at(spilled_bytes_ + static_cast<int64_t>(sizeof head),
-                        line_, static_cast<size_t>(length))) {
-    return false;
-  }
-  spilled_bytes_ += static_cast<int64_t>(sizeof head) + length;
-  return true;
-}
-
 bool FileSearcher::hand_on_held(LineSink& sink, int64_t line_number) {
-  const size_t count = held_count_;
-  const int64_t spilled = spilled_bytes_;
-  held_count_ = 0;
-  spilled_bytes_ = 0;
-  for (size_t i = 0; i < count; ++i) {
-    HeldPiece& piece = held_[i];
-    if (!sink.on_line(piece.hit, piece.text.data(),
-                      static_cast<int>(piece.text.size()), line_number,
-                      piece.shown_from)) {
-      return false;
-    }
-  }
-  return hand_on_spilled(sink, line_number, spilled);
-}
-
-bool FileSearcher::hand_on_spilled(LineSink& sink, int64_t line_number,
-                                   int64_t end) {
-  for (int64_t at = 0; at < end;) {
-    SpilledPiece head;
-    if (!spill_->read_at(at, &head, sizeof head)) return true;
-    at += static_cast<int64_t>(sizeof head);
-    spilled_piece_.resize(static_cast<size_t>(head.length));
-    if (!spill_->read_at(at, spilled_piece_.data(), spilled_piece_.size())) {
-      return true;
-    }
-    at += head.length;
-    if (!sink.on_line(head.hit != 0, spilled_piece_.data(), head.length,
-                      line_number, head.shown_from)) {
-      return false;
-    }
-  }
-  return true;
+  return held_.hand_on([&](bool hit, char* text, int length, int shown_from) {
+    return sink.on_line(hit, text, length, line_number, shown_from);
+  });
 }
 
 bool FileSearcher::decide_line(int length, int* shown_from) {

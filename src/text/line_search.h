@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/read_file.h"
-#include "platform/spill_file.h"
+#include "text/held_pieces.h"
 #include "text/line_reader.h"
 #include "text/pattern_dfa.h"
 #include "text/pattern_filter.h"
@@ -91,18 +91,13 @@ class FileSearcher {
   // Work done once per search: the automaton and the block probes.
   void prepare(const SearchPlan& plan, int case_sensitive);
   // Whether the piece at hand, one of a long line whose number is not
-  // known yet, waits for it: while few pieces wait, and then while the
-  // reader cannot look ahead for the number (it tries once per line).
+  // known yet, waits for it: while the held pieces fit in memory, and then
+  // while the reader cannot look ahead for the number (it tries once per
+  // line).
   bool piece_waits(int64_t* line_number);
-  // Keeps the piece in line_ until its line number is known: the first
-  // kHeldPieces in memory, the others in the spill file. False when it
-  // could not be kept (no spill file could be made or written).
-  bool hold_piece(bool hit, int length, int shown_from);
-  bool spill_piece(bool hit, int length, int shown_from);
-  // Hands the pieces held on to |sink| with |line_number|, those in memory
-  // and then those spilled; false when the sink ends the search.
+  // Hands the pieces held on to |sink| with |line_number|; false when the
+  // sink ends the search.
   bool hand_on_held(LineSink& sink, int64_t line_number);
-  bool hand_on_spilled(LineSink& sink, int64_t line_number, int64_t end);
   bool decide_line(int length, int* shown_from);
   bool decide_expression(int length, int* shown_from);
   // Where |phrase| (slot 0: phrase_1, 1: phrase_2) is in the current line
@@ -155,24 +150,8 @@ class FileSearcher {
   bool candidate_in_line(const char* line, size_t length, bool plain);
   CompiledPattern dfa_pattern_;
   bool dfa_fold_ = false;
-  // Pieces of a long line that wait for its number (held_count_ of the
-  // places in held_, which are used again).
-  struct HeldPiece {
-    std::string text;
-    bool hit = false;
-    int shown_from = 0;
-  };
-  static constexpr size_t kHeldPieces = 32;
-  std::vector<HeldPiece> held_;
-  size_t held_count_ = 0;
-  // The pieces that wait beyond those, when the line goes on past what the
-  // reader may look ahead in a stream that cannot be read twice (a decoded
-  // member or compressed file): the first |spilled_bytes_| of |spill_|,
-  // which is made when first needed and closed at the end of the search.
-  std::unique_ptr<SpillFile> spill_;
-  int64_t spilled_bytes_ = 0;
-  bool spill_failed_ = false;  // none could be made for this search
-  std::string spilled_piece_;  // one piece read back
+  // Pieces of a long line that wait for its number.
+  HeldPieces held_;
   int64_t resume_offset_ = -1;
   char line_[kLineCapacity + 1];
   // The line, and for a piece that goes on the next piece behind it.

@@ -1,8 +1,6 @@
 #include "text/line_search.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/out_stream.h"
+#include "platform/scoped_tmpdir_test_util.h"
 #include "text/phrases.h"
 #include "text/regex.h"
 
@@ -284,47 +283,12 @@ class OnceReadFile : public ReadFile {
   bool started_ = false;
 };
 
-// Sets TMPDIR to a directory of its own while it lives, and tells what
-// was left in it.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    const char* tmp = getenv("TMPDIR");
-    if (tmp != nullptr) saved_ = tmp;
-    std::string templ =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/jex_spill_XXXXXX";
-    EXPECT_NE(mkdtemp(templ.data()), nullptr);
-    path_ = templ;
-    setenv("TMPDIR", path_.c_str(), 1);
-  }
-  ~TemporaryDirectory() {
-    if (saved_.empty()) {
-      unsetenv("TMPDIR");
-    } else {
-      setenv("TMPDIR", saved_.c_str(), 1);
-    }
-    rmdir(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  size_t entries() const {
-    size_t n = 0;
-    if (DIR* dir = opendir(path_.c_str())) {
-      while (const dirent* e = readdir(dir)) n += e->d_name[0] != '.';
-      closedir(dir);
-    }
-    return n;
-  }
-
- private:
-  std::string saved_, path_;
-};
-
 // The pieces of a long line carry the number the line would have if it
 // were short, however many of them are shown and however the line ends,
 // also when the line is longer than the reader's largest block, in a file
 // and in a stream that cannot be read twice.
 TEST(FileSearcherTest, ShownPiecesOfALongLineCarryItsNumber) {
-  const TemporaryDirectory tmp;
+  const ScopedTmpdir tmp;
   const SearchPlan plan = phrase_plan("needle");
   std::string piece(kLineCapacity - 6, 'a');
   piece += "needle";
@@ -349,13 +313,13 @@ TEST(FileSearcherTest, ShownPiecesOfALongLineCarryItsNumber) {
       }
     }
   }
-  EXPECT_EQ(0u, tmp.entries());  // the pieces waited in a file without name
+  EXPECT_EQ(0u, tmp.names());  // the pieces waited in a file without name
 }
 
 // Where no temporary file can be made, the pieces of such a line still all
 // come out, in order, with the number of the line before.
 TEST(FileSearcherTest, PiecesGoOnWhenNoneCanWait) {
-  const TemporaryDirectory tmp;
+  const ScopedTmpdir tmp;
   setenv("TMPDIR", (tmp.path() + "/missing").c_str(), 1);
   const SearchPlan plan = phrase_plan("needle");
   std::string data = "first\n";
