@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/decoder_test_util.h"
 #include "harness.h"
 
 #ifndef JEX_TESTDATA
@@ -548,6 +549,56 @@ TEST(ArchiveE2E, CompressedFilesAreSearchedDecompressed) {
   EXPECT_EQ(1u, count_of(r.out, "LINES.TXT.GZ\n")) << r.out;
   const RunResult raw = run_ok(fx, {"/OF$F", "/TEXT=line 17 of", "C:\\Z\\"});
   EXPECT_EQ(0u, count_of(raw.out, "line 17 of the text\n")) << raw.out;
+}
+
+// A line of 440 pieces (2.2 MB, more than is read ahead in memory) with a
+// hit in each: in a file, a compressed file, a tar.gz member and a
+// deflated ZIP member, every piece shows the line's own number, on one
+// thread and two. The decoded streams cannot be read twice.
+TEST(ArchiveE2E, LongLinesInCompressedTextKeepTheirNumbers) {
+  const size_t kPiece = 5001;
+  const size_t kPieces = 440;
+  std::string piece(kPiece - 6, 'a');
+  piece += "needle";
+  std::string text = "first needle\n";
+  for (size_t i = 0; i < kPieces; ++i) text += piece;
+  text += "\nafter needle\n";
+  std::string shown = "000001: first needle\n";
+  for (size_t i = 0; i < kPieces; ++i)
+    shown += "000002: needle" + std::string(72, ' ') + "\n";
+  shown += "000003: after needle\n";
+
+  Fixture fx;
+  fx.file("L/LONG.TXT", text);
+  // libarchive names the members m0.
+  fx.file("L/LONG.TXT.GZ",
+          jex::libarchive_write(archive_write_set_format_raw,
+                                archive_write_add_filter_gzip, {text}));
+  fx.file("L/LONG.TAR.GZ",
+          jex::libarchive_write(archive_write_set_format_gnutar,
+                                archive_write_add_filter_gzip, {text}));
+  const std::string zip = jex::libarchive_write(
+      archive_write_set_format_zip, archive_write_add_filter_none, {text});
+  ASSERT_EQ(8, zip[8]);  // the member's method: deflated
+  fx.file("L/LONG.ZIP", zip);
+  const std::string summary =
+      std::to_string(4 * (kPieces + 2)) + " hits found in 4 files.\n";
+  for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=2"}) {
+    RunOptions options;
+    // The pieces that wait for their number may wait in a temporary file.
+    options.env = {threads, "TMPDIR=" + fx.root()};
+    const RunResult r =
+        run_ok(fx, {"/IC", "/LINE#", "/TEXT=needle", "C:\\L\\"}, options);
+    for (const char* name : {"LONG.TXT\n", "LONG.TXT.GZ\n",
+                             "LONG.TAR.GZ\\\\M0\n", "LONG.ZIP\\\\M0\n"}) {
+      const std::string heading = std::string("***FILE-NAME: C:\\L\\") + name;
+      const size_t at = r.out.find(heading);
+      ASSERT_NE(std::string::npos, at) << threads << " " << name;
+      EXPECT_EQ(shown, r.out.substr(at + heading.size(), shown.size()))
+          << threads << " " << name;
+    }
+    EXPECT_NE(std::string::npos, r.out.find(summary)) << threads;
+  }
 }
 
 }  // namespace

@@ -71,24 +71,78 @@ TEST(CaseFreeE2E, PhrasesFoldEveryScript) {
 }
 
 // "\xC5\xBF" is the long s (two bytes, folds to S), "\xE2\x84\xAA" the
-// Kelvin sign (three bytes, folds to K).
-TEST(CaseFreeE2E, WideLinesAreShownFromTheHitByteForByte) {
+// Kelvin sign (three bytes, folds to K), "\xC3\xA9" e-acute. A wide line
+// of UTF-8 text shows 78 characters from the hit, however many bytes they
+// take, and never a part of one.
+TEST(CaseFreeE2E, WideLinesShowSeventyEightCharactersFromTheHit) {
   Fixture fx;
   const std::string pad(80, '.');
   const std::string tail(80, '-');
+  std::string accents;
+  for (int i = 0; i < 80; ++i) accents += "\xC3\xA9";
   fx.file("WIDE.TXT", pad + "\xC5\xBFun" + tail + "\n" + pad + "\xE2\x84\xAA" +
-                          "ey" + tail + "\n");
+                          "ey" + tail + "\n" + pad + "note" + accents + "\n");
   const RunResult sun = run_ok(fx, {"/TEXT=SUN", "C:\\WIDE.TXT"});
   EXPECT_EQ(
-      hits("SUN", "WIDE.TXT", "\xC5\xBFun" + tail.substr(0, 74) + "\n", 1),
+      hits("SUN", "WIDE.TXT", "\xC5\xBFun" + tail.substr(0, 75) + "\n", 1),
       sun.out);
   const RunResult key = run_ok(fx, {"/TEXT=key", "C:\\WIDE.TXT"});
   EXPECT_EQ(hits("key", "WIDE.TXT",
                  "\xE2\x84\xAA"
                  "ey" +
-                     tail.substr(0, 73) + "\n",
+                     tail.substr(0, 75) + "\n",
                  1),
             key.out);
+  // 78 bytes would end in the middle of the 38th e-acute.
+  const RunResult note = run_ok(fx, {"/TEXT=note", "C:\\WIDE.TXT"});
+  EXPECT_EQ(
+      hits("note", "WIDE.TXT", "note" + accents.substr(0, 2 * 74) + "\n", 1),
+      note.out);
+}
+
+// A line of 5,000 bytes and then a character that folds to a phrase of
+// fewer bytes: the hit starts in the last bytes of the first piece and is
+// found there, alone and in both pairing modes, on one thread and two.
+TEST(CaseFreeE2E, WiderCharacterAcrossTheCutOfALongLineIsFound) {
+  const struct {
+    const char* file;
+    const char* text;
+    const char* phrase;
+  } rows[] = {
+      {"SHARP.TXT", "\xE1\xBA\x9E", "\xC3\x9F"},                    // ẞ, ß
+      {"DOTLESS.TXT", "\xC4\xB1\xC4\xB1\xC4\xB1\xC4\xB1", "IIII"},  // ıııı
+      {"KELVIN.TXT", "\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA", "kkk"},  // KKK
+      {"LONGS.TXT", "\xC5\xBF", "s"},                                 // ſ
+      {"OHM.TXT", "\xE2\x84\xA6", "\xCF\x89"},                        // Ω, ω
+  };
+  Fixture fx;
+  for (const auto& row : rows) {
+    fx.file(std::string("CUT/") + row.file,
+            std::string(5000, 'z') + row.text + "\n");
+  }
+  for (const auto& row : rows) {
+    const std::string phrase = row.phrase;
+    for (const std::string& typed :
+         {phrase, "z&" + phrase, "q|" + phrase, phrase + "|q"}) {
+      std::string first;
+      for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=2"}) {
+        RunOptions options;
+        options.env = {threads};
+        const RunResult r =
+            run_ok(fx, {"/TEXT=" + typed, "/LINE#", "C:\\CUT\\"}, options);
+        EXPECT_EQ(1u, count_of(r.out, std::string("***FILE-NAME: C:\\CUT\\") +
+                                          row.file + "\n"))
+            << typed << " " << threads << "\n"
+            << r.out;
+        EXPECT_EQ(1u, count_of(r.out, "\n000001: ")) << typed << r.out;
+        EXPECT_EQ(1u, count_of(r.out, "\n1 hits found in 1 files.\n"))
+            << typed << " " << threads << "\n"
+            << r.out;
+        if (first.empty()) first = r.out;
+        EXPECT_EQ(first, r.out) << typed;
+      }
+    }
+  }
 }
 
 // The hits after many blocks of plain text come out with their line

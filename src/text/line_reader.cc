@@ -163,6 +163,7 @@ void LineReader::forget_line_end() {
   piece_cut_ = false;
   line_goes_on_ = false;
   line_feed_counted_ = false;
+  line_end_unknown_ = false;
 }
 
 bool LineReader::ensure_data() {
@@ -280,24 +281,29 @@ void LineReader::count_line_end_ahead(int64_t* line_number) {
 void LineReader::settle_line_number(int64_t* line_number) {
   if (!piece_cut_ || line_goes_on_) return;  // looked ahead already
   line_goes_on_ = true;
-  if (line_ends_with_line_feed(piece_capacity_)) {
+  const LineEnd end = line_end_ahead(piece_capacity_);
+  line_end_unknown_ = end == LineEnd::kUnknown;
+  if (end == LineEnd::kLineFeed) {
     ++*line_number;
     line_feed_counted_ = true;
   }
 }
 
-bool LineReader::line_ends_with_line_feed(int capacity) {
+LineReader::LineEnd LineReader::line_end_ahead(int capacity) {
   LineEndScanner scanner(capacity);
   size_t scanned = 0;  // bytes from pos_ fed to the scanner
+  auto end_found = [&scanner] {
+    return scanner.line_feed() ? LineEnd::kLineFeed : LineEnd::kOther;
+  };
   for (;;) {
     if (scanner.feed(block_.get() + pos_ + scanned, end_ - pos_ - scanned)) {
-      return scanner.line_feed();
+      return end_found();
     }
     scanned = end_ - pos_;
     if (!read_more()) break;
   }
-  if (stream_done_) return false;  // the line ends with the stream
-  return scan_beyond_block(&scanner) && scanner.line_feed();
+  if (stream_done_) return LineEnd::kOther;  // the line ends with the stream
+  return scan_beyond_block(&scanner) ? end_found() : LineEnd::kUnknown;
 }
 
 bool LineReader::scan_beyond_block(LineEndScanner* scanner) {

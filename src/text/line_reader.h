@@ -31,7 +31,8 @@ int64_t count_line_feeds(const char* data, size_t length);
 // block, which grows for it up to kLongestBlock bytes, so that nothing is
 // read twice; only a line longer than that is followed on through the
 // file, which is then sought back, once per line however many pieces it
-// has.
+// has. A stream that cannot seek back is not read ahead beyond the block:
+// the number of such a line is not known before its end.
 class LineReader {
  public:
   // The most the block grows to for the look-ahead of a long line.
@@ -86,6 +87,9 @@ class LineReader {
   void settle_line_number(int64_t* line_number);
   // Whether that was done for the line at hand.
   bool line_number_settled() const { return line_goes_on_; }
+  // Whether it was done and told the number: false when the line goes on
+  // beyond the block in a stream that cannot seek back, or a read failed.
+  bool line_number_known() const { return line_goes_on_ && !line_end_unknown_; }
 
   // True when the line last handed out was cut off at the capacity and
   // goes on.
@@ -148,9 +152,10 @@ class LineReader {
   // already for this line, finds out whether the line ends with a line feed
   // and counts it ahead.
   void count_line_end_ahead(int64_t* line_number);
-  // Whether the line that goes on from pos_, cut into pieces of
-  // |capacity|, ends with a line feed; false when that is not known.
-  bool line_ends_with_line_feed(int capacity);
+  // How the line that goes on from pos_, cut into pieces of |capacity|,
+  // ends.
+  enum class LineEnd { kLineFeed, kOther, kUnknown };
+  LineEnd line_end_ahead(int capacity);
   // The part of that look-ahead beyond the block: reads on through the file
   // and seeks back.
   bool scan_beyond_block(LineEndScanner* scanner);
@@ -182,6 +187,8 @@ class LineReader {
   bool line_goes_on_ = false;
   // The line feed that will end the current long line is already counted.
   bool line_feed_counted_ = false;
+  // The look-ahead for the current long line could not tell how it ends.
+  bool line_end_unknown_ = false;
   std::unique_ptr<char[]> ahead_;  // the look-ahead's reading block
   size_t next_line_feed_ = kUnknown;
   size_t next_carriage_return_ = kUnknown;

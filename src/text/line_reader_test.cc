@@ -373,6 +373,45 @@ TEST(LineReaderTest, WithoutLookAheadPiecesKeepTheNumberBefore) {
   }
 }
 
+// The look-ahead says whether it found the number: a line that ends in the
+// block is known in any stream; beyond the block only where the file can
+// seek back.
+TEST(LineReaderTest, LookAheadTellsWhetherTheNumberIsKnown) {
+  const struct {
+    size_t length;
+    int seeks_allowed;
+    bool known;
+  } cases[] = {
+      {1000000, 0, true},
+      {LineReader::kLongestBlock + 200000, 1 << 30, true},
+      {LineReader::kLongestBlock + 200000, 0, false},
+  };
+  for (const auto& c : cases) {
+    const std::string input = std::string(c.length, 'q') + "\nx\n";
+    LineReader reader;
+    reader.set_look_ahead(false);
+    WatchedFile file(input);
+    file.seeks_allowed = c.seeks_allowed;
+    reader.attach(&file);
+    char buffer[kLineCapacity + 1];
+    int64_t number = 0;
+    ASSERT_EQ(kLineCapacity,
+              reader.read_text_line(buffer, kLineCapacity, &number));
+    EXPECT_FALSE(reader.line_number_settled());
+    reader.settle_line_number(&number);
+    EXPECT_TRUE(reader.line_number_settled());
+    EXPECT_EQ(c.known, reader.line_number_known()) << c.length;
+    EXPECT_EQ(c.known ? 1 : 0, number) << c.length;
+    // What was read ahead is still read once, in order.
+    std::string rest = buffer;
+    for (int n;
+         (n = reader.read_text_line(buffer, kLineCapacity, &number)) > 0;)
+      rest += std::string(buffer, n);
+    EXPECT_EQ(std::string(c.length, 'q') + "x", rest) << c.length;
+    EXPECT_EQ(2, number) << c.length;
+  }
+}
+
 TEST(LineReaderTest, FailedSeekBackEndsTheFileAfterTheBlock) {
   // The look-ahead cannot return to where it was: what was already read
   // into the block is still given, nothing is given twice or out of order.

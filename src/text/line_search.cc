@@ -11,15 +11,11 @@
 
 #include "base/search_settings.h"
 #include "text/phrases.h"
+#include "text/shown_window.h"
 
 namespace jex {
 
 namespace {
-// Hit lines this long or longer are shown as kShownWidth characters from
-// the hit, so that they stay on one screen line.
-constexpr int kWideLine = 80;
-constexpr int kShownWidth = 78;
-
 int find_phrase(int case_sensitive, const char* text, int length,
                 const std::string& phrase) {
   return case_sensitive ? find_phrase_exact(text, length, phrase.c_str())
@@ -41,7 +37,11 @@ void FileSearcher::prepare(const SearchPlan& plan, int case_sensitive) {
       plan.regexp ? plan.required.c_str() : plan.phrase_1.c_str(), nocase,
       &probes_[0]);
   prepare_block_probe(plan.phrase_2.c_str(), nocase, &probes_[1]);
-  if (!plan.regexp) return;
+  if (!plan.regexp) {
+    spans_[0] = phrase_span(plan.phrase_1.c_str(), nocase);
+    spans_[1] = phrase_span(plan.phrase_2.c_str(), nocase);
+    return;
+  }
   // The automaton outlives the file: it keeps the states it has built as
   // long as the pattern stays the same.
   if (!dfa_ready_ || dfa_fold_ != nocase ||
@@ -103,14 +103,14 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   reader_.attach(file);
   // The number of a piece of a long line is known once the line ends: the
   // pieces handed on wait for it, and only when there are many does the
-  // reader look ahead for it.
+  // reader look ahead for it; where it cannot, they go on waiting.
   reader_.set_look_ahead(false);
-  held_count_ = 0;
+  held_.release();
   bool go_on = true;
   while (go_on) {
     // Pieces that wait for the number of their line are followed by the
     // rest of it, so that the reader's rules end the line.
-    if (selective && !sink.wants_misses() && held_count_ == 0) {
+    if (selective && !sink.wants_misses() && held_.empty()) {
       // Counting the line feeds passed over is the larger part of a skip;
       // it is done only when the numbers are shown.
       reader_.skip_lines_before(finder, line_numbers ? &line_number : nullptr);
@@ -122,13 +122,12 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
     const bool hit = decide_line(length, &shown_from);
     const bool handed_on = hit || sink.wants_misses();
     if (line_numbers && reader_.line_goes_on() &&
-        !reader_.line_number_settled()) {
+        !reader_.line_number_known()) {
       if (!handed_on) continue;
-      if (held_count_ < kHeldPieces) {
-        hold_piece(hit, length, shown_from);
+      if (piece_waits(&line_number) &&
+          held_.hold(line_, length, hit, shown_from)) {
         continue;
       }
-      reader_.settle_line_number(&line_number);
     }
     go_on = hand_on_held(sink, line_number);
     if (!go_on || !handed_on) continue;
@@ -143,31 +142,21 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   // A read error may end a long line early: its pieces keep the number
   // they have then.
   if (go_on) hand_on_held(sink, line_number);
-  held_count_ = 0;
+  held_.release();
   reader_.attach(nullptr);  // closing the file drops what was buffered
   reader_.read_text_line(line_, 0, &line_number);
 }
 
-void FileSearcher::hold_piece(bool hit, int length, int shown_from) {
-  if (held_.size() == held_count_) held_.emplace_back();
-  HeldPiece& piece = held_[held_count_++];
-  piece.text.assign(line_, static_cast<size_t>(length));
-  piece.hit = hit;
-  piece.shown_from = shown_from;
+bool FileSearcher::piece_waits(int64_t* line_number) {
+  if (!held_.memory_full()) return true;
+  if (!reader_.line_number_settled()) reader_.settle_line_number(line_number);
+  return !reader_.line_number_known();
 }
 
 bool FileSearcher::hand_on_held(LineSink& sink, int64_t line_number) {
-  const size_t count = held_count_;
-  held_count_ = 0;
-  for (size_t i = 0; i < count; ++i) {
-    HeldPiece& piece = held_[i];
-    if (!sink.on_line(piece.hit, piece.text.data(),
-                      static_cast<int>(piece.text.size()), line_number,
-                      piece.shown_from)) {
-      return false;
-    }
-  }
-  return true;
+  return held_.hand_on([&](bool hit, char* text, int length, int shown_from) {
+    return sink.on_line(hit, text, length, line_number, shown_from);
+  });
 }
 
 bool FileSearcher::decide_line(int length, int* shown_from) {
@@ -238,30 +227,33 @@ bool FileSearcher::decide_expression(int length, int* shown_from) {
 }
 
 int FileSearcher::locate(int slot, const std::string& phrase, int length) {
-  const size_t m = phrase.size();
+  // Without case an occurrence may take more bytes of the text than the
+  // phrase has: what is looked at around the line's end is measured in
+  // the text's bytes.
+  const size_t span = static_cast<size_t>(spans_[slot]);
   const bool goes_on = reader_.line_goes_on();
   // The block scan of a skip has looked at this line already when it is
   // still in the same block: its leftmost find is the line's.
   const BlockHit& known = block_hits_[slot];
   const char* at = reader_.line_in_block();
-  if (m > 0 && at != nullptr && known.known &&
+  if (span > 0 && at != nullptr && known.known &&
       known.block == reader_.block_serial() && at >= known.from) {
     const char* end = at + length;
     if (known.at == nullptr || known.at >= end) {
       // Nowhere in the line, nor across its end while that was scanned.
-      if (!goes_on || end + (m - 1) <= known.to) return -1;
-    } else if (known.at >= at && known.at + m <= end) {
+      if (!goes_on || end + (span - 1) <= known.to) return -1;
+    } else if (known.at >= at && known.at + span <= end) {
       return static_cast<int>(known.at - at);
     }
   }
   int found = find_phrase(case_sensitive_, line_, length, phrase);
-  if (found >= 0 || m < 2 || !goes_on) return found;
+  if (found >= 0 || span < 2 || !goes_on) return found;
   // An occurrence that starts in this piece and ends in the next.
   const char* rest;
-  const size_t want = std::min(m - 1, static_cast<size_t>(kLineCapacity));
+  const size_t want = std::min(span - 1, static_cast<size_t>(kLineCapacity));
   const size_t more = reader_.rest_of_line(want, &rest);
   if (more == 0) return -1;
-  const int from = std::max(0, length - static_cast<int>(m - 1));
+  const int from = std::max(0, length - static_cast<int>(want));
   const size_t tail = static_cast<size_t>(length - from);
   memcpy(match_copy_, line_ + from, tail);
   memcpy(match_copy_ + tail, rest, more);
@@ -405,11 +397,13 @@ void find_hit_marks(const SearchPlan& plan, int case_sensitive,
   marks->clear();
   // Only what is shown is marked: a wide line shows a window that starts
   // at the first hit.
-  const bool wide = length >= kWideLine;
-  const int from = wide ? shown_from : 0;
-  const int until = wide && shown_from + kShownWidth < length
-                        ? shown_from + kShownWidth
-                        : length;
+  int from = 0;
+  int until = length;
+  if (length >= kWideLine) {
+    const ShownWindow window = shown_window(line, length, shown_from);
+    from = window.begin;
+    until = window.end;
+  }
   if (plan.regexp) {
     mark_expression(plan, case_sensitive, line, length, from, until, marks);
     return;
@@ -555,10 +549,10 @@ void format_hit_line(char* line, int length, int shown_from, int line_numbers,
   // Control bytes would move the cursor; the last byte is left as it is.
   // Only the part that can be shown is looked at.
   const bool wide = length >= kWideLine;
-  const int from = wide ? shown_from : 0;
-  dot_control_bytes(
-      line + from,
-      line + std::min(length - 1, wide ? from + kShownWidth : length));
+  const ShownWindow window =
+      wide ? shown_window(line, length, shown_from) : ShownWindow{};
+  dot_control_bytes(line + window.begin,
+                    line + std::min(length - 1, wide ? window.end : length));
   if (line_numbers) {
     char number[32];
     const int n =
@@ -569,10 +563,8 @@ void format_hit_line(char* line, int length, int shown_from, int line_numbers,
     // Like "%s": the text stops at a zero byte.
     append_marked(line, 0, static_cast<int>(strlen(line)), marks, out);
   } else {
-    const size_t shown = strnlen(line + shown_from, kShownWidth);
-    append_marked(line, shown_from, shown_from + static_cast<int>(shown), marks,
-                  out);
-    out->append(kShownWidth - shown, ' ');
+    append_marked(line, window.begin, window.end, marks, out);
+    out->append(static_cast<size_t>(kShownWidth - window.width), ' ');
   }
   out->push_back('\n');
 }

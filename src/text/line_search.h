@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/read_file.h"
+#include "text/held_pieces.h"
 #include "text/line_reader.h"
 #include "text/pattern_dfa.h"
 #include "text/pattern_filter.h"
@@ -56,6 +57,12 @@ class FileSearcher {
   // unread while the sink wants no misses. The line numbers handed on are
   // right only when |line_numbers| is set. Leaves the reader reset.
   //
+  // With |line_numbers| the pieces of a long line that are handed on wait
+  // for the line's end, which gives their number; when many wait, the
+  // reader looks ahead for it, and where it cannot (a stream that cannot
+  // seek back) the pieces wait in a temporary file. Only when no such file
+  // can be made or written do pieces go on with the number before.
+  //
   // A line longer than the line buffer comes in pieces, each decided on
   // its own; a piece is also a hit when a phrase, or a match of the
   // expression, starts in it and runs on into the next piece.
@@ -83,8 +90,11 @@ class FileSearcher {
 
   // Work done once per search: the automaton and the block probes.
   void prepare(const SearchPlan& plan, int case_sensitive);
-  // Keeps the piece in line_ until its line number is known.
-  void hold_piece(bool hit, int length, int shown_from);
+  // Whether the piece at hand, one of a long line whose number is not
+  // known yet, waits for it: while the held pieces fit in memory, and then
+  // while the reader cannot look ahead for the number (it tries once per
+  // line).
+  bool piece_waits(int64_t* line_number);
   // Hands the pieces held on to |sink| with |line_number|; false when the
   // sink ends the search.
   bool hand_on_held(LineSink& sink, int64_t line_number);
@@ -110,6 +120,8 @@ class FileSearcher {
   LineReader reader_;
   BlockHit block_hits_[2];
   BlockProbe probes_[2] = {};
+  // The most bytes of text an occurrence of each phrase may take.
+  int spans_[2] = {};
   PatternDfa dfa_;
   bool dfa_ready_ = false;   // dfa_ was prepared for the pattern below
   bool dfa_usable_ = false;  // and can take it
@@ -138,16 +150,8 @@ class FileSearcher {
   bool candidate_in_line(const char* line, size_t length, bool plain);
   CompiledPattern dfa_pattern_;
   bool dfa_fold_ = false;
-  // Pieces of a long line that wait for its number (held_count_ of the
-  // places in held_, which are used again).
-  struct HeldPiece {
-    std::string text;
-    bool hit = false;
-    int shown_from = 0;
-  };
-  static constexpr size_t kHeldPieces = 32;
-  std::vector<HeldPiece> held_;
-  size_t held_count_ = 0;
+  // Pieces of a long line that wait for its number.
+  HeldPieces held_;
   int64_t resume_offset_ = -1;
   char line_[kLineCapacity + 1];
   // The line, and for a piece that goes on the next piece behind it.
@@ -177,8 +181,9 @@ extern const char kColorEnd[];
 // bytes, NUL-terminated): its control bytes but the last become '.' (in
 // |line| itself, at least in the part shown), the line number when
 // |line_numbers| is set, then the
-// whole line when it is shorter than 80 bytes, else 78 characters from
-// |shown_from|, padded with blanks; and a line feed. With |marks|, the
+// whole line when it is shorter than 80 bytes, else the 78 characters
+// from |shown_from| that shown_window gives, padded with blanks; and a
+// line feed. With |marks|, the
 // marked bytes that are shown are put between kMatchColor and kColorEnd;
 // the sequences take no place in the 78 characters.
 void format_hit_line(char* line, int length, int shown_from, int line_numbers,

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/out_stream.h"
+#include "platform/scoped_tmpdir_test_util.h"
 #include "text/phrases.h"
 #include "text/regex.h"
 
@@ -220,27 +222,121 @@ TEST(FileSearcherTest, ExpressionMatchAcrossTheEndOfAPieceIsFound) {
   }
 }
 
+// Without case a character of the text may take more bytes than the
+// phrase's: a hit that starts in the last bytes of a piece is found and
+// shown with that piece, whatever the fold and the mode.
+TEST(FileSearcherTest, CaseFreeHitAcrossTheEndOfAPieceMayBeWiderThanThePhrase) {
+  const struct {
+    const char* phrase;
+    const char* text;
+  } cases[] = {
+      {"\xC3\x9F", "\xE1\xBA\x9E"},                     // sharp s
+      {"IIII", "\xC4\xB1\xC4\xB1\xC4\xB1\xC4\xB1"},     // dotless i
+      {"kkk", "\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA"},  // Kelvin sign
+      {"s", "\xC5\xBF"},                                // long s
+      {"\xCF\x89", "\xE2\x84\xA6"},                     // Ohm sign
+      {"\xE1\xBA\x9E", "\xC3\x9F"},                     // narrower text
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    for (const std::string& typed :
+         {std::string(c.phrase), "z&" + std::string(c.phrase),
+          "q|" + std::string(c.phrase)}) {
+      const SearchPlan plan = phrase_plan(typed);
+      // The hit starts 1 to all of the text's bytes before the cut.
+      for (size_t before = 1; before <= text.size(); ++before) {
+        const std::string data =
+            std::string(kLineCapacity - before, 'z') + text + "zz\nend\n";
+        const std::vector<Hit> want = model_search(data, plan, 0);
+        ASSERT_FALSE(want.empty()) << typed << " " << before;
+        EXPECT_EQ(want[0].line.size(), size_t{kLineCapacity});
+        for (const int numbers : {0, 1}) {
+          std::vector<Hit> got = search(data, plan, 0, numbers);
+          // The numbers are right only when they are shown.
+          for (size_t i = 0; !numbers && i < got.size() && i < want.size(); ++i)
+            got[i].number = want[i].number;
+          EXPECT_EQ(got, want)
+              << typed << " " << before << " numbers " << numbers;
+        }
+      }
+    }
+  }
+}
+
+// A stream that can be read only once, as a decoded one: it goes back to
+// its start only before the first read.
+class OnceReadFile : public ReadFile {
+ public:
+  explicit OnceReadFile(const std::string& data)
+      : inner_(memory_read_file(data.data(), data.size())) {}
+  int64_t read(void* buffer, size_t n) override {
+    started_ = true;
+    return inner_->read(buffer, n);
+  }
+  bool seek(int64_t offset, int whence) override {
+    return !started_ && offset == 0 && whence == SEEK_SET;
+  }
+  int64_t tell() const override { return inner_->tell(); }
+
+ private:
+  std::unique_ptr<ReadFile> inner_;
+  bool started_ = false;
+};
+
 // The pieces of a long line carry the number the line would have if it
 // were short, however many of them are shown and however the line ends,
-// also when the line is longer than the reader's largest block.
+// also when the line is longer than the reader's largest block, in a file
+// and in a stream that cannot be read twice.
 TEST(FileSearcherTest, ShownPiecesOfALongLineCarryItsNumber) {
+  const ScopedTmpdir tmp;
   const SearchPlan plan = phrase_plan("needle");
   std::string piece(kLineCapacity - 6, 'a');
   piece += "needle";
-  for (const size_t pieces : {size_t{3}, size_t{50}, size_t{440}}) {
-    for (const char* end : {"\n", "\r\n", "\r", ""}) {
-      std::string data = "first\nsecond needle\n";
-      for (size_t i = 0; i < pieces; ++i) data += piece;
-      data += end;
-      if (*end != '\0') data += "last needle\n";
-      const std::vector<Hit> got = search(data, plan, 1, 1);
-      const std::vector<Hit> want = model_search(data, plan, 1);
-      ASSERT_EQ(got.size(), want.size()) << pieces;
-      EXPECT_EQ(got, want) << pieces << " pieces, end " << strlen(end);
-      // Only a line feed counts.
-      EXPECT_EQ(strchr(end, '\n') ? 3 : 2, got[1].number);
+  for (const bool once : {false, true}) {
+    for (const size_t pieces : {size_t{3}, size_t{50}, size_t{440}}) {
+      for (const char* end : {"\n", "\r\n", "\r", ""}) {
+        std::string data = "first\nsecond needle\n";
+        for (size_t i = 0; i < pieces; ++i) data += piece;
+        data += end;
+        if (*end != '\0') data += "last needle\n";
+        FileSearcher searcher;
+        HitSink sink;
+        OnceReadFile stream(data);
+        auto file = memory_read_file(data.data(), data.size());
+        searcher.search(once ? &stream : file.get(), plan, 1, 1, sink);
+        const std::vector<Hit> want = model_search(data, plan, 1);
+        ASSERT_EQ(sink.hits.size(), want.size()) << pieces;
+        EXPECT_EQ(sink.hits, want)
+            << pieces << " pieces, end " << strlen(end) << ", once " << once;
+        // Only a line feed counts.
+        EXPECT_EQ(strchr(end, '\n') ? 3 : 2, sink.hits[1].number);
+      }
     }
   }
+  EXPECT_EQ(0u, tmp.names());  // the pieces waited in a file without name
+}
+
+// Where no temporary file can be made, the pieces of such a line still all
+// come out, in order, with the number of the line before.
+TEST(FileSearcherTest, PiecesGoOnWhenNoneCanWait) {
+  const ScopedTmpdir tmp;
+  setenv("TMPDIR", (tmp.path() + "/missing").c_str(), 1);
+  const SearchPlan plan = phrase_plan("needle");
+  std::string data = "first\n";
+  for (size_t i = 0; i < 440; ++i)
+    data += std::string(kLineCapacity - 6, 'a') + "needle";
+  data += "\nlast needle\n";
+  FileSearcher searcher;
+  HitSink sink;
+  OnceReadFile stream(data);
+  searcher.search(&stream, plan, 1, 1, sink);
+  std::vector<Hit> want = model_search(data, plan, 1);
+  ASSERT_EQ(sink.hits.size(), want.size());
+  for (size_t i = 0; i + 2 < want.size(); ++i) {
+    EXPECT_EQ(sink.hits[i].line, want[i].line) << i;
+    EXPECT_GE(sink.hits[i].number, 1) << i;
+  }
+  EXPECT_EQ(sink.hits.back(), want.back());
 }
 
 // Random files with short, wide and long lines, line ends of every kind and
@@ -249,12 +345,16 @@ TEST(FileSearcherTest, ShownPiecesOfALongLineCarryItsNumber) {
 TEST(FileSearcherTest, FastPathsAgreeWithThePlainDecision) {
   std::mt19937 random(31337);
   auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
-  const char* const words[] = {"needle", "NeEdLe", "need", "le", "12",
-                               "345",    " ",      "x",    "ab", "user123",
-                               "1.2",    "9.52",   "7 ",   "0.3"};
+  const char* const words[] = {"needle", "NeEdLe", "need", "le", "12", "345",
+                               " ", "x", "ab", "user123", "1.2", "9.52", "7 ",
+                               "0.3",
+                               // Capital sharp s and the Kelvin sign: wider
+                               // than the phrases they fold to.
+                               "\xE1\xBA\x9E", "\xE2\x84\xAA"};
   const char* const ends[] = {"\n", "\r\n", "\r", "\n\n"};
-  const char* const phrases[] = {"needle", "NEEDLE", "needle|345", "ab&12",
-                                 "le n",   "x",      "user1"};
+  const char* const phrases[] = {"needle", "NEEDLE",    "needle|345",
+                                 "ab&12",  "le n",      "x",
+                                 "user1",  "\xC3\x9F|k"};
   const char* const expressions[] = {
       ":d:d:d", "ne+dle", "^ab", "[0-9]+5$", "user:d:d:d", "x.*x", "[^ ]*LE",
       "2-3 ", "dle$", ":a:d", "NEED[a-z]E", "e:  *x-:d*$", "[0-9] :n-", "a-b-1",

@@ -612,4 +612,27 @@ int phrase_match_bytes(const char* line, int length, int at, const char* phrase,
   return end < 0 ? static_cast<int>(m) : end - at;
 }
 
+int phrase_span(const char* phrase, bool nocase) {
+  const size_t m = strlen(phrase);
+  if (!nocase || fold_kind(phrase, m) == FoldKind::kBytes) {
+    return static_cast<int>(m);
+  }
+  // Matched by characters: the phrase is valid UTF-8.
+  const std::string_view text(phrase, m);
+  size_t span = 0;
+  for (size_t i = 0; i < m;) {
+    char32_t c = 0;
+    i += decode_code_point(text, i, &c);
+    char32_t variants[kMaxCaseVariants];
+    const size_t n = case_variants(c, variants);
+    size_t longest = 0;
+    for (size_t k = 0; k < n; ++k) {
+      char bytes[4];
+      longest = std::max(longest, encode_code_point(variants[k], bytes));
+    }
+    span += longest;
+  }
+  return static_cast<int>(span);
+}
+
 }  // namespace jex

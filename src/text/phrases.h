@@ -45,6 +45,13 @@ int find_phrase_nocase(const char* line, int length, const char* phrase);
 int phrase_match_bytes(const char* line, int length, int at, const char* phrase,
                        bool nocase);
 
+// The most bytes of text an occurrence of |phrase| (NUL-terminated) may
+// take: its length with case, and without case its length too unless it
+// is matched character by character; then each character counts the
+// longest of the characters that share its case-free form (s counts 2 for
+// the long s, k 3 for the Kelvin sign).
+int phrase_span(const char* phrase, bool nocase);
+
 // How common |c| is in ordinary text: a larger rank is a rarer byte. Used
 // to pick the bytes a block scan looks for. With |nocase| a letter counts
 // in both its cases; without, a capital is rarer than any small letter.

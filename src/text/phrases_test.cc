@@ -256,6 +256,39 @@ TEST(FindPhraseTest, CaseFreeBeyondAscii) {
   EXPECT_EQ(3, phrase_match_bytes("\xC5\xBFun", 4, 0, "sun", false));
 }
 
+// The span bounds the bytes any occurrence takes, and the widest one takes
+// all of it.
+TEST(FindPhraseTest, SpanIsTheWidestOccurrence) {
+  const struct {
+    const char* phrase;
+    bool nocase;
+    int span;
+    const char* widest;  // an occurrence of that many bytes
+  } cases[] = {
+      {"sun", false, 3, "sun"},
+      {"sun", true, 4, "\xC5\xBFun"},  // long s
+      {"abc", true, 3, "ABC"},
+      {"kkk", true, 9, "\xE2\x84\xAA\xE2\x84\xAA\xE2\x84\xAA"},  // Kelvin
+      {"IIII", true, 8, "\xC4\xB1\xC4\xB1\xC4\xB1\xC4\xB1"},     // dotless
+      {"\xC3\x9F", true, 3, "\xE1\xBA\x9E"},  // sharp s, capital
+      {"\xCF\x89", true, 3, "\xE2\x84\xA6"},  // omega, Ohm sign
+      {"\xC3\x9F", false, 2, "\xC3\x9F"},
+      {"caf\xE9", true, 4, "CAF\xE9"},  // not UTF-8: bytes
+      {"", true, 0, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.span, phrase_span(c.phrase, c.nocase)) << c.phrase;
+    const int length = static_cast<int>(strlen(c.widest));
+    if (length == 0) continue;
+    const int at = c.nocase ? find_phrase_nocase(c.widest, length, c.phrase)
+                            : find_phrase_exact(c.widest, length, c.phrase);
+    ASSERT_EQ(0, at) << c.phrase;
+    EXPECT_EQ(c.span,
+              phrase_match_bytes(c.widest, length, 0, c.phrase, c.nocase))
+        << c.phrase;
+  }
+}
+
 // The case-free search of the former kind: bytes, only A-Z folded.
 int ascii_reference(const std::string& text, const std::string& phrase) {
   auto up = [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
