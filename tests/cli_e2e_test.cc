@@ -224,5 +224,81 @@ TEST(CliE2E, ColourOnATerminalUnlessNoColor) {
   EXPECT_TRUE(has(r.out, "***FILE-NAME: C:\\A.TXT\na hit\n")) << r.out;
 }
 
+// Names that would drive a terminal: a window title, a screen clear, a
+// line break, a C1 control in UTF-8. Beside them a UTF-8 name that must
+// stay whole.
+const char kTitleName[] = "evil\33]0;owned\7.TXT";
+const char kClearDir[] = "dir\33[2J";
+const char kBreakName[] = "two\nlines.TXT";
+const char kC1Name[] =
+    "c1\xC2\x9B"
+    "31m.TXT";
+const char kUtf8Name[] = "caf\xC3\xA9.TXT";
+
+void hostile_tree(Fixture& fx) {
+  for (const char* name : {kTitleName, kBreakName, kC1Name, kUtf8Name}) {
+    fx.file(name, "x");
+  }
+  fx.file(std::string(kClearDir) + "/IN.TXT", "x");
+}
+
+// On a terminal every control character of a name shows as '?', in each
+// place that writes names: the default line, the layout tokens, the bare
+// directory lines of /DO, native names. Into a pipe the bytes stay.
+TEST(CliE2E, NamesCannotDriveTheTerminal) {
+  Fixture fx;
+  hostile_tree(fx);
+  const Args rows[] = {
+      {"C:\\"},
+      {"/OF$P$F|$N|$X|$U", "C:\\"},
+      {"/DO", "C:\\"},
+      {"--native", "C:\\"},
+  };
+  for (const Args& args : rows) {
+    PtyResult r = run_jex_pty(fx, args, PtyOptions());
+    ASSERT_FALSE(r.timed_out) << label_of(args);
+    EXPECT_EQ(0, r.status) << label_of(args);
+    EXPECT_EQ(std::string::npos, r.screen.find_first_of("\33\7\x9B"))
+        << label_of(args) << "\n"
+        << r.screen;
+    EXPECT_FALSE(has(r.screen, "two\nlines")) << label_of(args);
+    EXPECT_TRUE(has(r.screen, "dir?[2J")) << label_of(args) << r.screen;
+    if (args[0] == "/DO") continue;
+    EXPECT_TRUE(has(r.screen, "evil?]0;owned?")) << label_of(args) << r.screen;
+    EXPECT_TRUE(has(r.screen, "two?lines")) << label_of(args);
+    EXPECT_TRUE(has(r.screen, "c1?31m")) << label_of(args);
+    EXPECT_TRUE(has(r.screen, kUtf8Name)) << label_of(args);
+
+    PtyOptions piped;
+    piped.stdout_to_pipe = true;
+    r = run_jex_pty(fx, args, piped);
+    for (const char* name : {kTitleName, kBreakName, kC1Name, kUtf8Name}) {
+      EXPECT_TRUE(has(r.out, name)) << label_of(args) << r.out;
+    }
+  }
+  PtyOptions piped;
+  piped.stdout_to_pipe = true;
+  PtyResult r = run_jex_pty(fx, {"/DO", "C:\\"}, piped);
+  EXPECT_TRUE(has(r.out, std::string(kClearDir) + "\\ \n")) << r.out;
+}
+
+// Console lines that name a path: on a terminal as '?', into a pipe as
+// they are.
+TEST(CliE2E, ConsoleNamesCannotDriveTheTerminal) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  const std::string missing = fx.path(kClearDir);
+  const Args args = {"--", missing + "/*"};
+  PtyResult r = run_jex_pty(fx, args, PtyOptions());
+  EXPECT_EQ(2, r.status);
+  EXPECT_TRUE(has(r.screen,
+                  "Start directory " + fx.path("dir?[2J") + " does not exist."))
+      << r.screen;
+  EXPECT_EQ(std::string::npos, r.screen.find('\33')) << r.screen;
+  RunResult piped = run_jex(fx, args);
+  EXPECT_TRUE(has(piped.err, "Start directory " + missing + " does not exist."))
+      << piped.err;
+}
+
 }  // namespace
 }  // namespace jex_test

@@ -355,7 +355,7 @@ void parse_options(SearchSettings& s, CommandLine& line) {
     if (line.end_of_options != 0 && i >= line.end_of_options) break;
     if (line.path_item[i]) {
       console_print("%s is no option: it is searched as a path.\r\n",
-                    line.typed[i].c_str());
+                    console_name(line.typed[i]).c_str());
       continue;
     }
     if (apply_option(s, line.typed[i])) line.format_consumed[i] = true;

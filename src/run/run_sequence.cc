@@ -64,7 +64,8 @@ void watch_output(Run& run, OutStream& out, const std::string& name) {
     run.s.output_failed = 1;
     if (err == EPIPE) return;
     run.write_failed = true;
-    console_print("Error writing %s: %s\r\n", name.c_str(), strerror(err));
+    console_print("Error writing %s: %s\r\n", console_name(name).c_str(),
+                  strerror(err));
   });
 }
 
@@ -203,12 +204,14 @@ void start_listing(Run& run) {
     if (run.list_file) {
       watch_output(run, *run.list_file, s.list_file_name);
       s.list_out = run.list_file.get();
-      console_print("Listing will go to %s\r\n", s.list_file_name.c_str());
+      console_print("Listing will go to %s\r\n",
+                    console_name(s.list_file_name).c_str());
       s.list_file_open = 1;
       add_own_output(run.text, run.list_file->fd());
       s.pause = 0;
     } else {
-      console_print("Error opening %s\r\n", s.list_file_name.c_str());
+      console_print("Error opening %s\r\n",
+                    console_name(s.list_file_name).c_str());
       console_print("Listing will go to STDOUT.\r\n");
       console_print("Reason: %s\r\n", err.c_str());
       s.output_to_file = 0;
@@ -263,7 +266,7 @@ void search(Run& run, CommandLine& line) {
   SearchSettings& s = run.s;
   for (const DriveSetting& d : run.missing_drives) {
     console_print("Drive %c: %s is no directory; the drive is left out.\r\n",
-                  d.letter, d.path.c_str());
+                  d.letter, console_name(d.path).c_str());
   }
   discover_drives(s, run.drives);
   console_print("Local  Drives Found=%s\r\n", s.local_drives.c_str());
@@ -281,6 +284,7 @@ void search(Run& run, CommandLine& line) {
   }
   if (s.output_to_file == 0) {
     s.list_out = &run.std_out;
+    run.ctx.names_on_terminal = is_terminal(STDOUT_FILENO);
     // Pausing is for a person reading the listing on the terminal: when it
     // goes to a file or a pipe, no prompt goes into it and no key is
     // awaited, as with a listing file.
@@ -368,7 +372,7 @@ bool item_of(const SearchContext& ctx, const std::string& typed,
         *ctx.drives, typed, working_directory(), home != nullptr ? home : "");
     if (!posix.held) {
       console_print("No drive holds %s: it is not searched.\r\n",
-                    posix.native_dir.c_str());
+                    console_name(posix.native_dir).c_str());
       return false;
     }
     *item = posix.item;

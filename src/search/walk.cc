@@ -23,6 +23,7 @@
 #include "platform/system.h"
 #include "platform/worker_pool.h"
 #include "search/entry_filter.h"
+#include "search/listing.h"
 #include "search/name_patterns.h"
 #include "text/text_search.h"
 
@@ -311,8 +312,9 @@ void Walk::run(const std::string& search_path) {
     s_.start_missing = 1;
     if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
     console_print("Start directory %s does not exist.\r\n",
-                  ctx_.start_native != nullptr ? ctx_.start_native->c_str()
-                                               : search_path.c_str());
+                  console_name(ctx_.start_native != nullptr ? *ctx_.start_native
+                                                            : search_path)
+                      .c_str());
     return;
   }
 
@@ -365,10 +367,10 @@ bool Walk::handle_entry(Level& level) {
     // What the text search holds for earlier entries goes out first.
     if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
     if (s_.native_paths) {
-      s_.list_out->write(native_);
+      write_listed_name(ctx_, native_);
       s_.list_out->write(s_.nul_line_end ? "\0" : "\n", 1);
     } else {
-      s_.list_out->write(path_);
+      write_listed_name(ctx_, path_);
       // The bare directory line, ended as every listing line is.
       s_.list_out->write(s_.nul_line_end ? "\\ \0" : "\\ \n", 3);
     }
