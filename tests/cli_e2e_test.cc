@@ -300,5 +300,75 @@ TEST(CliE2E, ConsoleNamesCannotDriveTheTerminal) {
       << piped.err;
 }
 
+// Every mistake on the command line gets one console line; those that
+// leave something out end the run with status 2, while a longer word read
+// through a shorter option keeps the status and its effect.
+TEST(CliE2E, EveryMistakeIsSaidOnce) {
+  Fixture fx;
+  fx.file("A.TXT", "alpha\nbeta\ngamma\n");
+  fx.file("B.TXT", "b");
+  const struct {
+    Args options;
+    const char* line;
+    int status;
+    bool both_listed;
+  } rows[] = {
+      {{"/XYZ"}, "Option /XYZ is unknown: it is ignored.\r\n", 2, true},
+      {{"/W9"},
+       "/W9: no weekday 9 (0 is Sunday, 6 Saturday): it is ignored.\r\n",
+       2,
+       true},
+      {{"/W7"},
+       "/W7: no weekday 7 (0 is Sunday, 6 Saturday): it is ignored.\r\n",
+       2,
+       true},
+      {{"/SGx"},
+       "/SGx: no size x (digits, optionally followed by K, M, G or T): it is "
+       "ignored.\r\n",
+       2,
+       true},
+      {{"/G13-45-26"},
+       "/G13-45-26: no date 13-45-26 (mm-dd-yy, month 1 to 12, day 1 to "
+       "31): it is ignored.\r\n",
+       2,
+       true},
+      {{"/#abc"},
+       "/#abc: no number of days abc (digits): it is ignored.\r\n",
+       2,
+       true},
+      {{"/LINE"},
+       "/LINE is read as /L (date Less or Equal); /LINE# shows line "
+       "numbers.\r\n",
+       0,
+       true},
+      {{"/TEXT"},
+       "/TEXT is read as /T (totals); /TEXT= searches the text of "
+       "files.\r\n",
+       0,
+       true},
+      {{"/DIRS"}, "Only directories will be listed.\r\n", 0, false},
+  };
+  for (const auto& row : rows) {
+    Args args = row.options;
+    args.push_back("C:\\*.TXT");
+    const RunResult r = run_jex(fx, args);
+    EXPECT_EQ(row.status, r.status) << label_of(args) << r.err;
+    EXPECT_EQ(1u, count_of(r.err, row.line)) << label_of(args) << r.err;
+    EXPECT_EQ(row.both_listed, has(r.out, "A.TXT") && has(r.out, "B.TXT"))
+        << label_of(args) << r.out;
+  }
+  // A third phrase is left out and said; the first two are searched.
+  const RunResult r = run_jex(fx, {"/TEXT=alpha|gamma|beta", "C:\\A.TXT"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ(1u, count_of(r.err,
+                         "/TEXT=alpha|gamma|beta: a search takes two "
+                         "phrases at most: it looks for [alpha] OR "
+                         "[gamma]; beta is left out.\r\n"))
+      << r.err;
+  EXPECT_TRUE(has(r.out, "alpha\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "gamma\n")) << r.out;
+  EXPECT_FALSE(has(r.out, "beta\n")) << r.out;
+}
+
 }  // namespace
 }  // namespace jex_test
