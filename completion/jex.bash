@@ -32,13 +32,15 @@ _jex_dequote() {
   printf '%s' "$out"
 }
 
-# Appends the file names that begin with $1 to COMPREPLY, one each.
+# Appends the file names that begin with $1 to COMPREPLY, one each. Only
+# when it found some does bash quote the candidates as file names: an
+# option such as /TEXT= goes in as it is.
 _jex_files() {
-  local name
+  local name before=${#COMPREPLY[@]}
   while IFS= read -r name; do
     COMPREPLY+=("$name")
   done < <(compgen -f -- "$1")
-  [[ ${#COMPREPLY[@]} -gt 0 ]] && compopt -o filenames 2>/dev/null
+  [[ ${#COMPREPLY[@]} -gt $before ]] && compopt -o filenames 2>/dev/null
   return 0
 }
 

@@ -111,12 +111,81 @@ else
   echo "install_test: zsh is not installed; its completion is not tried" >&2
 fi
 
-# fish: its own completion engine, on the installed file.
+# Tab pressed in the interactive shells as their users have them: zsh with
+# compinit and bash with bash-completion, each finding the installed file
+# where it looks for completions, on a pseudo-terminal that zsh drives.
+# Each row: the line typed, the line zsh then holds, the line bash holds.
+tab_rows=(
+  'jex /TE'        'jex /TEXT='           'jex /TEXT='
+  'jex /te'        'jex /TEXT='           'jex /TEXT='
+  'jex /LINE'      'jex /LINE\#'          'jex /LINE#'
+  'jex /ZR'        'jex /ZR'              'jex /ZR'
+  'jex --na'       'jex --native '        'jex --native '
+  'jex --color=al' 'jex --color=always '  'jex --color=always '
+  'jex my'         'jex my\ file.txt '    'jex my\ file.txt '
+  'jex it'         "jex it\\'s.txt "      "jex it\\'s.txt "
+  'jex a\$'        'jex a\$b.txt '        'jex a\$b.txt '
+  'jex su'         'jex sub\ dir/'        'jex sub\ dir/'
+  'jex -- my'      'jex -- my\ file.txt ' 'jex -- my\ file.txt '
+  'jex -- --n'     'jex -- --n'           'jex -- --n'
+)
+# Presses Tab after each typed line of the table in the shell that the
+# command $2 starts, and checks the lines left against column $1 (2 zsh,
+# 3 bash) and the terminal for error messages.
+check_tab() {
+  local column=$1 command=$2 shell=${2%% *} typed=() got=() i want
+  for ((i = 0; i < ${#tab_rows[@]}; i += 3)); do
+    typed+=("${tab_rows[i]}")
+  done
+  zsh -f "$(dirname "$0")/press_tab.zsh" "$prefix/tab.$shell" "$names" \
+    "$command" "${typed[@]}" || fail "$shell did not answer"
+  if grep -E 'bad pattern|_jex|not found|bash:|zsh:' \
+    "$prefix/tab.$shell.screen" >&2; then
+    fail "$shell showed an error on Tab"
+  fi
+  mapfile -t got <"$prefix/tab.$shell"
+  for ((i = 0; i < ${#typed[@]}; i++)); do
+    want=${tab_rows[3 * i + column - 1]}
+    [ "${got[i]-}" = "$want" ] ||
+      fail "$shell: Tab after [${typed[i]}] left [${got[i]-}], not [$want]"
+  done
+}
+if command -v zsh >/dev/null; then
+  mkdir -p "$prefix/home"
+  cat >"$prefix/home/.zshrc" <<'EOF'
+fpath=($JEX_PREFIX/share/zsh/vendor-completions $fpath)
+autoload -U compinit && compinit -u
+PS1='<ready> '
+tab_out() { print -r -- "$BUFFER" >>$JEX_TAB_OUT; BUFFER=; zle accept-line }
+zle -N tab_out
+bindkey '^X^D' tab_out
+EOF
+  HOME=$prefix/home ZDOTDIR=$prefix/home JEX_PREFIX=$prefix TERM=dumb \
+    check_tab 2 'zsh -i'
+  if [ ! -f /usr/share/bash-completion/bash_completion ]; then
+    fail "bash-completion is not installed (apt-get install bash-completion)"
+  fi
+  cat >"$prefix/home/.bashrc" <<'EOF'
+source /usr/share/bash-completion/bash_completion
+PS1='<ready> '
+tab_out() { printf '%s\n' "$READLINE_LINE" >>"$JEX_TAB_OUT"; READLINE_LINE=; }
+bind -x '"\C-x\C-e": tab_out'
+bind '"\C-x\C-d": "\C-x\C-e\C-m"'
+EOF
+  : >"$prefix/home/.inputrc"
+  HOME=$prefix/home INPUTRC=$prefix/home/.inputrc \
+    XDG_DATA_DIRS=$prefix/share TERM=dumb check_tab 3 'bash -i'
+else
+  echo "install_test: zsh is not installed; Tab is not pressed in zsh or bash" >&2
+fi
+
+# fish: its own completion engine, finding the installed file where it
+# looks for the completions of a command on the PATH.
 if command -v fish >/dev/null; then
   fish_complete() {
-    (cd "$names" && fish --no-config -c \
-      "source '$prefix/share/fish/vendor_completions.d/jex.fish'
-       complete -C '$1'" | cut -f1 | sort | tr '\n' ' ')
+    (cd "$names" && HOME=$prefix/home XDG_CONFIG_HOME=$prefix/home/.config \
+      XDG_DATA_DIRS=$prefix/share PATH=$prefix/bin:$PATH \
+      fish -c "complete -C '$1'" | cut -f1 | sort | tr '\n' ' ')
   }
   got=$(fish_complete 'jex --color=a')
   [ "$got" = "--color=always --color=auto " ] ||
@@ -129,6 +198,10 @@ if command -v fish >/dev/null; then
   [ "$got" = "my file.txt " ] || fail "fish: my gave [$got]"
   got=$(fish_complete 'jex -- --n')
   [ "$got" = "" ] || fail "fish: -- --n gave [$got]"
+  got=$(fish_complete 'jex /LINE')
+  [ "$got" = "/LINE# " ] || fail "fish: /LINE gave [$got]"
+  got=$(fish_complete 'jex -- my')
+  [ "$got" = "my file.txt " ] || fail "fish: -- my gave [$got]"
 else
   echo "install_test: fish is not installed; its completion is not tried" >&2
 fi

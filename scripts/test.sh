@@ -17,10 +17,12 @@ command -v ninja >/dev/null || need+=(ninja-build)
 [ -f /usr/include/archive.h ] || need+=(libarchive-dev)
 command -v man >/dev/null || need+=(man-db)  # the install test renders jex.1
 # The install test checks the package with lintian (dpkg-shlibdeps finds
-# its dependencies) and the zsh and fish completions in their shells.
+# its dependencies) and the zsh, bash and fish completions in their shells
+# (zsh also drives the interactive shells on a pseudo-terminal).
 command -v lintian >/dev/null || need+=(lintian)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
 command -v zsh >/dev/null || need+=(zsh)
+[ -f /usr/share/bash-completion/bash_completion ] || need+=(bash-completion)
 command -v fish >/dev/null || need+=(fish)
 command -v clang-format >/dev/null || need+=(clang-format)  # the style check
 # The fuzzers need clang with libFuzzer and the sanitizer runtimes; without

@@ -224,5 +224,151 @@ TEST(CliE2E, ColourOnATerminalUnlessNoColor) {
   EXPECT_TRUE(has(r.out, "***FILE-NAME: C:\\A.TXT\na hit\n")) << r.out;
 }
 
+// Names that would drive a terminal: a window title, a screen clear, a
+// line break, a C1 control in UTF-8. Beside them a UTF-8 name that must
+// stay whole.
+const char kTitleName[] = "evil\33]0;owned\7.TXT";
+const char kClearDir[] = "dir\33[2J";
+const char kBreakName[] = "two\nlines.TXT";
+const char kC1Name[] =
+    "c1\xC2\x9B"
+    "31m.TXT";
+const char kUtf8Name[] = "caf\xC3\xA9.TXT";
+
+void hostile_tree(Fixture& fx) {
+  for (const char* name : {kTitleName, kBreakName, kC1Name, kUtf8Name}) {
+    fx.file(name, "x");
+  }
+  fx.file(std::string(kClearDir) + "/IN.TXT", "x");
+}
+
+// On a terminal every control character of a name shows as '?', in each
+// place that writes names: the default line, the layout tokens, the bare
+// directory lines of /DO, native names. Into a pipe the bytes stay.
+TEST(CliE2E, NamesCannotDriveTheTerminal) {
+  Fixture fx;
+  hostile_tree(fx);
+  const Args rows[] = {
+      {"C:\\"},
+      {"/OF$P$F|$N|$X|$U", "C:\\"},
+      {"/DO", "C:\\"},
+      {"--native", "C:\\"},
+  };
+  for (const Args& args : rows) {
+    PtyResult r = run_jex_pty(fx, args, PtyOptions());
+    ASSERT_FALSE(r.timed_out) << label_of(args);
+    EXPECT_EQ(0, r.status) << label_of(args);
+    EXPECT_EQ(std::string::npos, r.screen.find_first_of("\33\7\x9B"))
+        << label_of(args) << "\n"
+        << r.screen;
+    EXPECT_FALSE(has(r.screen, "two\nlines")) << label_of(args);
+    EXPECT_TRUE(has(r.screen, "dir?[2J")) << label_of(args) << r.screen;
+    if (args[0] == "/DO") continue;
+    EXPECT_TRUE(has(r.screen, "evil?]0;owned?")) << label_of(args) << r.screen;
+    EXPECT_TRUE(has(r.screen, "two?lines")) << label_of(args);
+    EXPECT_TRUE(has(r.screen, "c1?31m")) << label_of(args);
+    EXPECT_TRUE(has(r.screen, kUtf8Name)) << label_of(args);
+
+    PtyOptions piped;
+    piped.stdout_to_pipe = true;
+    r = run_jex_pty(fx, args, piped);
+    for (const char* name : {kTitleName, kBreakName, kC1Name, kUtf8Name}) {
+      EXPECT_TRUE(has(r.out, name)) << label_of(args) << r.out;
+    }
+  }
+  PtyOptions piped;
+  piped.stdout_to_pipe = true;
+  PtyResult r = run_jex_pty(fx, {"/DO", "C:\\"}, piped);
+  EXPECT_TRUE(has(r.out, std::string(kClearDir) + "\\ \n")) << r.out;
+}
+
+// Console lines that name a path: on a terminal as '?', into a pipe as
+// they are.
+TEST(CliE2E, ConsoleNamesCannotDriveTheTerminal) {
+  Fixture fx;
+  fx.file("A.TXT", "a");
+  const std::string missing = fx.path(kClearDir);
+  const Args args = {"--", missing + "/*"};
+  PtyResult r = run_jex_pty(fx, args, PtyOptions());
+  EXPECT_EQ(2, r.status);
+  EXPECT_TRUE(has(r.screen,
+                  "Start directory " + fx.path("dir?[2J") + " does not exist."))
+      << r.screen;
+  EXPECT_EQ(std::string::npos, r.screen.find('\33')) << r.screen;
+  RunResult piped = run_jex(fx, args);
+  EXPECT_TRUE(has(piped.err, "Start directory " + missing + " does not exist."))
+      << piped.err;
+}
+
+// Every mistake on the command line gets one console line; those that
+// leave something out end the run with status 2, while a longer word read
+// through a shorter option keeps the status and its effect.
+TEST(CliE2E, EveryMistakeIsSaidOnce) {
+  Fixture fx;
+  fx.file("A.TXT", "alpha\nbeta\ngamma\n");
+  fx.file("B.TXT", "b");
+  const struct {
+    Args options;
+    const char* line;
+    int status;
+    bool both_listed;
+  } rows[] = {
+      {{"/XYZ"}, "Option /XYZ is unknown: it is ignored.\r\n", 2, true},
+      {{"/W9"},
+       "/W9: no weekday 9 (0 is Sunday, 6 Saturday): it is ignored.\r\n",
+       2,
+       true},
+      {{"/W7"},
+       "/W7: no weekday 7 (0 is Sunday, 6 Saturday): it is ignored.\r\n",
+       2,
+       true},
+      {{"/SGx"},
+       "/SGx: no size x (digits, optionally followed by K, M, G or T): it is "
+       "ignored.\r\n",
+       2,
+       true},
+      {{"/G13-45-26"},
+       "/G13-45-26: no date 13-45-26 (mm-dd-yy, month 1 to 12, day 1 to "
+       "31): it is ignored.\r\n",
+       2,
+       true},
+      {{"/#abc"},
+       "/#abc: no number of days abc (digits): it is ignored.\r\n",
+       2,
+       true},
+      {{"/LINE"},
+       "/LINE is read as /L (date Less or Equal); /LINE# shows line "
+       "numbers.\r\n",
+       0,
+       true},
+      {{"/TEXT"},
+       "/TEXT is read as /T (totals); /TEXT= searches the text of "
+       "files.\r\n",
+       0,
+       true},
+      {{"/DIRS"}, "Only directories will be listed.\r\n", 0, false},
+  };
+  for (const auto& row : rows) {
+    Args args = row.options;
+    args.push_back("C:\\*.TXT");
+    const RunResult r = run_jex(fx, args);
+    EXPECT_EQ(row.status, r.status) << label_of(args) << r.err;
+    EXPECT_EQ(1u, count_of(r.err, row.line)) << label_of(args) << r.err;
+    EXPECT_EQ(row.both_listed, has(r.out, "A.TXT") && has(r.out, "B.TXT"))
+        << label_of(args) << r.out;
+  }
+  // A third phrase is left out and said; the first two are searched.
+  const RunResult r = run_jex(fx, {"/TEXT=alpha|gamma|beta", "C:\\A.TXT"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ(1u, count_of(r.err,
+                         "/TEXT=alpha|gamma|beta: a search takes two "
+                         "phrases at most: it looks for [alpha] OR "
+                         "[gamma]; beta is left out.\r\n"))
+      << r.err;
+  EXPECT_TRUE(has(r.out, "alpha\n")) << r.out;
+  EXPECT_TRUE(has(r.out, "gamma\n")) << r.out;
+  EXPECT_FALSE(has(r.out, "beta\n")) << r.out;
+}
+
 }  // namespace
 }  // namespace jex_test

@@ -108,9 +108,9 @@ TEST(FaultE2E, RefusedThreadsGiveWhatOneThreadGives) {
   const std::string out = fx.root() + "/out.txt";
   const std::string as_nobody =
       "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  ASSERT_EQ(
-      0, shell(fx, "JEX_THREADS=1 " + jex + " 'C:\\\\*.TXT' /TEXT=hit /S >'" +
-                       expected_out + "' 2>/dev/null"));
+  ASSERT_EQ(0, shell(fx, "JEX_THREADS=1 " + jex +
+                             " 'C:\\\\*.TXT' /TEXT=hit /STATS >'" +
+                             expected_out + "' 2>/dev/null"));
   ASSERT_NE(std::string::npos,
             Fixture::read(expected_out).find("400 hits found in 200 files."));
   // The limit counts the user's processes and threads: 1 leaves none
@@ -125,7 +125,7 @@ TEST(FaultE2E, RefusedThreadsGiveWhatOneThreadGives) {
                   // A leak check at the exit of a sanitizer build needs a
                   // thread of its own, which the limit refuses.
                   " ASAN_OPTIONS=detect_leaks=0 " + as_nobody + jex +
-                  " 'C:\\\\*.TXT' /TEXT=hit /S >'" + out + "' 2>/dev/null");
+                  " 'C:\\\\*.TXT' /TEXT=hit /STATS >'" + out + "' 2>/dev/null");
       EXPECT_EQ(0, status) << limit << " " << threads;
       EXPECT_EQ(Fixture::read(expected_out), Fixture::read(out))
           << limit << " " << threads;

@@ -129,7 +129,6 @@ TEST(ListerE2E, OptionsGiveExactListings) {
       // Weekdays: Wednesday, Tuesday, none for 7.
       {{"/OF$F", "/W3", "C:\\"}, {"OLD.TXT", "archive.tar.gz"}},
       {{"/OF$F", "/W2", "C:\\"}, {"SMYTHE.TXT"}},
-      {{"/OF$F", "/W7", "C:\\"}, {}},
       // Only directories: bare lines whatever the patterns say.
       {{"/DO", "C:\\*.C"}, {"C:\\SUB\\ ", "C:\\SUB\\DEEP\\ "}},
       {{"/DO", "/+D", "/OF$P", "C:\\SUB\\"},

@@ -136,15 +136,20 @@ TEST(PosixE2E, PathThatNoDriveHoldsIsSkippedWithOneLine) {
 TEST(PosixE2E, OptionNamingAPathGetsAHint) {
   Fixture fx;
   fx.file("A.TXT", "a");
-  // "/" matches no option and names the root directory.
-  RunResult r = run_ok(fx, {"/", "C:\\*.TXT"});
+  // "/" matches no option and names the root directory: it is ignored,
+  // with the hint as its one line, and the run ends with status 2.
+  RunResult r = run_jex(fx, {"/", "C:\\*.TXT"});
+  EXPECT_EQ(2, r.status);
   EXPECT_EQ(1u, count_of(r.err,
                          "/ is no option; to search it, write it "
                          "after --: jex -- /\r\n"))
       << r.err;
   EXPECT_NE(std::string::npos, r.out.find("C:\\A.TXT")) << r.out;
   // No hint for an option that names nothing, nor for one of ours.
-  for (const char* option : {"/QUUX", "/NOLIST", "/TOTALS"}) {
+  r = run_jex(fx, {"/QUUX", "C:\\*.TXT"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ(std::string::npos, r.err.find("is no option")) << r.err;
+  for (const char* option : {"/NOLIST", "/TOTALS"}) {
     r = run_ok(fx, {option, "C:\\*.TXT"});
     EXPECT_EQ(std::string::npos, r.err.find("is no option")) << r.err;
   }

@@ -30,9 +30,13 @@ TEST(RunE2E, OptionMessagesByteForByte) {
   const struct {
     const char* arg;
     const char* console;
+    int status = 0;
   } rows[] = {
       {"/TOTALS", "Totals will be produced.\r\n"},
-      {"/TEXT", "Totals will be produced.\r\n"},
+      {"/TEXT",
+       "Totals will be produced.\r\n"
+       "/TEXT is read as /T (totals); /TEXT= searches the text of "
+       "files.\r\n"},
       {"/NOLIST", "File list will not be produced.\r\n"},
       {"/DIRS", "Only directories will be listed.\r\n"},
       {"/+D", "Directory will also be listed.\r\n"},
@@ -44,15 +48,19 @@ TEST(RunE2E, OptionMessagesByteForByte) {
       {"/L12-31-99",
        "Looking for file with dates Less or Equal to 12-31-99\r\n"},
       {"/=01-15-95", "Looking for file with dates Equal to 1-15-95\r\n"},
-      {"/LINE", "Looking for file with dates Less or Equal to 0-0-80\r\n"},
+      {"/LINE",
+       "Looking for file with dates Less or Equal to 0-0-80\r\n"
+       "/LINE is read as /L (date Less or Equal); /LINE# shows line "
+       "numbers.\r\n"},
       {"/Zrh", "Looking for files with attrs of RH\r\n"},
-      {"/QUIET", ""},
+      {"/QUIET", "Option /QUIET is unknown: it is ignored.\r\n", 2},
       {"/TEXT=x", ""},
       {"/STATS", ""},
   };
   Fixture fx;
   for (const auto& row : rows) {
-    RunResult r = run_ok(fx, {row.arg, "C:\\"});
+    RunResult r = run_jex(fx, {row.arg, "C:\\"});
+    EXPECT_EQ(row.status, r.status) << row.arg;
     EXPECT_EQ(row.console, option_messages(r.err)) << row.arg;
   }
 }

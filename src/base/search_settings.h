@@ -111,6 +111,10 @@ struct SearchSettings {
   // (show-errors=yes) each gets its own line instead, as it is met.
   int64_t dirs_unreadable = 0;
   int32_t show_errors = 0;
+  // Set when an option was not read as typed: no row of the option table
+  // reads it, a filter cannot read its value, or phrases of /TEXT= are
+  // left out. The run ends with status 2.
+  int32_t option_mistake = 0;
   // --native or native-paths=yes: every full name the listing, the text
   // search and their messages show is the native path.
   int32_t native_paths = 0;

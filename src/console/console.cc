@@ -2,9 +2,12 @@
 
 #include <stdarg.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "base/formatted_text.h"
+#include "base/visible_name.h"
 #include "platform/out_stream.h"
+#include "platform/system.h"
 #include "platform/terminal.h"
 
 namespace jex {
@@ -30,6 +33,13 @@ void console_print(const char* format, ...) {
   const FormattedText text(format, args);
   va_end(args);
   if (text.size() > 0) emit(text.data(), text.size());
+}
+
+std::string console_name(std::string_view name) {
+  if (g_capture == nullptr && is_terminal(STDERR_FILENO)) {
+    return visible_name(name);
+  }
+  return std::string(name);
 }
 
 namespace {

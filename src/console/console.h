@@ -2,6 +2,7 @@
 #define JEX_CONSOLE_CONSOLE_H_
 
 #include <string>
+#include <string_view>
 
 namespace jex {
 
@@ -12,6 +13,12 @@ class OutStream;
 // console_attach_listing is flushed first so that lines keep their order.
 void console_print(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
+
+// |name| (a file, directory or path) as a console line shows it: when
+// standard error is a terminal, with each control character written as '?'
+// (see visible_name), so that no name can drive the terminal; else, and
+// while the console is captured, byte for byte.
+std::string console_name(std::string_view name);
 
 // Waits for one key from the controlling terminal without echo, and
 // restores the terminal afterwards (also on Ctrl-C and SIGTERM). Returns

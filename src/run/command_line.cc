@@ -9,6 +9,7 @@
 #include "config/config_keys.h"
 #include "console/console.h"
 #include "platform/system.h"
+#include "run/option_reading.h"
 #include "search/entry_filter.h"
 #include "search/listing.h"
 #include "search/name_patterns.h"
@@ -19,6 +20,11 @@ namespace {
 
 bool starts_with(const std::string& s, const char* prefix) {
   return s.compare(0, strlen(prefix), prefix) == 0;
+}
+
+std::string upper_copy(std::string s) {
+  upper_ascii(s);
+  return s;
 }
 
 // The character at |i|, or NUL past the end.
@@ -43,51 +49,55 @@ void take_search_text(SearchSettings& s, const std::string& typed,
   s.no_list = 1;
 }
 
-// Options recognised by their full name at the head of the table.
-bool apply_text_option(SearchSettings& s, const std::string& arg,
-                       const std::string& typed) {
-  if (starts_with(arg, "/TEXT=")) {
-    take_search_text(s, typed, 6);
-  } else if (starts_with(arg, "/LINE#")) {
-    s.line_numbers = 1;
-  } else if (starts_with(arg, "/CASE")) {
-    s.case_sensitive = 1;
-  } else if (starts_with(arg, "/REGEXP=")) {
-    take_search_text(s, typed, 8);
-    s.regexp = 1;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-// Options told apart by their second and third characters.
-bool apply_letter_option(SearchSettings& s, const std::string& arg) {
-  const char c2 = at(arg, 1), c3 = at(arg, 2);
-  if (c2 == 'T') {
-    s.show_totals = 1;
-    console_print("Totals will be produced.\r\n");
-  } else if (c2 == 'N' && c3 == 'O') {
-    s.no_list = 1;
-    console_print("File list will not be produced.\r\n");
-  } else if (c2 == 'N' && c3 == 'E') {
-    toggle(s.search_network);
-  } else if (c2 == 'N' && c3 == 'U') {
-    s.nul_line_end = 1;
-  } else if (c2 == 'C' && c3 == 'D') {
-    toggle(s.search_cd);
-  } else if (c2 == 'O' && c3 == 'F') {
-    s.format_state = 1;
-    if (s.debug) console_print("/OF found\n");
-    if (arg.size() > 3) take_format(s, arg.substr(3));
-  } else if (c2 == 'D') {
-    s.dirs_only = 1;
-    console_print("Only directories will be listed.\r\n");
-  } else if (c2 == '+') {
-    s.include_dirs = 1;
-    console_print("Directory will also be listed.\r\n");
-  } else {
-    return false;
+// The rows that switch something on or take their whole value.
+bool apply_switch_row(SearchSettings& s, OptionRow row, const std::string& arg,
+                      const std::string& typed) {
+  switch (row) {
+    case OptionRow::text:
+      take_search_text(s, typed, 6);
+      break;
+    case OptionRow::line_numbers:
+      s.line_numbers = 1;
+      break;
+    case OptionRow::case_sensitive:
+      s.case_sensitive = 1;
+      break;
+    case OptionRow::regexp:
+      take_search_text(s, typed, 8);
+      s.regexp = 1;
+      break;
+    case OptionRow::totals:
+      s.show_totals = 1;
+      console_print("Totals will be produced.\r\n");
+      break;
+    case OptionRow::no_list:
+      s.no_list = 1;
+      console_print("File list will not be produced.\r\n");
+      break;
+    case OptionRow::network:
+      toggle(s.search_network);
+      break;
+    case OptionRow::nul:
+      s.nul_line_end = 1;
+      break;
+    case OptionRow::cd:
+      toggle(s.search_cd);
+      break;
+    case OptionRow::format:
+      s.format_state = 1;
+      if (s.debug) console_print("/OF found\n");
+      if (arg.size() > 3) take_format(s, arg.substr(3));
+      break;
+    case OptionRow::dirs_only:
+      s.dirs_only = 1;
+      console_print("Only directories will be listed.\r\n");
+      break;
+    case OptionRow::include_dirs:
+      s.include_dirs = 1;
+      console_print("Directory will also be listed.\r\n");
+      break;
+    default:
+      return false;
   }
   return true;
 }
@@ -100,105 +110,134 @@ void set_screen_mode(SearchSettings& s, int rows) {
   s.console_rows = console_screen_rows();
 }
 
-bool apply_named_option(SearchSettings& s, const std::string& arg,
-                        const std::string& typed) {
-  if (starts_with(arg, "/STATS")) {
-    s.show_stats = 1;
-  } else if (starts_with(arg, "/25")) {
-    set_screen_mode(s, 25);
-  } else if (starts_with(arg, "/50")) {
-    set_screen_mode(s, 50);
-  } else if (starts_with(arg, "/PAUSE")) {
-    s.pause = 1;
-    console_print("Pause on screen full.\r\n");
-  } else if (starts_with(arg, "/FILE")) {
-    s.list_file_name = rest_from(typed, 5);
-    toggle(s.output_to_file);
-  } else {
-    return false;
+// The rows named by a word, and those whose value is free text.
+bool apply_named_row(SearchSettings& s, OptionRow row, const std::string& arg,
+                     const std::string& typed) {
+  switch (row) {
+    case OptionRow::stats:
+      s.show_stats = 1;
+      break;
+    case OptionRow::rows_25:
+      set_screen_mode(s, 25);
+      break;
+    case OptionRow::rows_50:
+      set_screen_mode(s, 50);
+      break;
+    case OptionRow::pause:
+      s.pause = 1;
+      console_print("Pause on screen full.\r\n");
+      break;
+    case OptionRow::file:
+      s.list_file_name = rest_from(typed, 5);
+      toggle(s.output_to_file);
+      break;
+    case OptionRow::archives:
+      toggle(s.compressed_search);
+      break;
+    case OptionRow::exclude:
+      s.exclude_mask = rest_from(arg, 2);
+      break;
+    case OptionRow::pre:
+      s.pre_cmd = rest_from(typed, 4);
+      break;
+    case OptionRow::post:
+      s.post_cmd = rest_from(typed, 5);
+      break;
+    default:
+      return false;
   }
   return true;
 }
 
-bool apply_size_option(SearchSettings& s, const std::string& arg) {
-  const char c2 = at(arg, 1), c3 = at(arg, 2);
-  if (c2 != 'S' || (c3 != 'L' && c3 != 'G')) return false;
+void apply_size_row(SearchSettings& s, OptionRow row, const std::string& arg,
+                    bool take_value) {
   const std::string value = rest_from(arg, 3);
-  if (c3 == 'L') {
-    s.size_max_on = 1;
-    s.size_max = read_size(value);
+  if (row == OptionRow::size_max) {
+    if (take_value) {
+      s.size_max_on = 1;
+      s.size_max = read_size(value);
+    }
     console_print("Look for files with sizes Less than or Equal to %s.\r\n",
                   value.c_str());
   } else {
-    s.size_min_on = 1;
-    s.size_min = read_size(value);
+    if (take_value) {
+      s.size_min_on = 1;
+      s.size_min = read_size(value);
+    }
     console_print("Look for files with sizes Greater than or Equal to %s.\r\n",
                   value.c_str());
   }
-  return true;
 }
 
-bool apply_date_option(SearchSettings& s, const std::string& arg) {
-  const char c2 = at(arg, 1);
-  if (c2 == 'G') {
-    parse_date_option(s, arg.c_str());
-    console_print(
-        "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
-        s.from_month, s.from_day, s.from_year - 1900);
-  } else if (c2 == 'L') {
-    parse_date_option(s, arg.c_str());
-    console_print("Looking for file with dates Less or Equal to %d-%d-%d\r\n",
-                  s.to_month, s.to_day, s.to_year - 1900);
-  } else if (c2 == '=') {
-    parse_date_option(s, arg.c_str());
-    console_print("Looking for file with dates Equal to %d-%d-%d\r\n",
-                  s.on_month, s.on_day, s.on_year - 1900);
-  } else if (c2 == '#') {
-    parse_age_option(s, arg.c_str());
+// The date rows print the bound as it stands after the value, applied or
+// not.
+void apply_date_row(SearchSettings& s, OptionRow row, const std::string& arg,
+                    bool take_value) {
+  if (row == OptionRow::age) {
+    if (take_value) parse_age_option(s, arg.c_str());
     console_print(
         "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
         s.age_month, s.age_day, s.age_year - 1900);
-  } else {
-    return false;
+    return;
   }
-  return true;
+  if (take_value) parse_date_option(s, arg.c_str());
+  if (row == OptionRow::date_from) {
+    console_print(
+        "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
+        s.from_month, s.from_day, s.from_year - 1900);
+  } else if (row == OptionRow::date_to) {
+    console_print("Looking for file with dates Less or Equal to %d-%d-%d\r\n",
+                  s.to_month, s.to_day, s.to_year - 1900);
+  } else {
+    console_print("Looking for file with dates Equal to %d-%d-%d\r\n",
+                  s.on_month, s.on_day, s.on_year - 1900);
+  }
 }
 
-// An option that is no option of ours but names an existing file or
-// directory was most likely meant as a path: say how to search it.
-void hint_at_path(const std::string& typed) {
-  if (!path_exists(typed)) return;
-  console_print(
-      "%s is no option; to search it, write it after --: "
-      "jex -- %s\r\n",
-      typed.c_str(), typed.c_str());
+// The filter rows. With |take_value| false the value, which could not be
+// read, is left unapplied; the row's message still comes.
+void apply_filter_row(SearchSettings& s, OptionRow row, const std::string& arg,
+                      bool take_value) {
+  switch (row) {
+    case OptionRow::weekday:
+      if (!take_value) break;
+      s.weekday_on = 1;
+      s.weekday = static_cast<int32_t>(read_decimal(rest_from(arg, 2).c_str()));
+      break;
+    case OptionRow::size_max:
+    case OptionRow::size_min:
+      apply_size_row(s, row, arg, take_value);
+      break;
+    case OptionRow::attributes:
+      parse_attr_option(s, arg.c_str());
+      console_print("Looking for files with attrs of %s\r\n",
+                    rest_from(arg, 2).c_str());
+      break;
+    case OptionRow::date_from:
+    case OptionRow::date_to:
+    case OptionRow::date_on:
+    case OptionRow::age:
+      apply_date_row(s, row, arg, take_value);
+      break;
+    default:
+      break;  // an option this program does not know: ignored
+  }
 }
 
-// The options that carry a value, from /W on, in the table's order.
-void apply_value_option(SearchSettings& s, const std::string& arg,
+// Applies the option |typed| (upper-cased in |arg|), then says how it was
+// read when that is worth a line; a mistake makes the run end with
+// status 2.
+void apply_slash_option(SearchSettings& s, const std::string& arg,
                         const std::string& typed) {
-  const char c2 = at(arg, 1), c3 = at(arg, 2);
-  if (c2 == 'W') {
-    s.weekday_on = 1;
-    s.weekday = static_cast<int32_t>(read_decimal(rest_from(arg, 2).c_str()));
-  } else if (c2 == 'I' && c3 == 'C') {
-    toggle(s.compressed_search);
-  } else if (apply_size_option(s, arg)) {
-  } else if (c2 == 'Z') {
-    parse_attr_option(s, arg.c_str());
-    console_print("Looking for files with attrs of %s\r\n",
-                  rest_from(arg, 2).c_str());
-  } else if (c2 == '!') {
-    s.exclude_mask = rest_from(arg, 2);
-  } else if (apply_date_option(s, arg)) {
-  } else if (starts_with(arg, "/PRE")) {
-    s.pre_cmd = rest_from(typed, 4);
-  } else if (starts_with(arg, "/POST")) {
-    s.post_cmd = rest_from(typed, 5);
-  } else {
-    // An option this program does not know: ignored.
-    hint_at_path(typed);
+  const OptionRow row = option_row(arg);
+  const OptionNote note = note_option(typed, row);
+  if (!apply_switch_row(s, row, arg, typed) &&
+      !apply_named_row(s, row, arg, typed)) {
+    apply_filter_row(s, row, arg, note.take_value);
   }
+  if (note.reading == Reading::as_typed) return;
+  console_print("%s", note.line.c_str());
+  if (note.reading != Reading::read_as) s.option_mistake = 1;
 }
 
 }  // namespace
@@ -352,15 +391,27 @@ CommandLine::CommandLine(int argc, const char* const* argv) {
 }
 
 void parse_options(SearchSettings& s, CommandLine& line) {
+  size_t last_text = 0;  // the last /TEXT= option
   for (size_t i = 1; i < line.typed.size(); ++i) {
     if (line.end_of_options != 0 && i >= line.end_of_options) break;
     if (line.path_item[i]) {
       console_print("%s is no option: it is searched as a path.\r\n",
-                    line.typed[i].c_str());
+                    console_name(line.typed[i]).c_str());
       continue;
     }
-    if (apply_option(s, line.typed[i])) line.format_consumed[i] = true;
+    if (apply_option(s, line.typed[i])) {
+      line.format_consumed[i] = true;
+    } else if (starts_with(upper_copy(line.typed[i]), "/TEXT=")) {
+      last_text = i;
+    }
   }
+  // Said once the text is final: a later /TEXT= replaces it, and after a
+  // /REGEXP= it is an expression, where '|' and '&' are no separators.
+  if (last_text == 0 || !s.text_search || s.regexp) return;
+  const OptionNote note = note_phrases(line.typed[last_text]);
+  if (note.reading == Reading::as_typed) return;
+  console_print("%s", note.line.c_str());
+  s.option_mistake = 1;
 }
 
 bool apply_option(SearchSettings& s, const std::string& typed_argument) {
@@ -386,10 +437,7 @@ bool apply_option(SearchSettings& s, const std::string& typed_argument) {
     return false;
   }
   if (arg[0] != '/') return false;
-  if (apply_text_option(s, arg, typed)) return false;
-  if (apply_letter_option(s, arg)) return false;
-  if (apply_named_option(s, arg, typed)) return false;
-  apply_value_option(s, arg, typed);
+  apply_slash_option(s, arg, typed);
   return false;
 }
 

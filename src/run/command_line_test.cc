@@ -62,6 +62,10 @@ std::string field(const SearchSettings& s, const std::string& name) {
            bound(s.to_set, s.to_month, s.to_day, s.to_year) + " " +
            bound(s.on_set, s.on_month, s.on_day, s.on_year);
   }
+  if (name == "age") {
+    return std::to_string(s.age_on) + ":" + std::to_string(s.age_month) + "-" +
+           std::to_string(s.age_day) + "-" + std::to_string(s.age_year);
+  }
   if (name == "nul") return std::to_string(s.nul_line_end);
   if (name == "show_errors") return std::to_string(s.show_errors);
   if (name == "display") {
@@ -91,7 +95,12 @@ struct OptionRow {
 const OptionRow kOptionRows[] = {
     // Rows of the table in order, and the prefixes that reach them.
     {{"/TEXT=Mine&Yours"}, false, "text", "110 Mine&Yours", ""},
-    {{"/TEXT"}, false, "show_totals", "1", "Totals will be produced.\r\n"},
+    {{"/TEXT"},
+     false,
+     "show_totals",
+     "1",
+     "Totals will be produced.\r\n"
+     "/TEXT is read as /T (totals); /TEXT= searches the text of files.\r\n"},
     {{"/TOTALS"}, false, "text", "000 ", "Totals will be produced.\r\n"},
     {{"/LINE#"}, false, "line_numbers", "1", ""},
     // Without '#' it is the upper date bound, shown as it stood.
@@ -99,7 +108,9 @@ const OptionRow kOptionRows[] = {
      false,
      "line_numbers",
      "0",
-     "Looking for file with dates Less or Equal to 0-0-80\r\n"},
+     "Looking for file with dates Less or Equal to 0-0-80\r\n"
+     "/LINE is read as /L (date Less or Equal); /LINE# shows line "
+     "numbers.\r\n"},
     {{"/case"}, false, "case_sensitive", "1", ""},
     {{"/CASEX"}, false, "case_sensitive", "1", ""},
     {{"/REGEXP=a.B"}, false, "text", "111 a.B", ""},
@@ -125,7 +136,12 @@ const OptionRow kOptionRows[] = {
     {{"/FILEX.OUT"}, true, "file", "0 X.OUT", ""},
     {{"/FILEa", "/FILEb"}, false, "file", "0 b", ""},
     {{"/W3"}, false, "weekday", "1 3", ""},
-    {{"/Wx"}, false, "weekday", "1 0", ""},
+    // A value that cannot be read is left out, and said.
+    {{"/Wx"},
+     false,
+     "weekday",
+     "0 0",
+     "/Wx: no weekday x (0 is Sunday, 6 Saturday): it is ignored.\r\n"},
     {{"/SL10K"},
      false,
      "size_max",
@@ -162,7 +178,9 @@ const OptionRow kOptionRows[] = {
      "dates",
      "1:2-29-2000 0:0-0-1980 0:0-0-1980",
      "Looking for file with dates Greater or Equal to 2-29-100\r\n"
-     "Looking for file with dates Greater or Equal to 2-29-100\r\n"},
+     "Looking for file with dates Greater or Equal to 2-29-100\r\n"
+     "/G2-30: no date 2-30 (mm-dd-yy, month 1 to 12, day 1 to 31): it is "
+     "ignored.\r\n"},
     {{"/!*.tmp"}, true, "exclude_mask", "*.TMP", ""},
     {{"/!"}, true, "exclude_mask", "", ""},
     {{"/PREecho Hi"}, false, "pre_cmd", "echo Hi", ""},
@@ -195,13 +213,17 @@ const OptionRow kOptionRows[] = {
     {{"/SL 5 K"},
      false,
      "size_max",
-     "1 5",
-     "Look for files with sizes Less than or Equal to  5 K.\r\n"},
+     "0 0",
+     "Look for files with sizes Less than or Equal to  5 K.\r\n"
+     "/SL 5 K: no size  5 K (digits, optionally followed by K, M, G or T): "
+     "it is ignored.\r\n"},
     {{"/SLK"},
      false,
      "size_max",
-     "1 0",
-     "Look for files with sizes Less than or Equal to K.\r\n"},
+     "0 0",
+     "Look for files with sizes Less than or Equal to K.\r\n"
+     "/SLK: no size K (digits, optionally followed by K, M, G or T): it is "
+     "ignored.\r\n"},
     {{"/SL9999999999T"},
      false,
      "size_max",
@@ -220,9 +242,18 @@ const OptionRow kOptionRows[] = {
     {{"--color=sometimes", "-native"}, false, "display", "0 1", ""},
     {{"--show-errors"}, false, "show_errors", "1", ""},
     {{"--show-errors=no", "--show-error"}, false, "show_errors", "0", ""},
-    // Unknown options and items change nothing and print nothing.
-    {{"/QUIET", "C:\\X", ""}, false, "show_totals", "0", ""},
-    {{"/quux-no-such-path"}, false, "show_totals", "0", ""},
+    // Unknown options change nothing but are said; items and empty
+    // arguments print nothing.
+    {{"/QUIET", "C:\\X", ""},
+     false,
+     "show_totals",
+     "0",
+     "Option /QUIET is unknown: it is ignored.\r\n"},
+    {{"/quux-no-such-path"},
+     false,
+     "show_totals",
+     "0",
+     "Option /quux-no-such-path is unknown: it is ignored.\r\n"},
     // ... unless they name an existing path.
     {{"/"},
      false,
@@ -247,6 +278,174 @@ TEST(ApplyOption, EachOptionSetsItsFieldsAndPrintsItsMessage) {
     console_capture(nullptr);
     EXPECT_EQ(row.expected, field(s, row.field)) << describe(row.args);
     EXPECT_EQ(row.console, console) << describe(row.args);
+  }
+}
+
+struct MistakeRow {
+  std::vector<const char*> args;
+  const char* field;
+  const char* expected;
+  const char* console;
+  int mistake;  // 1: the run ends with status 2
+};
+
+const MistakeRow kMistakeRows[] = {
+    // Values a filter cannot read are left out.
+    {{"/W9"},
+     "weekday",
+     "0 0",
+     "/W9: no weekday 9 (0 is Sunday, 6 Saturday): it is ignored.\r\n",
+     1},
+    {{"/W"},
+     "weekday",
+     "0 0",
+     "/W: no weekday (0 is Sunday, 6 Saturday): it is ignored.\r\n",
+     1},
+    {{"/W06"}, "weekday", "1 6", "", 0},
+    {{"/SGx"},
+     "size_min",
+     "0 0",
+     "Look for files with sizes Greater than or Equal to X.\r\n"
+     "/SGx: no size x (digits, optionally followed by K, M, G or T): it is "
+     "ignored.\r\n",
+     1},
+    {{"/SL-5"},
+     "size_max",
+     "0 0",
+     "Look for files with sizes Less than or Equal to -5.\r\n"
+     "/SL-5: no size -5 (digits, optionally followed by K, M, G or T): it is "
+     "ignored.\r\n",
+     1},
+    {{"/G13-45-26"},
+     "dates",
+     "0:0-0-1980 0:0-0-1980 0:0-0-1980",
+     "Looking for file with dates Greater or Equal to 0-0-80\r\n"
+     "/G13-45-26: no date 13-45-26 (mm-dd-yy, month 1 to 12, day 1 to 31): "
+     "it is ignored.\r\n",
+     1},
+    {{"/=1-1-8x"},
+     "dates",
+     "0:0-0-1980 0:0-0-1980 0:0-0-1980",
+     "Looking for file with dates Equal to 0-0-80\r\n"
+     "/=1-1-8x: no date 1-1-8x (mm-dd-yy, month 1 to 12, day 1 to 31): it "
+     "is ignored.\r\n",
+     1},
+    {{"/L12-31-99-"},
+     "dates",
+     "0:0-0-1980 1:12-31-1999 0:0-0-1980",
+     "Looking for file with dates Less or Equal to 12-31-99\r\n",
+     0},
+    {{"/#abc"},
+     "age",
+     "0:0-0-1980",
+     "Looking for file with dates Greater or Equal to 0-0-80\r\n"
+     "/#abc: no number of days abc (digits): it is ignored.\r\n",
+     1},
+    {{"/Zrx"},
+     "attr_mask",
+     "1",
+     "Looking for files with attrs of RX\r\n"
+     "/Zrx: no attribute x (R, H, S or A): it is ignored.\r\n",
+     1},
+    {{"/ZEBRA"},
+     "attr_mask",
+     "33",
+     "Looking for files with attrs of EBRA\r\n"
+     "/ZEBRA: no attribute E, B (R, H, S or A): they are ignored.\r\n",
+     1},
+    {{"/Z"},
+     "attr_mask",
+     "0",
+     "Looking for files with attrs of \r\n"
+     "/Z: no attribute (R, H, S or A): it is ignored.\r\n",
+     1},
+    {{"/CAES"},
+     "case_sensitive",
+     "0",
+     "Option /CAES is unknown: it is ignored.\r\n",
+     1},
+    {{"/REGEXP"},
+     "text",
+     "000 ",
+     "Option /REGEXP is unknown: it is ignored.\r\n",
+     1},
+    // Longer words that look like another option: said, taken as before.
+    {{"/LINES"},
+     "line_numbers",
+     "0",
+     "Looking for file with dates Less or Equal to 0-0-80\r\n"
+     "/LINES is read as /L (date Less or Equal); /LINE# shows line "
+     "numbers.\r\n",
+     0},
+    {{"/Text:x"},
+     "show_totals",
+     "1",
+     "Totals will be produced.\r\n"
+     "/Text:x is read as /T (totals); /TEXT= searches the text of files.\r\n",
+     0},
+    {{"/tmp"},
+     "show_totals",
+     "1",
+     "Totals will be produced.\r\n"
+     "/tmp is read as /T (totals); to search it, write it after --: jex -- "
+     "/tmp\r\n",
+     0},
+    // The longer words that the table means: taken without a word more.
+    {{"/DIRS"}, "dirs", "10", "Only directories will be listed.\r\n", 0},
+    {{"/CASEX"}, "case_sensitive", "1", "", 0},
+    {{"/TOTAL"}, "show_totals", "1", "Totals will be produced.\r\n", 0},
+    {{"/+DIRS"}, "dirs", "01", "Directory will also be listed.\r\n", 0},
+    {{"/NETWORK"}, "search_network", "1", "", 0},
+    {{"/#"}, "show_totals", "0", "", 0},
+};
+
+TEST(ApplyOption, MistakesAreSaidOnceAndEndTheRunWithStatus2) {
+  for (const MistakeRow& row : kMistakeRows) {
+    SearchSettings s;
+    std::string console;
+    console_capture(&console);
+    for (const char* arg : row.args) apply_option(s, arg);
+    console_capture(nullptr);
+    EXPECT_EQ(row.expected, field(s, row.field)) << describe(row.args);
+    // The line of the age option shows today, which moves.
+    if (std::string(row.args[0]) != "/#") {
+      EXPECT_EQ(row.console, console) << describe(row.args);
+    }
+    EXPECT_EQ(row.mistake, s.option_mistake) << describe(row.args);
+  }
+}
+
+// A /TEXT= with more phrases than two says what it left out, once the
+// text is final; an expression has no phrases.
+TEST(ParseOptions, PhrasesLeftOutAreSaid) {
+  const struct {
+    std::vector<const char*> args;
+    const char* console;
+  } rows[] = {
+      {{"/TEXT=a|b|c"},
+       "/TEXT=a|b|c: a search takes two phrases at most: it looks for [a] OR "
+       "[b]; c is left out.\r\n"},
+      {{"/text=Mine&Yours&Ours&Theirs"},
+       "/text=Mine&Yours&Ours&Theirs: a search takes two phrases at most: it "
+       "looks for [Mine] AND [Yours]; Ours&Theirs is left out.\r\n"},
+      {{"/TEXT=a&b|c"}, ""},  // '|' wins: a&b or c
+      {{"/TEXT=a|b|"}, ""},   // a separator at the end closes no phrase
+      {{"/TEXT=a|b"}, ""},
+      {{"/REGEXP=x", "/TEXT=a|b|c"}, ""},
+      {{"/TEXT=a|b|c", "/TEXT=x"}, ""},
+  };
+  for (const auto& row : rows) {
+    std::vector<const char*> argv = {"jex"};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    CommandLine line(static_cast<int>(argv.size()), argv.data());
+    SearchSettings s;
+    std::string console;
+    console_capture(&console);
+    parse_options(s, line);
+    console_capture(nullptr);
+    EXPECT_EQ(row.console, console) << describe(row.args);
+    EXPECT_EQ(*row.console != '\0', s.option_mistake != 0)
+        << describe(row.args);
   }
 }
 

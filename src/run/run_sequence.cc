@@ -64,7 +64,8 @@ void watch_output(Run& run, OutStream& out, const std::string& name) {
     run.s.output_failed = 1;
     if (err == EPIPE) return;
     run.write_failed = true;
-    console_print("Error writing %s: %s\r\n", name.c_str(), strerror(err));
+    console_print("Error writing %s: %s\r\n", console_name(name).c_str(),
+                  strerror(err));
   });
 }
 
@@ -208,12 +209,14 @@ void start_listing(Run& run) {
     if (run.list_file) {
       watch_output(run, *run.list_file, s.list_file_name);
       s.list_out = run.list_file.get();
-      console_print("Listing will go to %s\r\n", s.list_file_name.c_str());
+      console_print("Listing will go to %s\r\n",
+                    console_name(s.list_file_name).c_str());
       s.list_file_open = 1;
       add_own_output(run.text, run.list_file->fd());
       s.pause = 0;
     } else {
-      console_print("Error opening %s\r\n", s.list_file_name.c_str());
+      console_print("Error opening %s\r\n",
+                    console_name(s.list_file_name).c_str());
       console_print("Listing will go to STDOUT.\r\n");
       console_print("Reason: %s\r\n", err.c_str());
       s.output_to_file = 0;
@@ -268,7 +271,7 @@ void search(Run& run, CommandLine& line) {
   SearchSettings& s = run.s;
   for (const DriveSetting& d : run.missing_drives) {
     console_print("Drive %c: %s is no directory; the drive is left out.\r\n",
-                  d.letter, d.path.c_str());
+                  d.letter, console_name(d.path).c_str());
   }
   discover_drives(s, run.drives);
   console_print("Local  Drives Found=%s\r\n", s.local_drives.c_str());
@@ -286,6 +289,7 @@ void search(Run& run, CommandLine& line) {
   }
   if (s.output_to_file == 0) {
     s.list_out = &run.std_out;
+    run.ctx.names_on_terminal = is_terminal(STDOUT_FILENO);
     // Pausing is for a person reading the listing on the terminal: when it
     // goes to a file or a pipe, no prompt goes into it and no key is
     // awaited, as with a listing file.
@@ -384,7 +388,7 @@ bool item_of(const SearchContext& ctx, const std::string& typed,
         *ctx.drives, typed, working_directory(), home != nullptr ? home : "");
     if (!posix.held) {
       console_print("No drive holds %s: it is not searched.\r\n",
-                    posix.native_dir.c_str());
+                    console_name(posix.native_dir).c_str());
       ctx.settings->start_missing = 1;
       return false;
     }
@@ -535,7 +539,8 @@ int jex_main(int argc, char** argv) {
   run->std_out.flush();
   console_attach_listing(nullptr);
   const bool failed = run->write_failed || run->text.read_failed ||
-                      run->s.start_missing || run->budget->exhausted();
+                      run->s.start_missing || run->s.option_mistake ||
+                      run->budget->exhausted();
   return failed ? 2 : 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "archive/archive_format.h"
 #include "base/utf8.h"
+#include "base/visible_name.h"
 #include "console/console.h"
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
@@ -88,15 +89,14 @@ const char* separator_of(EntryKind kind) {
   return kind == EntryKind::archive_member ? "\\\\" : "\\";
 }
 
-size_t name_length(const FileEntry& e) { return e.name.size(); }
-
 // Writes "%8.1ld %8.8s %8.8s %s %s%s%s\n" without printf: this runs once
 // per listed entry. One write when the line fits the stack buffer.
 // |line_end| is '\n', or NUL under /NUL. The full name is |path|, |sep|
 // and |name|.
-void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
-                        const char* sep, const std::string& name,
-                        const FileEntry& e, char line_end) {
+void write_default_line(OutStream& out, const FieldTexts& t,
+                        std::string_view path, const char* sep,
+                        std::string_view name, const FileEntry& e,
+                        char line_end) {
   char line[kLineBufferSize];
   char* p = line;
   std::memcpy(p, t.size, t.size_length);
@@ -115,19 +115,19 @@ void write_default_line(OutStream& out, const FieldTexts& t, const char* path,
   std::memcpy(p, t.attrs, 4);
   p += 4;
   *p++ = ' ';
-  const size_t path_length = std::strlen(path);
+  const size_t path_length = path.size();
   const size_t sep_length = std::strlen(sep);
   const size_t name_len = name.size();
   const size_t fixed = static_cast<size_t>(p - line);
   if (fixed + path_length + sep_length + name_len + 1 > sizeof(line)) {
     out.write(line, fixed);
-    out.write(path, path_length);
+    out.write(path.data(), path_length);
     out.write(sep, sep_length);
     out.write(name.data(), name_len);
     out.write(&line_end, 1);
     return;
   }
-  std::memcpy(p, path, path_length);
+  std::memcpy(p, path.data(), path_length);
   p += path_length;
   std::memcpy(p, sep, sep_length);
   p += sep_length;
@@ -161,11 +161,22 @@ struct Scratch {
   std::string line;
   std::string path_text, name_text, base_text, ext_text, native_text;
   std::string full_name;
+  std::string shown_path, shown_name;  // names as a terminal shows them
 };
 
 Scratch& scratch() {
   static Scratch s;
   return s;
+}
+
+// |text| as the listing shows it: on a terminal with its control
+// characters written as '?', else as it is. |copy| holds a changed text.
+std::string_view shown(const SearchContext& ctx, std::string_view text,
+                       std::string* copy) {
+  if (!ctx.names_on_terminal || !has_control_characters(text)) return text;
+  copy->clear();
+  append_visible_name(copy, text);
+  return *copy;
 }
 
 // The entry as the file system names it: the native directory and the
@@ -215,24 +226,26 @@ void compose_user_line(const SearchContext& ctx, const FieldTexts& t,
                        const char* path, const char* sep, const FileEntry& e,
                        EntryKind kind, Scratch* w) {
   const SearchSettings& s = *ctx.settings;
-  const size_t name_len = name_length(e);
+  const std::string_view name = shown(ctx, e.name, &w->shown_name);
+  const size_t name_len = name.size();
   const char* dot = nullptr;
   for (size_t i = name_len; i > 0; --i) {
-    if (e.name[i - 1] == '.') {
-      dot = e.name.data() + i - 1;
+    if (name[i - 1] == '.') {
+      dot = name.data() + i - 1;
       break;
     }
   }
   const size_t base_len =
-      dot ? static_cast<size_t>(dot - e.name.data()) : name_len;
+      dot ? static_cast<size_t>(dot - name.data()) : name_len;
 
   w->full_name.assign(path);
   w->full_name.append(sep);
-  fit_text(&w->path_text, w->full_name.data(), w->full_name.size(),
-           s.path_width, kPathWidthMax);
-  fit_text(&w->name_text, e.name.data(), name_len, s.name_ext_width,
+  const std::string_view full_name = shown(ctx, w->full_name, &w->shown_path);
+  fit_text(&w->path_text, full_name.data(), full_name.size(), s.path_width,
+           kPathWidthMax);
+  fit_text(&w->name_text, name.data(), name_len, s.name_ext_width,
            kNameWidthMax);
-  fit_text(&w->base_text, e.name.data(), base_len, s.base_name_width,
+  fit_text(&w->base_text, name.data(), base_len, s.base_name_width,
            kNameWidthMax);
   if (dot != nullptr) {
     fit_text(&w->ext_text, dot + 1, name_len - base_len - 1, s.ext_width,
@@ -281,7 +294,7 @@ void compose_user_line(const SearchContext& ctx, const FieldTexts& t,
         break;
       default:
         build_native_text(ctx, path, e, kind, &w->native_text);
-        w->line.append(w->native_text);
+        w->line.append(shown(ctx, w->native_text, &w->shown_path));
         break;
     }
   }
@@ -311,14 +324,19 @@ void write_bare_member_line(SearchContext& ctx, const char* path,
     Scratch& w = scratch();
     build_native_text(ctx, path, entry, EntryKind::archive_member,
                       &w.native_text);
-    s.list_out->write(w.native_text);
+    write_listed_name(ctx, w.native_text);
     s.list_out->write(line_end, 1);
     return;
   }
-  s.list_out->write(path, std::strlen(path));
+  write_listed_name(ctx, path);
   s.list_out->write(separator_of(EntryKind::archive_member));
-  s.list_out->write(entry.name);
+  write_listed_name(ctx, entry.name);
   s.list_out->write(s.nul_line_end ? "\\ \0" : "\\ \n", 3);
+}
+
+void write_listed_name(const SearchContext& ctx, std::string_view name) {
+  const std::string_view text = shown(ctx, name, &scratch().shown_name);
+  ctx.settings->list_out->write(text.data(), text.size());
 }
 
 void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
@@ -339,10 +357,13 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
     if (s.format_state == 0 && s.native_paths) {
       Scratch& w = scratch();
       build_native_text(ctx, path, entry, kind, &w.native_text);
-      write_default_line(*s.list_out, texts, w.native_text.c_str(), "",
-                         std::string(), entry, s.nul_line_end ? '\0' : '\n');
+      write_default_line(*s.list_out, texts,
+                         shown(ctx, w.native_text, &w.shown_path), "", {},
+                         entry, s.nul_line_end ? '\0' : '\n');
     } else if (s.format_state == 0) {
-      write_default_line(*s.list_out, texts, path, sep, entry.name, entry,
+      Scratch& w = scratch();
+      write_default_line(*s.list_out, texts, shown(ctx, path, &w.shown_path),
+                         sep, shown(ctx, entry.name, &w.shown_name), entry,
                          s.nul_line_end ? '\0' : '\n');
     } else {
       Scratch& w = scratch();

@@ -2,6 +2,7 @@
 #define JEX_SEARCH_LISTING_H_
 
 #include <string>
+#include <string_view>
 
 #include "base/file_entry.h"
 #include "search/search_context.h"
@@ -13,6 +14,10 @@ namespace jex {
 // text search when one is active, and advances files_listed and total_size.
 void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
                 EntryKind kind);
+
+// Writes |name| (a path or a name of the listing) to the listing stream:
+// byte for byte, or on a terminal with its control characters as '?'.
+void write_listed_name(const SearchContext& ctx, std::string_view name);
 
 // Reads the widths of $N, $X, $F and $P from out_format, removes their
 // digits, and sets base_name_width, ext_width, name_ext_width, path_width.

@@ -35,6 +35,9 @@ struct SearchContext {
   DirCalls* dir_calls = nullptr;
   DescriptorBudget* budget = nullptr;
   SoundCodeStore sound;
+  // The listing goes to a terminal: names are shown with their control
+  // characters as '?' (see visible_name), so that no name can drive it.
+  bool names_on_terminal = false;
 
   // While the walk hands on an entry of an open directory: that directory,
   // its display path and the entry's name. The entry's file is then opened

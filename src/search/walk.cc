@@ -23,6 +23,7 @@
 #include "platform/system.h"
 #include "platform/worker_pool.h"
 #include "search/entry_filter.h"
+#include "search/listing.h"
 #include "search/name_patterns.h"
 #include "text/text_search.h"
 
@@ -437,12 +438,13 @@ void Walk::say_start_failed(const std::string& search_path, const char* what,
                             int rc) {
   s_.start_missing = 1;
   if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
-  const char* name = ctx_.start_native != nullptr ? ctx_.start_native->c_str()
-                                                  : search_path.c_str();
+  const std::string name = console_name(
+      ctx_.start_native != nullptr ? *ctx_.start_native : search_path);
   if (rc == 0) {
-    console_print("Start directory %s %s.\r\n", name, what);
+    console_print("Start directory %s %s.\r\n", name.c_str(), what);
   } else {
-    console_print("Start directory %s %s: %s.\r\n", name, what, strerror(rc));
+    console_print("Start directory %s %s: %s.\r\n", name.c_str(), what,
+                  strerror(rc));
   }
 }
 
@@ -475,10 +477,10 @@ bool Walk::handle_entry(Level& level) {
     // What the text search holds for earlier entries goes out first.
     if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
     if (s_.native_paths) {
-      s_.list_out->write(native_);
+      write_listed_name(ctx_, native_);
       s_.list_out->write(s_.nul_line_end ? "\0" : "\n", 1);
     } else {
-      s_.list_out->write(path_);
+      write_listed_name(ctx_, path_);
       // The bare directory line, ended as every listing line is.
       s_.list_out->write(s_.nul_line_end ? "\\ \0" : "\\ \n", 3);
     }
