@@ -282,6 +282,30 @@ TEST(CliE2E, NamesCannotDriveTheTerminal) {
   EXPECT_TRUE(has(r.out, std::string(kClearDir) + "\\ \n")) << r.out;
 }
 
+// The text search's headings name files too: on a terminal their control
+// characters show as '?', one thread or several; into a pipe they stay.
+TEST(CliE2E, HeadingsCannotDriveTheTerminal) {
+  Fixture fx;
+  hostile_tree(fx);
+  for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=2"}) {
+    PtyOptions options;
+    options.env = {threads};
+    PtyResult r =
+        run_jex_pty(fx, {"/TEXT=x", "--color=never", "C:\\"}, options);
+    ASSERT_FALSE(r.timed_out) << threads;
+    EXPECT_EQ(0, r.status) << threads;
+    EXPECT_EQ(std::string::npos, r.screen.find_first_of("\33\7\x9B"))
+        << threads << "\n"
+        << r.screen;
+    EXPECT_TRUE(has(r.screen, "EVIL?]0;OWNED?")) << threads << r.screen;
+    EXPECT_TRUE(has(r.screen, "TWO?LINES")) << threads << r.screen;
+  }
+  PtyOptions piped;
+  piped.stdout_to_pipe = true;
+  const PtyResult r = run_jex_pty(fx, {"/TEXT=x", "C:\\"}, piped);
+  EXPECT_TRUE(has(r.out, "TWO\nLINES")) << r.out;
+}
+
 // Console lines that name a path: on a terminal as '?', into a pipe as
 // they are.
 TEST(CliE2E, ConsoleNamesCannotDriveTheTerminal) {

@@ -168,8 +168,7 @@ OptionNote note_attributes(const std::string& typed) {
   if (!value.empty() && wrong.empty()) return {};
   OptionNote note =
       said(Reading::mistake,
-           typed + ": no attribute" + shown_value(wrong) +
-               " (R, H, S or A): " +
+           typed + ": no attribute" + shown_value(wrong) + " (R, H, S or A): " +
                (wrong.find(',') != std::string::npos ? "they are" : "it is") +
                " ignored.");
   note.take_value = true;  // the letters that are attributes still count
@@ -222,7 +221,8 @@ OptionNote note_option(const std::string& typed, OptionRow row) {
       return said(Reading::unknown,
                   typed + " is no option" + search_it_hint(typed));
     }
-    return said(Reading::unknown, "Option " + typed + " is unknown: it is ignored.");
+    return said(Reading::unknown,
+                "Option " + typed + " is unknown: it is ignored.");
   }
   OptionNote note = note_look_alike(typed, row);
   if (row == OptionRow::attributes) note = note_attributes(typed);

@@ -290,6 +290,7 @@ void search(Run& run, CommandLine& line) {
   if (s.output_to_file == 0) {
     s.list_out = &run.std_out;
     run.ctx.names_on_terminal = is_terminal(STDOUT_FILENO);
+    run.text.names_on_terminal = run.ctx.names_on_terminal;
     // Pausing is for a person reading the listing on the terminal: when it
     // goes to a file or a pipe, no prompt goes into it and no key is
     // awaited, as with a listing file.

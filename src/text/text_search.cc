@@ -16,6 +16,7 @@
 
 #include "base/mutex.h"
 #include "base/search_settings.h"
+#include "base/visible_name.h"
 #include "console/console.h"
 #include "platform/dir_calls.h"
 #include "platform/out_stream.h"
@@ -373,10 +374,14 @@ void shown_name_of(const TextSearchState& state, const char* path,
                    std::string* out) {
   if (state.shown_name != nullptr) {
     *out = *state.shown_name;
-    return;
+  } else {
+    *out = path;
+    upper_ascii(*out);
   }
-  *out = path;
-  upper_ascii(*out);
+  // No name may drive the terminal the listing goes to.
+  if (state.names_on_terminal && has_control_characters(*out)) {
+    *out = visible_name(*out);
+  }
 }
 
 // Counts a hit, and its file once, whatever name the file is shown by.
@@ -443,15 +448,15 @@ void write_open_failure(Impl& s, OutStream& out, const std::string& reason) {
   out.printf(" - KESTO bypassing\n");
   if (reason.empty()) return;
   s.state->read_failed = true;
-  console_print("Error opening %s: %s\r\n", s.current_path.c_str(),
-                reason.c_str());
+  console_print("Error opening %s: %s\r\n",
+                console_name(s.current_path).c_str(), reason.c_str());
 }
 
 // Says that the file at hand could not be read to its end; the run ends
 // with an error status.
 void report_read_error(Impl& s, int err) {
-  console_print("Error reading %s: %s\r\n", s.current_path.c_str(),
-                strerror(err));
+  console_print("Error reading %s: %s\r\n",
+                console_name(s.current_path).c_str(), strerror(err));
   s.state->read_failed = true;
 }
 
@@ -570,7 +575,8 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
   // Everything before it is written out and has let go of its files.
   if (f.open_again) open_pending_again(s, f);
   if (f.own_output) {
-    console_print("Skipping %s: it is this run's output\r\n", f.path.c_str());
+    console_print("Skipping %s: it is this run's output\r\n",
+                  console_name(f.path).c_str());
     return;
   }
   start_file(s, f.path);
@@ -970,7 +976,8 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
     drain_text_search(state);
     std::string shown;
     shown_name_of(state, path, &shown);
-    console_print("Skipping %s: it is this run's output\r\n", shown.c_str());
+    console_print("Skipping %s: it is this run's output\r\n",
+                  console_name(shown).c_str());
     return 1;
   }
   if (ahead) {

@@ -90,6 +90,10 @@ struct TextSearchState {
   // matched text and the file name, as grep colours them. Never in any
   // other stream. Set by the run.
   bool color = false;
+  // The listing goes to a terminal: the names that headings and open
+  // failures show have their control characters written as '?'. Set by
+  // the run.
+  bool names_on_terminal = false;
   // When set, the name that the heading, the open failure and the skip
   // line show for the file of the next search_file_text call, as it is;
   // else they show the call's path, upper-cased. Set by the caller around
