@@ -340,3 +340,147 @@ TEST(FaultE2E, UnreadableDirectoriesAreCountedOrNamed) {
 
 }  // namespace
 }  // namespace jex_test
+
+namespace jex_test {
+namespace {
+
+// Sanitizer builds reserve address space and descriptors of their own:
+// the tightest limits below are left to the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A tree of plain files beside archives of every kind the search opens at
+// a member's place (ZIP, LZH) or front to back (tar.gz, 7z), and a
+// compressed file.
+void archive_tree(Fixture& fx) {
+  for (const char* name :
+       {"lh5.lzh", "lh6.lzh", "level2.lzh", "dirs.zip", "python_bzip2.zip",
+        "python_deflated.zip", "gnu.tar.gz", "sample.7z", "lines.txt.gz"}) {
+    fx.file(std::string("D") + name[0] + "/" + name,
+            Fixture::read(std::string(JEX_TESTDATA) + "/archives/" + name));
+  }
+  for (int f = 0; f < 60; ++f) {
+    fx.file("T" + std::to_string(f % 6) + "/F" + std::to_string(f) + ".TXT",
+            "line of text\nno\nanother line " + std::to_string(f) + "\n");
+  }
+}
+
+const char kSearch[] = " /IC /TEXT=e /LINE# 'C:\\\\*.*'";
+
+// The output of a one-thread run over the tree, written to |path|.
+void one_thread_run(const Fixture& fx, const std::string& path) {
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  ASSERT_EQ(0, shell(fx, "JEX_THREADS=1 " + jex + kSearch + " >'" + path +
+                             "' 2>/dev/null"));
+  ASSERT_NE(std::string::npos, Fixture::read(path).find("LINES.TXT.GZ"));
+}
+
+// Members of archives searched on several threads at once come out as one
+// thread finds them, run after run: each run is a new process, so whatever
+// a decoder sets up on its first use is set up under that race anew.
+TEST(FaultE2E, ThreadedArchiveSearchesAgreeWithOneThread) {
+  Fixture fx;
+  archive_tree(fx);
+  const std::string expected = fx.root() + "/one.txt";
+  one_thread_run(fx, expected);
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string out = fx.root() + "/out.txt";
+  const int runs = kSanitized ? 30 : 200;
+  // Each shell runs a batch and stops at the first run that differs.
+  const int batch = 10;
+  for (int first = 0; first < runs; first += batch) {
+    const std::string loop =
+        "for t in 2 4 2 3 2 4 2 8 2 4; do JEX_THREADS=$t " + jex + kSearch +
+        " >'" + out + "' 2>/dev/null || exit 3; cmp -s '" + out + "' '" +
+        expected + "' || exit 4; done";
+    ASSERT_EQ(0, shell(fx, loop))
+        << "in runs " << first << " to " << first + batch - 1;
+  }
+}
+
+// However few descriptors the process may open, no file or member is left
+// unsearched while two are free; with one (the walk's directory) the run
+// says once that files are passed over, and ends with status 2. Never a
+// crash: the descriptors inherited from the parent count against the
+// limit as well.
+TEST(FaultE2E, ShortOfDescriptorsNoFileIsLost) {
+  Fixture fx;
+  archive_tree(fx);
+  const std::string expected = fx.root() + "/one.txt";
+  one_thread_run(fx, expected);
+  const Args args = {"/IC", "/TEXT=e", "/LINE#", "C:\\*.*"};
+  const struct {
+    int limit, free;
+    bool whole;  // every file is searched
+  } rows[] = {
+      {5, 2, true},  {8, 5, true},  {12, 9, true},
+      {64, 3, true}, {64, 2, true}, {64, 1, false},
+  };
+  for (const auto& row : rows) {
+    if (kSanitized && row.limit < 64) continue;
+    for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=4"}) {
+      RunOptions options;
+      options.env = {threads};
+      options.descriptor_limit = row.limit;
+      options.free_descriptors = row.free;
+      const RunResult r = run_jex(fx, args, options);
+      const std::string label = std::to_string(row.free) + " free of " +
+                                std::to_string(row.limit) + ", " + threads;
+      if (row.whole) {
+        EXPECT_EQ(0, r.status) << label << "\n" << r.err;
+        EXPECT_TRUE(Fixture::read(expected) == r.out) << label;
+      } else {
+        EXPECT_EQ(2, r.status) << label << "\n" << r.err;
+        EXPECT_EQ(1u, count_of(r.err,
+                               "No file descriptor is left to open "
+                               "files with: those that cannot be "
+                               "opened are passed over.\r\n"))
+            << label << "\n"
+            << r.err;
+      }
+    }
+  }
+}
+
+// Under a limit of address space the threads search as far as memory
+// allows: the run ends in order, never aborted, with the one-thread
+// output, or with one line saying that memory ran out and status 2.
+TEST(FaultE2E, MemoryLimitsNeverAbortTheSearch) {
+  if (kSanitized) GTEST_SKIP() << "sanitizers reserve address space";
+  Fixture fx;
+  archive_tree(fx);
+  // Enough hit lines that the searched-ahead output grows.
+  std::string text;
+  for (int l = 0; l < 40000; ++l)
+    text += "the line " + std::to_string(l) + "\n";
+  for (int f = 0; f < 8; ++f) fx.file("BIG/B" + std::to_string(f), text);
+  const std::string expected = fx.root() + "/one.txt";
+  one_thread_run(fx, expected);
+  const std::string jex = "'" + fx.bin_dir() + "/jex'";
+  const std::string out = fx.root() + "/out.txt";
+  const std::string err = fx.root() + "/err.txt";
+  for (const char* megabytes : {"56", "64", "72", "96"}) {
+    for (const char* threads : {"2", "8"}) {
+      const int status =
+          shell(fx, std::string("ulimit -v ") + megabytes +
+                        "000 && JEX_THREADS=" + threads + " " + jex + kSearch +
+                        " >'" + out + "' 2>'" + err + "'");
+      const std::string label = std::string(megabytes) + " MB, " + threads;
+      const std::string console = Fixture::read(err);
+      ASSERT_TRUE(status == 0 || status == 2) << label << "\n" << console;
+      if (status == 0) {
+        EXPECT_TRUE(Fixture::read(expected) == Fixture::read(out)) << label;
+      } else {
+        EXPECT_NE(std::string::npos, console.find("Out of memory"))
+            << label << "\n"
+            << console;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jex_test

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -236,6 +237,30 @@ bool Fixture::exists(const std::string& native_path) {
   return lstat(native_path.c_str(), &st) == 0;
 }
 
+namespace {
+
+// In a child about to run the program: sets the open-file limit and fills
+// the descriptors below it, leaving |free| of them.
+void leave_descriptors(int limit, int free) {
+  // Descriptors of the test's own close at exec: closed now, so that what
+  // is left free is exactly |free|.
+  for (int fd = 3; fd < limit; ++fd) close(fd);
+  struct rlimit r = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+  setrlimit(RLIMIT_NOFILE, &r);
+  std::vector<int> opened;
+  for (;;) {
+    const int fd = open("/dev/null", O_RDONLY);
+    if (fd < 0) break;
+    opened.push_back(fd);
+  }
+  for (int i = 0; i < free && !opened.empty(); ++i) {
+    close(opened.back());
+    opened.pop_back();
+  }
+}
+
+}  // namespace
+
 RunResult run_jex(const Fixture& fx, const std::vector<std::string>& args,
                   const RunOptions& options) {
   RunResult result;
@@ -252,6 +277,9 @@ RunResult run_jex(const Fixture& fx, const std::vector<std::string>& args,
     dup2(null_fd, STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
+    if (options.descriptor_limit > 0) {
+      leave_descriptors(options.descriptor_limit, options.free_descriptors);
+    }
     exec_jex(fx, args, options);
   }
   close(out_pipe[1]);

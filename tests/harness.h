@@ -72,6 +72,11 @@ struct RunOptions {
   // Working directory; empty means the tree.
   std::string cwd;
   int timeout_ms = 30000;
+  // When positive, the program starts under this open-file limit with
+  // every descriptor but |free_descriptors| already open (inherited, as
+  // from a parent that leaks them).
+  int descriptor_limit = 0;
+  int free_descriptors = 0;
 };
 
 struct RunResult {
