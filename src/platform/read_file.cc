@@ -12,6 +12,10 @@
 namespace jex {
 namespace {
 
+// The most read of a file that shows size 0 (a file of /proc or /sys):
+// some of them never end.
+constexpr int64_t kUnsizedLimit = int64_t{1} << 20;
+
 // A regular file on a descriptor that this object owns.
 class PosixReadFile : public ReadFile {
  public:
@@ -20,24 +24,19 @@ class PosixReadFile : public ReadFile {
   ~PosixReadFile() override { ::close(fd_); }
 
   int64_t read(void* buffer, size_t n) override {
+    if (stopped_) return -1;
     // The read that would only report the end is saved.
     if (size_ > 0) {
       if (position_ >= size_) return 0;
       if (static_cast<uint64_t>(size_ - position_) < n) {
         n = static_cast<size_t>(size_ - position_);
       }
+    } else if (position_ >= kUnsizedLimit) {
+      return read_past_limit();
+    } else if (static_cast<uint64_t>(kUnsizedLimit - position_) < n) {
+      n = static_cast<size_t>(kUnsizedLimit - position_);
     }
-    for (;;) {
-      ssize_t got = ::read(fd_, buffer, n);
-      if (got >= 0) {
-        position_ += got;
-        return got;
-      }
-      if (errno != EINTR) {
-        error_ = errno;
-        return -1;
-      }
-    }
+    return read_some(buffer, n);
   }
 
   int error() const override { return error_; }
@@ -59,14 +58,66 @@ class PosixReadFile : public ReadFile {
     return true;
   }
 
+  bool find_hole(int64_t from, int64_t* start, int64_t* end) override;
+
  private:
+  void stop(int err) {
+    error_ = err;
+    stopped_ = true;
+  }
+
+  int64_t read_some(void* buffer, size_t n) {
+    for (;;) {
+      ssize_t got = ::read(fd_, buffer, n);
+      if (got >= 0) {
+        position_ += got;
+        return got;
+      }
+      if (errno != EINTR) {
+        error_ = errno;
+        return -1;
+      }
+    }
+  }
+
+  // A file that showed size 0 and has more than the limit holds: reading
+  // on fails.
+  int64_t read_past_limit() {
+    char byte;
+    const int64_t got = read_some(&byte, 1);
+    if (got <= 0) return got;
+    position_ -= got;
+    stop(EFBIG);
+    return -1;
+  }
+
   int fd_;
   int64_t size_;  // when opened
   uint64_t device_;
   uint64_t inode_;
   int64_t position_ = 0;
   int error_ = 0;  // errno of the last read that failed
+  bool stopped_ = false;  // every read fails from here on
 };
+
+bool PosixReadFile::find_hole(int64_t from, int64_t* start, int64_t* end) {
+  if (stopped_ || size_ <= 0 || from >= size_) return false;
+  const off_t hole = ::lseek(fd_, static_cast<off_t>(from), SEEK_HOLE);
+  if (hole < 0) return false;  // the position stays
+  bool found = hole < size_;
+  if (found) {
+    const off_t data = ::lseek(fd_, hole, SEEK_DATA);
+    *start = hole;
+    // No data after the hole (ENXIO): it runs to the end.
+    *end = data < 0 || data > size_ ? size_ : data;
+    found = data >= 0 || errno == ENXIO;
+  }
+  if (::lseek(fd_, static_cast<off_t>(position_), SEEK_SET) < 0) {
+    stop(errno);  // where the reads would go on is lost
+    return false;
+  }
+  return found;
+}
 
 // A file over its own copy of some bytes.
 class MemoryReadFile : public ReadFile {
