@@ -96,7 +96,7 @@ class PosixReadFile : public ReadFile {
   uint64_t device_;
   uint64_t inode_;
   int64_t position_ = 0;
-  int error_ = 0;  // errno of the last read that failed
+  int error_ = 0;         // errno of the last read that failed
   bool stopped_ = false;  // every read fails from here on
 };
 

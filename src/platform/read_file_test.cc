@@ -120,9 +120,9 @@ TEST_F(ReadFileTest, AFileOfSizeZeroIsReadToOneMebibyteAtMost) {
     size_t read;   // bytes read before the end or the failure
     int error;
   };
-  for (const Case c : {Case{0, 0, 0}, Case{1000, 1000, 0},
-                       Case{kLimit, kLimit, 0}, Case{kLimit + 1, kLimit, EFBIG},
-                       Case{3 * kLimit, kLimit, EFBIG}}) {
+  for (const Case c :
+       {Case{0, 0, 0}, Case{1000, 1000, 0}, Case{kLimit, kLimit, 0},
+        Case{kLimit + 1, kLimit, EFBIG}, Case{3 * kLimit, kLimit, EFBIG}}) {
     const std::string path = write("proc_like", "");
     auto f = open_read_file(path);
     ASSERT_NE(nullptr, f);

@@ -54,8 +54,8 @@ class SparseReadFile : public ReadFile {
 
   ReadFile* file_;
   int64_t period_;
-  int64_t position_;  // of this file
-  int64_t offset_;    // of the file beneath
+  int64_t position_;   // of this file
+  int64_t offset_;     // of the file beneath
   int64_t probed_to_;  // holes before this offset are known
   bool skipping_ = true;
   std::vector<Cut> cuts_;  // in the order of the file

@@ -19,9 +19,8 @@ class HoleyFile : public ReadFile {
       : bytes_(std::move(bytes)), holes_(std::move(holes)) {}
   int64_t read(void* buffer, size_t n) override {
     const int64_t size = static_cast<int64_t>(bytes_.size());
-    const size_t count =
-        std::min<size_t>(n, static_cast<size_t>(std::max<int64_t>(
-                                0, size - position_)));
+    const size_t count = std::min<size_t>(
+        n, static_cast<size_t>(std::max<int64_t>(0, size - position_)));
     memcpy(buffer, bytes_.data() + position_, count);
     position_ += static_cast<int64_t>(count);
     read_ += count;
@@ -55,7 +54,8 @@ class HoleyFile : public ReadFile {
 std::string read_all(ReadFile* file, size_t block = 7) {
   std::string all, buffer(block, '\0');
   int64_t got;
-  while ((got = file->read(buffer.data(), block)) > 0) all.append(buffer, 0, got);
+  while ((got = file->read(buffer.data(), block)) > 0)
+    all.append(buffer, 0, got);
   return all;
 }
 
@@ -73,9 +73,9 @@ TEST(SparseReadFile, KeepsAPeriodAtEachEndAndTheRestModuloThePeriod) {
     int64_t hole;
     int64_t kept;
   };
-  for (const Case c : {Case{0, 0}, Case{5, 5}, Case{29, 29}, Case{30, 20},
-                       Case{31, 21}, Case{39, 29}, Case{40, 20},
-                       Case{1000003, 23}}) {
+  for (const Case c :
+       {Case{0, 0}, Case{5, 5}, Case{29, 29}, Case{30, 20}, Case{31, 21},
+        Case{39, 29}, Case{40, 20}, Case{1000003, 23}}) {
     HoleyFile file(holey(c.hole), {{5, 5 + c.hole}});
     SparseReadFile sparse(&file, kPeriod);
     EXPECT_EQ(holey(c.kept), read_all(&sparse)) << c.hole;
@@ -87,7 +87,8 @@ TEST(SparseReadFile, KeepsAPeriodAtEachEndAndTheRestModuloThePeriod) {
 // each tells its offset in the file beneath.
 TEST(SparseReadFile, GoesBackToAnyPositionReadAndTellsItsOffset) {
   const std::string zeros(100, '\0');
-  const std::string bytes = "x" + zeros + "y" + zeros.substr(0, 25) + "z" + zeros;
+  const std::string bytes =
+      "x" + zeros + "y" + zeros.substr(0, 25) + "z" + zeros;
   HoleyFile file(bytes, {{1, 101}, {102, 127}, {128, 228}});
   SparseReadFile sparse(&file, kPeriod);
   const std::string kept = "x" + zeros.substr(0, 20) + "y" +
