@@ -81,10 +81,11 @@ class PosixReadFile : public ReadFile {
   }
 
   // A file that showed size 0 and has more than the limit holds: reading
-  // on fails.
+  // on fails. Some such files take only reads of whole records (pagemap's
+  // of 8 bytes): a page is asked for.
   int64_t read_past_limit() {
-    char byte;
-    const int64_t got = read_some(&byte, 1);
+    char page[4096];
+    const int64_t got = read_some(page, sizeof page);
     if (got <= 0) return got;
     position_ -= got;
     stop(EFBIG);
