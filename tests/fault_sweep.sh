@@ -168,6 +168,16 @@ for search in "${searches[@]}"; do
   done
 done
 
+# Threads change nothing: the runs without faults agree, so every run that
+# ends with status 0 must give the one-thread output.
+for search in "${searches[@]}"; do
+  if ! cmp -s "$tmp/ref.$search.1.out" "$tmp/ref.$search.4.out"; then
+    violations=$((violations + 1))
+    echo "VIOLATION threads: the $search run with 4 threads differs from 1"
+    diff "$tmp/ref.$search.1.out" "$tmp/ref.$search.4.out" | head -n 12
+  fi
+done
+
 for kind in "${kinds[@]}"; do
   # A failing write on the console could name nothing: only the output's
   # writes fail.
@@ -180,6 +190,11 @@ for kind in "${kinds[@]}"; do
       calls=0
       [ -f "$tmp/count.calls" ] && read -r calls _ < "$tmp/count.calls"
       rm -f "$tmp/count.calls"
+      # A kind that is never seen is not tried: the shim missed its calls.
+      if [ "$calls" = 0 ] && [ "$kind/$threads" != thread/1 ]; then
+        violations=$((violations + 1))
+        echo "VIOLATION shim: no $kind call seen in the $search run"
+      fi
       last=$((calls < max_n ? calls : max_n))
       for n in $(seq 1 "$last"); do
         run "$search" "$threads" "$tmp/run" JEX_FAULT_CALL="$kind" \
