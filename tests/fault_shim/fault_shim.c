@@ -251,44 +251,45 @@ static int mode_of(int flags, va_list args) {
              : 0;
 }
 
-#define DEFINE_OPEN(name)                                                 \
-  int name(const char* path, int flags, ...) {                            \
-    va_list args;                                                         \
-    va_start(args, flags);                                                \
-    const int mode = mode_of(flags, args);                                \
-    va_end(args);                                                         \
-    if (should_fail(K_OPEN, path_matches(path))) {                        \
-      errno = fault_errno;                                                \
-      return -1;                                                          \
-    }                                                                     \
-    static int (*real)(const char*, int, ...);                            \
-    if (real == NULL) real = (int (*)(const char*, int, ...))next(#name); \
-    const int fd = real(path, flags, mode);                               \
-    track(fd, path);                                                      \
-    return fd;                                                            \
+enum open_form { OPEN, OPEN64, OPENAT, OPENAT64 };
+static const char* const open_names[] = {"open", "open64", "openat",
+                                         "openat64"};
+static void* open_reals[4];
+
+/* Every form of open: fails, or opens and notes the descriptor. */
+static int open_checked(enum open_form form, int dir, const char* path,
+                        int flags, va_list args) {
+  const int mode = mode_of(flags, args);
+  if (should_fail(K_OPEN, path_matches(path))) {
+    errno = fault_errno;
+    return -1;
+  }
+  if (open_reals[form] == NULL) open_reals[form] = next(open_names[form]);
+  typedef int (*open_function)(const char*, int, ...);
+  typedef int (*openat_function)(int, const char*, int, ...);
+  const int fd =
+      form == OPENAT || form == OPENAT64
+          ? ((openat_function)open_reals[form])(dir, path, flags, mode)
+          : ((open_function)open_reals[form])(path, flags, mode);
+  track(fd, path);
+  return fd;
+}
+
+#define DEFINE_OPEN(name, form, ...)                           \
+  int name(__VA_ARGS__ const char* path, int flags, ...) {     \
+    va_list args;                                              \
+    va_start(args, flags);                                     \
+    const int fd = open_checked(form, dir, path, flags, args); \
+    va_end(args);                                              \
+    return fd;                                                 \
   }
 
-#define DEFINE_OPENAT(name)                                                    \
-  int name(int dir, const char* path, int flags, ...) {                        \
-    va_list args;                                                              \
-    va_start(args, flags);                                                     \
-    const int mode = mode_of(flags, args);                                     \
-    va_end(args);                                                              \
-    if (should_fail(K_OPEN, path_matches(path))) {                             \
-      errno = fault_errno;                                                     \
-      return -1;                                                               \
-    }                                                                          \
-    static int (*real)(int, const char*, int, ...);                            \
-    if (real == NULL) real = (int (*)(int, const char*, int, ...))next(#name); \
-    const int fd = real(dir, path, flags, mode);                               \
-    track(fd, path);                                                           \
-    return fd;                                                                 \
-  }
-
-DEFINE_OPEN(open)
-DEFINE_OPEN(open64)
-DEFINE_OPENAT(openat)
-DEFINE_OPENAT(openat64)
+/* The forms without a directory see AT_FDCWD as their |dir|. */
+static const int dir = AT_FDCWD;
+DEFINE_OPEN(open, OPEN)
+DEFINE_OPEN(open64, OPEN64)
+DEFINE_OPEN(openat, OPENAT, int dir, )
+DEFINE_OPEN(openat64, OPENAT64, int dir, )
 
 /* Reading, writing, seeking, closing. */
 
