@@ -61,7 +61,9 @@ getdents * * loss
 # that cannot be read to stop the run with status 2.
 stat * * loss
 # Memory refused in the main thread ends in std::bad_alloc (SIGABRT): waits
-# for one console line and status 2 instead.
+# for one console line and status 2 instead. (Further on, past the first
+# 250 allocations, libarchive itself may crash or exit with status 1 when
+# memory is refused inside it.)
 malloc * * crash
 EOF
 )
