@@ -634,6 +634,52 @@ TEST(TextE2E, LongSearchTextsAreUsedWhole) {
       << r.out;
 }
 
+// A sparse file gives the output of its copy without holes, line numbers
+// included, with one thread and with several.
+TEST(TextE2E, ASparseFileGivesTheOutputOfItsCopyWithoutHoles) {
+  Fixture fx;
+  constexpr off_t kMiB = off_t{1} << 20;
+  // Text, a hole that a line runs through, text after a line feed, and a
+  // hole at the end.
+  const std::string before = "one hello\nhello two";
+  const std::string after = "hello three\n\nfour hello\n";
+  const off_t hole = 3 * kMiB + 1234;
+  const off_t size = static_cast<off_t>(before.size()) + hole +
+                     static_cast<off_t>(after.size()) + 2 * kMiB;
+  for (const char* dir : {"S", "D"}) {
+    fx.file(std::string(dir) + "/A.TXT", "hello a\n");
+    fx.file(std::string(dir) + "/Z.TXT", "z hello\n");
+  }
+  const int fd = open(fx.path("S/M.TXT").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(static_cast<ssize_t>(before.size()),
+            pwrite(fd, before.data(), before.size(), 0));
+  ASSERT_EQ(static_cast<ssize_t>(after.size()),
+            pwrite(fd, after.data(), after.size(),
+                   static_cast<off_t>(before.size()) + hole));
+  ASSERT_EQ(0, ftruncate(fd, size));
+  close(fd);
+  std::string dense(static_cast<size_t>(size), '\0');
+  dense.replace(0, before.size(), before);
+  dense.replace(before.size() + static_cast<size_t>(hole), after.size(), after);
+  fx.file("D/M.TXT", dense);
+  for (const char* threads : {"1", "4"}) {
+    RunOptions options;
+    options.env = {std::string("JEX_THREADS=") + threads};
+    const RunResult s =
+        run_jex(fx, {"C:\\S\\*.TXT", "/TEXT=hello", "/LINE#"}, options);
+    const RunResult d =
+        run_jex(fx, {"C:\\D\\*.TXT", "/TEXT=hello", "/LINE#"}, options);
+    EXPECT_EQ(0, s.status) << threads;
+    std::string expected = d.out;
+    for (size_t at; (at = expected.find("C:\\D\\")) != std::string::npos;) {
+      expected[at + 3] = 'S';
+    }
+    EXPECT_EQ(expected, s.out) << threads;
+    EXPECT_NE(std::string::npos, s.out.find("000004: four hello")) << s.out;
+  }
+}
+
 }  // namespace jex_test
 
 namespace jex_test {

@@ -39,6 +39,17 @@ class ReadFile {
     (void)inode;
     return false;
   }
+  // The first hole of the file at or after |from| (or the rest of the one
+  // |from| is in): bytes that the system stores as nothing and reads as
+  // zeros. Sets [*start, *end), *start >= |from|, and returns true; false
+  // when there is none before the end, or the file cannot tell. The
+  // position stays.
+  virtual bool find_hole(int64_t from, int64_t* start, int64_t* end) {
+    (void)from;
+    (void)start;
+    (void)end;
+    return false;
+  }
 };
 
 // A file read through another, which it does not own: every call is
@@ -57,6 +68,9 @@ class ForwardingReadFile : public ReadFile {
   int64_t size() const override { return target_->size(); }
   bool identity(uint64_t* device, uint64_t* inode) const override {
     return target_->identity(device, inode);
+  }
+  bool find_hole(int64_t from, int64_t* start, int64_t* end) override {
+    return target_->find_hole(from, start, end);
   }
 
  private:

@@ -439,6 +439,9 @@ class BudgetedFile : public ReadFile {
   bool identity(uint64_t* device, uint64_t* inode) const override {
     return file_->identity(device, inode);
   }
+  bool find_hole(int64_t from, int64_t* start, int64_t* end) override {
+    return file_->find_hole(from, start, end);
+  }
 
  private:
   std::unique_ptr<ReadFile> file_;

@@ -14,6 +14,10 @@
 namespace jex {
 namespace {
 
+// The most read of a file that shows size 0 (a file of /proc or /sys):
+// some of them never end.
+constexpr int64_t kUnsizedLimit = int64_t{1} << 20;
+
 // A descriptor of a regular file, closed when the last reader of it goes.
 struct OpenFile {
   OpenFile(int fd, const struct stat& st)
@@ -37,6 +41,7 @@ class PosixReadFile : public ReadFile {
       : file_(std::move(file)) {}
 
   int64_t read(void* buffer, size_t n) override {
+    if (stopped_) return -1;
     const int64_t size = file_->size;
     // The read that would only report the end is saved.
     if (size > 0) {
@@ -44,18 +49,12 @@ class PosixReadFile : public ReadFile {
       if (static_cast<uint64_t>(size - position_) < n) {
         n = static_cast<size_t>(size - position_);
       }
+    } else if (position_ >= kUnsizedLimit) {
+      return read_past_limit();
+    } else if (static_cast<uint64_t>(kUnsizedLimit - position_) < n) {
+      n = static_cast<size_t>(kUnsizedLimit - position_);
     }
-    for (;;) {
-      ssize_t got = ::pread(file_->fd, buffer, n, position_);
-      if (got >= 0) {
-        position_ += got;
-        return got;
-      }
-      if (errno != EINTR) {
-        error_ = errno;
-        return -1;
-      }
-    }
+    return read_some(buffer, n);
   }
 
   int error() const override { return error_; }
@@ -91,11 +90,59 @@ class PosixReadFile : public ReadFile {
     return true;
   }
 
+  bool find_hole(int64_t from, int64_t* start, int64_t* end) override;
+
  private:
+  void stop(int err) {
+    error_ = err;
+    stopped_ = true;
+  }
+
+  int64_t read_some(void* buffer, size_t n) {
+    for (;;) {
+      ssize_t got = ::pread(file_->fd, buffer, n, position_);
+      if (got >= 0) {
+        position_ += got;
+        return got;
+      }
+      if (errno != EINTR) {
+        error_ = errno;
+        return -1;
+      }
+    }
+  }
+
+  // A file that showed size 0 and has more than the limit holds: reading
+  // on fails. Some such files take only reads of whole records (pagemap's
+  // of 8 bytes): a page is asked for.
+  int64_t read_past_limit() {
+    char page[4096];
+    const int64_t got = read_some(page, sizeof page);
+    if (got <= 0) return got;
+    position_ -= got;
+    stop(EFBIG);
+    return -1;
+  }
+
   std::shared_ptr<const OpenFile> file_;
   int64_t position_ = 0;
-  int error_ = 0;  // errno of the last read that failed
+  int error_ = 0;         // errno of the last read that failed
+  bool stopped_ = false;  // every read fails from here on
 };
+
+bool PosixReadFile::find_hole(int64_t from, int64_t* start, int64_t* end) {
+  const int64_t size = file_->size;
+  if (stopped_ || size <= 0 || from >= size) return false;
+  // The descriptor's own offset is no reader's position: it may move.
+  const off_t hole = ::lseek(file_->fd, static_cast<off_t>(from), SEEK_HOLE);
+  if (hole < 0 || hole >= size) return false;
+  const off_t data = ::lseek(file_->fd, hole, SEEK_DATA);
+  if (data < 0 && errno != ENXIO) return false;
+  *start = hole;
+  // No data after the hole (ENXIO): it runs to the end.
+  *end = data < 0 || data > size ? size : data;
+  return true;
+}
 
 // A file over its own copy of some bytes.
 class MemoryReadFile : public ReadFile {

@@ -14,8 +14,11 @@ namespace jex {
 // blocks; a failure gives nullptr with errno set.
 // Symbolic links are followed here (the file is named by the user's path).
 // The file is read up to the size it had when it opened: once the position
-// reaches that size, read gives 0 without asking the system again (a file
-// that showed size 0 is read until the system reports its end).
+// reaches that size, read gives 0 without asking the system again. A file
+// that showed size 0 (as those of /proc and /sys do) is read until the
+// system reports its end, but for at most 1 MiB: when it holds more, the
+// read after that fails with EFBIG, and so do all reads after it. The file
+// tells its holes (find_hole).
 std::unique_ptr<ReadFile> open_read_file(const std::string& native_path);
 
 // What open_checked_file puts in |*error| for a file that exists but is

@@ -173,5 +173,78 @@ TEST(MemoryReadFileTest, ReadsACopyAndHonoursSeekRules) {
   EXPECT_EQ('o', buf[0]);
 }
 
+// A file that showed size 0 (as /proc files do, some without end) is read
+// as far as it goes, up to 1 MiB; a longer one fails with EFBIG after it.
+TEST_F(ReadFileTest, AFileOfSizeZeroIsReadToOneMebibyteAtMost) {
+  constexpr size_t kLimit = size_t{1} << 20;
+  struct Case {
+    size_t grown;  // bytes written after the open
+    size_t read;   // bytes read before the end or the failure
+    int error;
+  };
+  for (const Case c :
+       {Case{0, 0, 0}, Case{1000, 1000, 0}, Case{kLimit, kLimit, 0},
+        Case{kLimit + 1, kLimit, EFBIG}, Case{3 * kLimit, kLimit, EFBIG}}) {
+    const std::string path = write("proc_like", "");
+    auto f = open_read_file(path);
+    ASSERT_NE(nullptr, f);
+    write("proc_like", std::string(c.grown, 'x'));
+    std::string buf(kLimit / 3, '\0');
+    size_t total = 0;
+    int64_t got;
+    while ((got = f->read(buf.data(), buf.size())) > 0) total += got;
+    EXPECT_EQ(c.read, total) << c.grown;
+    EXPECT_EQ(c.error == 0 ? 0 : -1, got) << c.grown;
+    EXPECT_EQ(c.error, f->error()) << c.grown;
+    // The failure stays.
+    if (c.error != 0) {
+      EXPECT_EQ(-1, f->read(buf.data(), buf.size()));
+    }
+  }
+}
+
+// The holes of a sparse file are found from any offset, and finding them
+// leaves the position where the reads go on.
+TEST_F(ReadFileTest, FindsTheHolesOfASparseFile) {
+  constexpr int64_t kMiB = int64_t{1} << 20;
+  const std::string path = dir_ + "/sparse.bin";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(4, pwrite(fd, "head", 4, 0));
+  ASSERT_EQ(4, pwrite(fd, "body", 4, 4 * kMiB));
+  ASSERT_EQ(0, ftruncate(fd, 8 * kMiB));  // ends with a hole
+  close(fd);
+  auto f = open_read_file(path);
+  ASSERT_NE(nullptr, f);
+  int64_t start = 0, end = 0;
+  if (!f->find_hole(0, &start, &end)) GTEST_SKIP() << "no holes here";
+  char buf[4];
+  ASSERT_EQ(4, f->read(buf, 4));
+  // Holes start and end on the file system's blocks.
+  struct Case {
+    int64_t from;
+    int64_t start_at_most;  // the hole starts after |from|, at this or before
+    int64_t end_at_least;
+    int64_t end_at_most;
+  };
+  for (const Case c : {Case{0, kMiB, 4 * kMiB - kMiB, 4 * kMiB},
+                       Case{2 * kMiB, 2 * kMiB, 4 * kMiB - kMiB, 4 * kMiB},
+                       Case{4 * kMiB, 5 * kMiB, 8 * kMiB, 8 * kMiB},
+                       Case{7 * kMiB, 7 * kMiB, 8 * kMiB, 8 * kMiB}}) {
+    ASSERT_TRUE(f->find_hole(c.from, &start, &end)) << c.from;
+    EXPECT_GE(start, c.from);
+    EXPECT_LE(start, c.start_at_most) << c.from;
+    EXPECT_GE(end, c.end_at_least) << c.from;
+    EXPECT_LE(end, c.end_at_most) << c.from;
+    EXPECT_EQ(4, f->tell());
+  }
+  EXPECT_FALSE(f->find_hole(8 * kMiB, &start, &end));
+  ASSERT_EQ(4, f->read(buf, 4));
+  EXPECT_EQ(0, buf[0]);
+  // A file that is not sparse has none.
+  auto dense = open_read_file(write("dense.bin", std::string(100000, 'd')));
+  EXPECT_FALSE(dense->find_hole(0, &start, &end));
+}
+
 }  // namespace
 }  // namespace jex

@@ -10,6 +10,7 @@
 #endif
 
 #include "base/search_settings.h"
+#include "platform/sparse_read_file.h"
 #include "text/phrases.h"
 #include "text/shown_window.h"
 
@@ -20,6 +21,13 @@ int find_phrase(int case_sensitive, const char* text, int length,
                 const std::string& phrase) {
   return case_sensitive ? find_phrase_exact(text, length, phrase.c_str())
                         : find_phrase_nocase(text, length, phrase.c_str());
+}
+
+// Whether a piece of zero bytes is never a hit of |plan|: a phrase with
+// text is in no such piece, and an expression reads it as an empty line.
+bool zeros_never_hit(const SearchPlan& plan) {
+  if (!plan.regexp) return !plan.phrase_1.empty();
+  return match_line_backtracking(plan.pattern, "") == 0;
 }
 
 }  // namespace
@@ -100,7 +108,15 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   auto finder = [this](const char* data, size_t length) {
     return first_candidate(data, length);
   };
-  reader_.attach(file);
+  // The middle of a long hole of a sparse file holds only pieces of zeros:
+  // it is passed over when such a piece can be no hit and is not handed on.
+  SparseReadFile sparse(file, kLineCapacity);
+  ReadFile* source = file;
+  if (file->size() >= 3 * kLineCapacity && !sink.wants_misses() &&
+      zeros_never_hit(plan)) {
+    source = &sparse;
+  }
+  reader_.attach(source);
   // The number of a piece of a long line is known once the line ends: the
   // pieces handed on wait for it, and only when there are many does the
   // reader look ahead for it; where it cannot, they go on waiting.
@@ -133,9 +149,10 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
     if (!go_on || !handed_on) continue;
     go_on = sink.on_line(hit, line_, length, line_number, shown_from);
     if (!go_on && !reader_.line_goes_on()) {
-      const int64_t read = file->tell();
+      const int64_t read = source->tell();
       if (read >= 0) {
-        resume_offset_ = read - static_cast<int64_t>(reader_.unread_bytes());
+        resume_offset_ = sparse.file_offset(
+            read - static_cast<int64_t>(reader_.unread_bytes()));
       }
     }
   }

@@ -1,14 +1,20 @@
 #include "text/line_search.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/out_stream.h"
+#include "platform/read_file.h"
 #include "platform/scoped_tmpdir_test_util.h"
 #include "text/phrases.h"
 #include "text/regex.h"
@@ -397,6 +403,136 @@ TEST(FileSearcherTest, FastPathsAgreeWithThePlainDecision) {
       }
     }
   }
+}
+
+// Counts the bytes read through it.
+class CountingFile : public ForwardingReadFile {
+ public:
+  using ForwardingReadFile::ForwardingReadFile;
+  int64_t read(void* buffer, size_t n) override {
+    const int64_t got = ForwardingReadFile::read(buffer, n);
+    if (got > 0) bytes += got;
+    return got;
+  }
+  int64_t bytes = 0;
+};
+
+// A file of text and holes: each part is text, or a hole of that many zero
+// bytes when the text is empty.
+struct Part {
+  std::string text;
+  int64_t hole;
+};
+
+// Writes |parts| as a sparse file at |sparse_path| and without holes at
+// |dense_path|; returns the bytes of both and the bytes of the holes.
+std::string write_sparse_and_dense(const std::vector<Part>& parts,
+                                   const std::string& sparse_path,
+                                   const std::string& dense_path,
+                                   int64_t* holes) {
+  const int fd = open(sparse_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_GE(fd, 0);
+  std::string bytes;
+  *holes = 0;
+  for (const Part& part : parts) {
+    if (part.text.empty()) {
+      bytes.append(part.hole, '\0');
+      *holes += part.hole;
+    } else {
+      EXPECT_EQ(static_cast<ssize_t>(part.text.size()),
+                pwrite(fd, part.text.data(), part.text.size(),
+                       static_cast<off_t>(bytes.size())));
+      bytes += part.text;
+    }
+  }
+  EXPECT_EQ(0, ftruncate(fd, static_cast<off_t>(bytes.size())));
+  close(fd);
+  FILE* dense = fopen(dense_path.c_str(), "wb");
+  EXPECT_EQ(bytes.size(), fwrite(bytes.data(), 1, bytes.size(), dense));
+  fclose(dense);
+  return bytes;
+}
+
+// A sparse file holds the same lines as its copy without holes: every hit
+// and line number is the same, wherever the pieces of the long lines of
+// zeros fall, and the middle of the holes is not read when a piece of zeros
+// can be no hit.
+TEST(FileSearcherTest, ASparseFileIsSearchedAsItsCopyWithoutHoles) {
+  char tmpl[] = "/tmp/jex_sparse_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = tmpl;
+  constexpr int64_t kMiB = int64_t{1} << 20;
+  const std::vector<std::vector<Part>> layouts = {
+      // A line runs through the hole: text before it and after it.
+      {{"one hello\nhello two", 0},
+       {"", 3 * kMiB + 1234},
+       {"hello three\nfour hello\n", 0}},
+      // A carriage return before the hole; the file ends in a hole.
+      {{"a hello\r", 0}, {"", 2 * kMiB + 77}, {"hello\nb", 0}, {"", kMiB}},
+      // The file starts with a hole; two holes close together.
+      {{"", 2 * kMiB},
+       {"hello\n", 0},
+       {"", 20000},
+       {"x", 0},
+       {"", 3 * kMiB - 5},
+       {"\nhello end", 0}},
+  };
+  struct Plan {
+    SearchPlan plan;
+    int case_sensitive;
+    bool skips;  // the middle of the holes is passed over
+  };
+  const std::vector<Plan> plans = {
+      {phrase_plan("HELLO"), 0, true},
+      {phrase_plan("hello"), 1, true},
+      {expression_plan("hel+o", false), 0, true},
+      {expression_plan("o$", true), 1, true},
+      // An expression reads a piece of zeros as an empty line, where x*
+      // finds nothing; an empty phrase is in every line, so its pieces of
+      // zeros are hits and every one is read.
+      {expression_plan("x*", true), 1, true},
+      {phrase_plan(""), 0, false},
+  };
+  const std::string sparse_path = dir + "/sparse";
+  const std::string dense_path = dir + "/dense";
+  for (size_t l = 0; l < layouts.size(); ++l) {
+    int64_t holes = 0;
+    const int64_t size = static_cast<int64_t>(
+        write_sparse_and_dense(layouts[l], sparse_path, dense_path, &holes)
+            .size());
+    int64_t start = 0, end = 0;
+    const bool has_holes =
+        open_read_file(sparse_path)->find_hole(0, &start, &end);
+    for (const Plan& p : plans) {
+      for (int line_numbers : {0, 1}) {
+        std::vector<Hit> found[2];
+        int64_t read[2];
+        for (int sparse : {0, 1}) {
+          auto file = open_read_file(sparse ? sparse_path : dense_path);
+          ASSERT_NE(nullptr, file);
+          CountingFile counting(file.get());
+          FileSearcher searcher;
+          HitSink sink;
+          searcher.search(&counting, p.plan, p.case_sensitive, line_numbers,
+                          sink);
+          found[sparse] = sink.hits;
+          read[sparse] = counting.bytes;
+        }
+        const std::string what = "layout " + std::to_string(l) + ", " +
+                                 p.plan.phrase_1 + ", numbers " +
+                                 std::to_string(line_numbers);
+        EXPECT_EQ(found[0], found[1]) << what;
+        EXPECT_FALSE(found[0].empty()) << what;
+        EXPECT_EQ(size, read[0]) << what;
+        if (!p.skips) {
+          EXPECT_EQ(size, read[1]) << what;
+        } else if (has_holes) {
+          EXPECT_LT(read[1], size - holes / 2) << what;
+        }
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
