@@ -447,7 +447,7 @@ TEST(FaultE2E, ShortOfDescriptorsNoFileIsLost) {
 
 // Under a limit of address space the threads search as far as memory
 // allows: the run ends in order, never aborted, with the one-thread
-// output, or with one line saying that memory ran out and status 2.
+// output, or with status 2 and a line saying that memory ran out.
 TEST(FaultE2E, MemoryLimitsNeverAbortTheSearch) {
   if (kSanitized) GTEST_SKIP() << "sanitizers reserve address space";
   Fixture fx;
@@ -474,7 +474,10 @@ TEST(FaultE2E, MemoryLimitsNeverAbortTheSearch) {
       if (status == 0) {
         EXPECT_TRUE(Fixture::read(expected) == Fixture::read(out)) << label;
       } else {
-        EXPECT_NE(std::string::npos, console.find("Out of memory"))
+        // Said: the run ran out, or a file could not be read for it.
+        EXPECT_TRUE(console.find("Out of memory") != std::string::npos ||
+                    console.find(": Cannot allocate memory\r\n") !=
+                        std::string::npos)
             << label << "\n"
             << console;
       }

@@ -512,30 +512,21 @@ int answer_early_request(int argc, char** argv) {
 
 }  // namespace
 
-int jex_main(int argc, char** argv) {
-  if (argc >= 2) {
-    if (const int status = answer_early_request(argc, argv); status >= 0) {
-      return status;
-    }
-  }
+namespace {
+
+// The run after the requests answered early: everything but a refusal of
+// memory, which jex_main turns into a line and status 2.
+int run_search(std::unique_ptr<Run>& run, int argc, char** argv) {
   // Large (the two stream buffers): kept off the stack.
-  auto run = std::make_unique<Run>();
+  run = std::make_unique<Run>();
   if (!start_up(*run, argc > 0 ? argv[0] : "")) return 2;
   wire_streams(*run);
-  try {
-    if (argc < 2) {
-      show_usage();
-    } else {
-      CommandLine line(argc, argv);
-      search(*run, line);
-      finish(*run);
-    }
-  } catch (const std::bad_alloc&) {
-    // Whatever was written so far goes out; the run ends in order.
-    run->std_out.flush();
-    console_attach_listing(nullptr);
-    console_print("Out of memory: the run stops here.\r\n");
-    return 2;
+  if (argc < 2) {
+    show_usage();
+  } else {
+    CommandLine line(argc, argv);
+    search(*run, line);
+    finish(*run);
   }
   run->std_out.flush();
   console_attach_listing(nullptr);
@@ -543,6 +534,26 @@ int jex_main(int argc, char** argv) {
                       run->s.start_missing || run->s.option_mistake ||
                       run->budget->exhausted();
   return failed ? 2 : 0;
+}
+
+}  // namespace
+
+int jex_main(int argc, char** argv) {
+  std::unique_ptr<Run> run;
+  try {
+    if (argc >= 2) {
+      if (const int status = answer_early_request(argc, argv); status >= 0) {
+        return status;
+      }
+    }
+    return run_search(run, argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Whatever was written so far goes out; the run ends in order.
+    if (run != nullptr) run->std_out.flush();
+    console_attach_listing(nullptr);
+    console_print("Out of memory: the run stops here.\r\n");
+    return 2;
+  }
 }
 
 }  // namespace jex
