@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <errno.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include "archive/libarchive_source.h"
@@ -88,6 +89,16 @@ bool step_over(LibarchiveEntryStream* content, bool decodes) {
   return content->error() != EFBIG;
 }
 
+// Why the data of a member cannot be read at all, or null when it can.
+// |r| is the status of its header; |message| keeps the reader's text.
+const char* refusal_of(struct archive_entry* ae, int r,
+                       const LibarchiveSource& source, std::string* message) {
+  if (entry_is_encrypted(ae)) return "Encrypted member";
+  if (r != ARCHIVE_FAILED) return nullptr;
+  *message = source.error_text("Unreadable member");
+  return message->c_str();
+}
+
 class LibarchiveFormat : public ArchiveFormat {
  public:
   // |compresses_inside|: the format compresses its members itself (7z,
@@ -98,58 +109,104 @@ class LibarchiveFormat : public ArchiveFormat {
   bool opens_members_at_their_place() const override { return false; }
 
   int list(ReadFile* file, const char* archive_path, FileEntry& entry,
-           const MemberSink& sink) const override;
+           const MemberSink& sink, std::string* err) const override;
 
+  // The content of the member being handed on, its reason when it has
+  // none.
   std::unique_ptr<ReadFile> open_member(std::unique_ptr<ReadFile>,
-                                        const FileEntry&,
+                                        const FileEntry& member,
                                         std::string* err) const override {
-    *err = "Members of this archive are read in their order only";
+    if (member.member_content != nullptr) {
+      return std::make_unique<ForwardingReadFile>(member.member_content);
+    }
+    *err = member.member_refusal != nullptr
+               ? member.member_refusal
+               : "Members of this archive are read in their order only";
     return nullptr;
   }
 
  private:
+  bool open(LibarchiveSource& source, std::string* err) const;
+  // Hands on the member whose header |source| read last (status |r|).
+  // Returns false, with |err| filled, when the listing must stop there.
+  bool hand_on(LibarchiveSource& source, struct archive_entry* ae, int r,
+               const char* archive_path, FileEntry& entry,
+               const MemberSink& sink, std::string* err) const;
+
   int (*enable_)(struct archive*);
   bool compresses_inside_;
 };
 
-int LibarchiveFormat::list(ReadFile* file, const char* archive_path,
-                           FileEntry& entry, const MemberSink& sink) const {
-  if (file == nullptr) return 1;
-  LibarchiveSource source(file, 0);
-  std::string err;
+bool LibarchiveFormat::open(LibarchiveSource& source, std::string* err) const {
   if (source.get() == nullptr || enable_(source.get()) != ARCHIVE_OK ||
-      enable_filters(source.get()) != ARCHIVE_OK || !source.open(&err)) {
+      enable_filters(source.get()) != ARCHIVE_OK) {
+    *err = source.error_text("Cannot read this kind of archive");
+    return false;
+  }
+  return source.open(err);
+}
+
+bool LibarchiveFormat::hand_on(LibarchiveSource& source,
+                               struct archive_entry* ae, int r,
+                               const char* archive_path, FileEntry& entry,
+                               const MemberSink& sink, std::string* err) const {
+  const uint64_t declared =
+      archive_entry_size_is_set(ae) && archive_entry_filetype(ae) == AE_IFREG
+          ? entry.size
+          : kUnknownSize;
+  std::string message;
+  const char* refusal = refusal_of(ae, r, source, &message);
+  LibarchiveEntryStream content(&source, declared, refusal ? EACCES : 0);
+  // A member whose data cannot be read is listed without content.
+  entry.member_content = refusal == nullptr ? &content : nullptr;
+  entry.member_refusal = refusal;
+  sink(archive_path, entry);
+  entry.member_content = nullptr;
+  entry.member_refusal = nullptr;
+  const bool decodes =
+      compresses_inside_ || archive_filter_count(source.get()) > 1;
+  if (step_over(&content, decodes)) return true;
+  *err = strerror(EFBIG);
+  return false;
+}
+
+int LibarchiveFormat::list(ReadFile* file, const char* archive_path,
+                           FileEntry& entry, const MemberSink& sink,
+                           std::string* err) const {
+  if (file == nullptr) {
+    *err = "The archive could not be opened";
     return 1;
   }
+  LibarchiveSource source(file, 0);
+  if (!open(source, err)) return 1;
+  std::string unlisted;  // why the first member left out was left out
   int troubles = 0;
   for (uint64_t index = 0;; ++index) {
     struct archive_entry* ae = nullptr;
     const int r = source.next_header(&ae);
-    if (r == ARCHIVE_EOF) return 0;
-    if (r < ARCHIVE_FAILED) return 1;
-    if (r == ARCHIVE_RETRY || r == ARCHIVE_FAILED) {
-      if (++troubles > kMaxTroubles) return 1;
-      if (r == ARCHIVE_RETRY) continue;
-    } else {
-      troubles = 0;
+    if (r == ARCHIVE_EOF) {
+      if (unlisted.empty()) return 0;
+      *err = unlisted;
+      return 1;
+    }
+    if (r < ARCHIVE_FAILED || ((r == ARCHIVE_RETRY || r == ARCHIVE_FAILED) &&
+                               ++troubles > kMaxTroubles)) {
+      *err = source.error_text("Damaged archive");
+      return 1;
+    }
+    if (r == ARCHIVE_RETRY) continue;
+    if (r != ARCHIVE_FAILED) troubles = 0;
+    if (archive_entry_pathname(ae) == nullptr &&
+        archive_entry_pathname_utf8(ae) == nullptr) {
+      if (unlisted.empty()) {
+        unlisted = "the name of member " + std::to_string(index + 1) +
+                   " cannot be read (" + source.error_text("no name stored") +
+                   ")";
+      }
+      continue;
     }
     if (!fill_entry(ae, index, entry)) continue;
-    // An entry libarchive could read the header of but not the data of
-    // (ARCHIVE_FAILED) is listed, and its content fails.
-    const int refusal = entry_is_encrypted(ae) ? EACCES
-                        : r == ARCHIVE_FAILED  ? EIO
-                                               : 0;
-    const uint64_t declared =
-        archive_entry_size_is_set(ae) && archive_entry_filetype(ae) == AE_IFREG
-            ? entry.size
-            : kUnknownSize;
-    LibarchiveEntryStream content(&source, declared, refusal);
-    entry.member_content = &content;
-    sink(archive_path, entry);
-    entry.member_content = nullptr;
-    const bool decodes =
-        compresses_inside_ || archive_filter_count(source.get()) > 1;
-    if (!step_over(&content, decodes)) return 1;
+    if (!hand_on(source, ae, r, archive_path, entry, sink, err)) return 1;
   }
 }
 

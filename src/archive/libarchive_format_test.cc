@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,9 +36,13 @@ std::ostream& operator<<(std::ostream& os, const Listed& m) {
 
 struct Result {
   int status = -1;
+  std::string err;  // the lister's reason when |status| is not 0
   std::vector<Listed> members;
   std::vector<Drained> contents;
   std::vector<uint64_t> places;
+  // What open_member gave as the reason of each member that has no
+  // content; "" for the others.
+  std::vector<std::string> refusals;
 };
 
 // Lists |bytes| as the archive |name|; reads each member's content while
@@ -54,16 +59,23 @@ Result list_archive(const char* name, const std::string& bytes,
   FileEntry entry;
   entry.attributes = kAttrArchive | kAttrHidden;  // none may reach a member
   r.status = format->list(
-      file.get(), name, entry, [&](const char* path, FileEntry& e) {
+      file.get(), name, entry,
+      [&](const char* path, FileEntry& e) {
         EXPECT_STREQ(name, path);
         r.members.push_back({e.member_path, e.name, e.size, e.attributes,
                              e.write_date, e.write_time});
         r.places.push_back(e.member_place);
-        EXPECT_NE(nullptr, e.member_content);
-        if (read_content && e.member_content != nullptr) {
-          r.contents.push_back(drain(e.member_content));
+        std::string why;
+        std::unique_ptr<ReadFile> content =
+            format->open_member(nullptr, e, &why);
+        EXPECT_EQ(content == nullptr, !why.empty()) << e.name;
+        r.refusals.push_back(why);
+        if (read_content) {
+          r.contents.push_back(content ? drain(content.get()) : Drained{});
         }
-      });
+      },
+      &r.err);
+  EXPECT_EQ(r.status == 0, r.err.empty()) << r.err;
   EXPECT_EQ(nullptr, entry.member_content);
   return r;
 }
@@ -153,6 +165,44 @@ TEST_F(LibarchiveFormatTest, ListsAndReadsEveryFormat) {
       EXPECT_TRUE(original_content(r.members[i].path) == r.contents[i].bytes)
           << r.members[i];
     }
+  }
+}
+
+// Names stored as UTF-16 (7z) or UTF-8 (XAR) reach the listing as UTF-8
+// whatever the locale, and every member of a XAR archive is read, those
+// after a directory entry too, each to its own end.
+TEST_F(LibarchiveFormatTest, NamesOfAnyScriptAndEveryXarMemberAreRead) {
+  const std::string umlaut =
+      "gr\xc3\xbc\xc3\x9f"
+      "e.txt";
+  const std::string text =
+      "gr\xc3\xbc\xc3\x9f"
+      "e aus dem Archiv\n";
+  const struct {
+    const char* fixture;
+    std::vector<std::string> paths;
+    std::vector<std::string> contents;
+  } cases[] = {
+      {"utf8_names.7z", {umlaut, "plain.txt"}, {text, "plain hello\n"}},
+      {"utf8_names.xar",
+       {umlaut, "dir", "dir/after.txt", "plain.txt"},
+       {text, "", "inner after dir\n", "plain hello\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const Result r = list_archive(c.fixture, read_fixture(c.fixture));
+    EXPECT_EQ(0, r.status) << r.err;
+    std::vector<std::string> paths;
+    std::vector<std::string> contents;
+    for (size_t i = 0; i < r.members.size(); ++i) {
+      paths.push_back(r.members[i].path);
+      contents.push_back(r.contents[i].bytes);
+      EXPECT_EQ(0, r.contents[i].last) << r.members[i];
+    }
+    EXPECT_EQ(c.paths, paths);
+    EXPECT_EQ(c.contents, contents);
+    ASSERT_FALSE(r.members.empty());
+    EXPECT_EQ(umlaut, r.members[0].name);
   }
 }
 
@@ -282,16 +332,15 @@ TEST_F(LibarchiveFormatTest, CutArchiveListsTheMembersBeforeTheCut) {
   EXPECT_TRUE(whole.contents[0].bytes == cut.contents[0].bytes);
 }
 
+// An encrypted member is listed with no content and its reason, as ZIP's
+// are; the listing goes on and ends well.
 TEST_F(LibarchiveFormatTest, EncryptedMembersAreListedButNotRead) {
   const Result r = list_archive("encrypted.7z", read_fixture("encrypted.7z"));
+  EXPECT_EQ(0, r.status) << r.err;
   ASSERT_EQ(2u, r.members.size());
   EXPECT_EQ("ReadMe.Txt", r.members[0].name);
   EXPECT_EQ(16u, r.members[0].size);
-  for (const Drained& d : r.contents) {
-    EXPECT_EQ(-1, d.last);
-    EXPECT_TRUE(d.error == EACCES || d.error == EIO) << d.error;
-    EXPECT_EQ("", d.bytes);
-  }
+  for (const std::string& why : r.refusals) EXPECT_EQ("Encrypted member", why);
 }
 
 // A tar.bz2 of 10 MiB of zeros is 127 bytes: its member stops at the
@@ -342,9 +391,12 @@ TEST_F(LibarchiveFormatTest, NotAnArchiveStopsAtOnce) {
     EXPECT_TRUE(r.members.empty());
   }
   FileEntry entry;
+  std::string err;
   EXPECT_NE(0, libarchive_format_for("unopened.tar")
-                   ->list(nullptr, "unopened.tar", entry,
-                          [](const char*, FileEntry&) { ADD_FAILURE(); }));
+                   ->list(
+                       nullptr, "unopened.tar", entry,
+                       [](const char*, FileEntry&) { ADD_FAILURE(); }, &err));
+  EXPECT_FALSE(err.empty());
   const Result empty = list_archive("empty.tar", "");
   EXPECT_EQ(0, empty.status);
   EXPECT_TRUE(empty.members.empty());

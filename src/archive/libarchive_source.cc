@@ -3,7 +3,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <errno.h>
+#include <locale.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -19,6 +21,42 @@ int data_error(struct archive* a) {
   const int e = archive_errno(a);
   return e == ENOMEM ? ENOMEM : EIO;
 }
+
+// Empty blocks in a row that a reader may hand out before its data counts
+// as broken (some XAR readers hand them out for ever at a member's end).
+constexpr int kMostEmptyBlocks = 64;
+
+// A locale whose characters are UTF-8, made once; null where the system
+// has none.
+locale_t utf8_locale() {
+  static const locale_t made = [] {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      const locale_t l = newlocale(LC_CTYPE_MASK, name, locale_t{});
+      if (l != locale_t{}) return l;
+    }
+    return locale_t{};
+  }();
+  return made;
+}
+
+// Makes the calling thread convert names as UTF-8 while it lives: the
+// archive readers convert each stored name (UTF-16 in 7z, UTF-8 in XAR) to
+// the thread's character set and drop it when that is ASCII. Only this
+// thread changes: the others may be reading archives of their own.
+class Utf8Names {
+ public:
+  Utf8Names()
+      : old_(utf8_locale() != locale_t{} ? uselocale(utf8_locale())
+                                         : locale_t{}) {}
+  ~Utf8Names() {
+    if (old_ != locale_t{}) uselocale(old_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t old_;
+};
 
 }  // namespace
 
@@ -43,16 +81,28 @@ bool LibarchiveSource::open(std::string* err) {
   archive_read_set_read_callback(archive_, read_callback);
   archive_read_set_seek_callback(archive_, seek_callback);
   archive_read_set_skip_callback(archive_, skip_callback);
+  Utf8Names utf8;
   if (archive_read_open1(archive_) != ARCHIVE_OK) {
-    const char* message = archive_error_string(archive_);
-    *err = message != nullptr ? message : "Unrecognized archive format";
+    *err = error_text("Unrecognized archive format");
     return false;
   }
   return true;
 }
 
 int LibarchiveSource::next_header(struct archive_entry** entry) {
-  return archive_read_next_header(archive_, entry);
+  Utf8Names utf8;
+  const int r = archive_read_next_header(archive_, entry);
+  if (r >= ARCHIVE_FAILED) {
+    archive_entry_pathname(*entry);
+    archive_entry_hardlink(*entry);
+  }
+  return r;
+}
+
+std::string LibarchiveSource::error_text(const char* fallback) const {
+  const char* message =
+      archive_ == nullptr ? nullptr : archive_error_string(archive_);
+  return message != nullptr && *message != '\0' ? message : fallback;
 }
 
 long LibarchiveSource::read_callback(struct archive* a, void* self,
@@ -95,18 +145,75 @@ int64_t LibarchiveSource::skip_callback(struct archive*, void* self,
 
 LibarchiveEntryStream::LibarchiveEntryStream(LibarchiveSource* source,
                                              uint64_t declared, int refusal)
-    : DecodedStream(declared), source_(source), refusal_(refusal) {}
+    : DecodedStream(declared),
+      source_(source),
+      declared_(declared),
+      refusal_(refusal) {}
 
 int64_t LibarchiveEntryStream::decode(void* buffer, size_t n, int* err) {
   if (refusal_ != 0) {
     *err = refusal_;
     return -1;
   }
-  const la_ssize_t got = archive_read_data(source_->get(), buffer, n);
-  if (got < 0) {
-    *err = data_error(source_->get());
-    return -1;
+  while (block_left_ == 0 && output_ >= block_offset_) {
+    if (ended_) return 0;
+    if (!next_block(err)) return -1;
   }
+  return static_cast<int64_t>(hand_out(buffer, n));
+}
+
+bool LibarchiveEntryStream::next_block(int* err) {
+  struct archive* a = source_->get();
+  for (int empty = 0;;) {
+    const void* data = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(a, &data, &size, &offset);
+    if (r == ARCHIVE_EOF) {
+      // A hole may end the data; the offset some readers give at the end
+      // is no size, so it never reaches past the declared one.
+      ended_ = true;
+      if (declared_ != kUnknownSize && offset > 0) {
+        block_offset_ = std::min<uint64_t>(offset, declared_);
+      }
+      return true;
+    }
+    if (r != ARCHIVE_OK || offset < 0 ||
+        static_cast<uint64_t>(offset) < output_) {
+      *err = data_error(a);
+      return false;
+    }
+    if (size > 0) {
+      block_ = static_cast<const char*>(data);
+      block_left_ = size;
+      block_offset_ = static_cast<uint64_t>(offset);
+      return true;
+    }
+    if (declared_ != kUnknownSize && output_ >= declared_) {
+      ended_ = true;
+      return true;
+    }
+    if (++empty > kMostEmptyBlocks) {
+      *err = EIO;
+      return false;
+    }
+  }
+}
+
+size_t LibarchiveEntryStream::hand_out(void* buffer, size_t n) {
+  if (output_ < block_offset_) {
+    const size_t zeros =
+        static_cast<size_t>(std::min<uint64_t>(n, block_offset_ - output_));
+    memset(buffer, 0, zeros);
+    output_ += zeros;
+    return zeros;
+  }
+  const size_t got = std::min(n, block_left_);
+  memcpy(buffer, block_, got);
+  block_ += got;
+  block_left_ -= got;
+  block_offset_ += got;
+  output_ += got;
   return got;
 }
 

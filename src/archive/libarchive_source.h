@@ -34,8 +34,14 @@ class LibarchiveSource {
   // no enabled format or filter recognises the data.
   bool open(std::string* err);
 
-  // Reads the next entry's header. Returns the libarchive status.
+  // Reads the next entry's header. Returns the libarchive status. Names are
+  // read as UTF-8 whatever the process's locale, so that a name of any
+  // script reaches archive_entry_pathname() (which this call has already
+  // converted, as it has the hard link's name).
   int next_header(struct archive_entry** entry);
+
+  // libarchive's message for the last failure, |fallback| when it has none.
+  std::string error_text(const char* fallback) const;
 
   // The bytes read from the file so far.
   uint64_t bytes_read() const { return bytes_read_; }
@@ -59,6 +65,10 @@ class LibarchiveSource {
 // the first read fails with it. The compressed bytes of the ratio bound are
 // all those read from the archive so far: a compressor reads ahead in
 // blocks, so the bytes of a member may have been read before it begins.
+// The data is taken block by block with the offset of each: a gap between
+// blocks (a sparse file's hole) reads as zero bytes; the end of the data
+// is where the reader says it is, or, for a reader that goes on handing
+// out empty blocks, the declared size.
 class LibarchiveEntryStream : public DecodedStream {
  public:
   LibarchiveEntryStream(LibarchiveSource* source, uint64_t declared,
@@ -69,8 +79,19 @@ class LibarchiveEntryStream : public DecodedStream {
   uint64_t compressed_read() const override;
 
  private:
+  // Takes the next block of data; false with |*err| set on a failure.
+  bool next_block(int* err);
+  // Hands out zeros up to the block's offset, else the block's bytes.
+  size_t hand_out(void* buffer, size_t n);
+
   LibarchiveSource* source_;
+  uint64_t declared_;
   int refusal_;
+  const char* block_ = nullptr;
+  size_t block_left_ = 0;
+  uint64_t block_offset_ = 0;  // where the rest of the block belongs
+  uint64_t output_ = 0;        // bytes handed out so far
+  bool ended_ = false;
 };
 
 // Owns the file, the source over it and the stream of one entry: the

@@ -106,6 +106,9 @@ struct SearchSettings {
   // directory): the run still searches the other items, and ends with
   // status 2.
   int32_t start_missing = 0;
+  // Set when an archive could not be opened or read to its end: the run
+  // ends with status 2.
+  int32_t archive_failed = 0;
   // --native or native-paths=yes: every full name the listing, the text
   // search and their messages show is the native path.
   int32_t native_paths = 0;

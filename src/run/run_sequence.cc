@@ -498,8 +498,10 @@ int jex_main(int argc, char** argv) {
   }
   run->std_out.flush();
   console_attach_listing(nullptr);
-  return run->write_failed || run->text.read_failed || run->s.start_missing ? 2
-                                                                            : 0;
+  return run->write_failed || run->text.read_failed || run->s.start_missing ||
+                 run->s.archive_failed
+             ? 2
+             : 0;
 }
 
 }  // namespace jex

@@ -147,7 +147,8 @@ class Walk {
   void finish_all();
   bool handle_entry(Level& level);
   void visit_entry(Level& level);
-  void list_archives(Level& level, const char* name);
+  void list_archives(Level& level, const char* name, bool regular);
+  void report_archive_failure(const std::string& reason);
   bool will_want_facts(const char* name, uint32_t attributes);
 
   SearchContext& ctx_;
@@ -413,27 +414,45 @@ void Walk::visit_entry(Level& level) {
   path_ += '\\';
   path_ += entry.name;
   append_native(&native_, entry.name);
-  list_archives(level, entry.name.c_str());
+  list_archives(level, entry.name.c_str(), type_bits == kAttrArchive);
   path_.resize(level.path_length);
   native_.resize(level.native_length);
 }
 
 // Lists the members of |name| when it is named like an archive; path_ is
 // the archive's full path. Whether the archive itself passed the filters
-// does not matter.
-void Walk::list_archives(Level& level, const char* name) {
+// does not matter. A regular file (|regular|) that cannot be opened or
+// read to its end gets a line after what it held, and fails the run.
+void Walk::list_archives(Level& level, const char* name, bool regular) {
   const ArchiveFormat* format = archive_format_for(name);
   if (format == nullptr) return;
   member_entry_ = FileEntry{};
+  errno = 0;
   std::unique_ptr<ReadFile> file = level.dir.open_file(name);
+  std::string err;
+  if (file == nullptr) {
+    if (regular) report_archive_failure(strerror(errno != 0 ? errno : EIO));
+    return;
+  }
   // The text search opens a member's content from here.
   ctx_.open_dir = &level.dir;
   ctx_.open_format = format;
   ctx_.open_archive_name = name;
-  format->list(file.get(), path_.c_str(), member_entry_, sink_);
+  const int rc =
+      format->list(file.get(), path_.c_str(), member_entry_, sink_, &err);
   ctx_.open_dir = nullptr;
   ctx_.open_format = nullptr;
   ctx_.open_archive_name = nullptr;
+  if (rc != 0) report_archive_failure(err);
+}
+
+// Says that the archive at hand (path_) could not be read whole, after the
+// text found in it so far.
+void Walk::report_archive_failure(const std::string& reason) {
+  if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
+  console_print("Error reading %s: %s\r\n",
+                (s_.native_paths ? native_ : path_).c_str(), reason.c_str());
+  s_.archive_failed = 1;
 }
 
 }  // namespace
