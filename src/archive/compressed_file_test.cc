@@ -31,6 +31,20 @@ TEST(CompressedFileTest, DecompressesEachCompressor) {
   }
 }
 
+// A compressor's stream of nothing is an empty file, not a failure.
+TEST(CompressedFileTest, EmptyStreamsAreEmptyFiles) {
+  for (const char* fixture :
+       {"empty.gz", "empty.xz", "empty.zst", "empty.bz2"}) {
+    SCOPED_TRACE(fixture);
+    std::string err;
+    auto stream = open_decompressed(in_memory(read_fixture(fixture)), &err);
+    ASSERT_NE(nullptr, stream) << err;
+    const Drained d = drain(stream.get());
+    EXPECT_EQ(0, d.last);
+    EXPECT_EQ("", d.bytes);
+  }
+}
+
 TEST(CompressedFileTest, DataThatIsNotCompressedIsRefused) {
   for (const std::string& bytes :
        {lines_text(), std::string(), std::string("\x1f\x8b", 2)}) {
