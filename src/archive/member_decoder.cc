@@ -30,6 +30,7 @@ enum ZipMethod : uint16_t {
   kLzma = 14,
   kZstd = 93,
   kXz = 95,
+  kPpmd = 98,
 };
 
 // What the local header of a ZIP member says.
@@ -315,6 +316,7 @@ std::unique_ptr<ReadFile> open_zip_member(std::unique_ptr<ReadFile> archive,
     case kLzma:
     case kZstd:
     case kXz:
+    case kPpmd:
       return open_by_libarchive(std::move(archive), offset, declared_size,
                                 archive_read_support_format_zip_streamable,
                                 err);
