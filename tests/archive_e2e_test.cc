@@ -635,6 +635,37 @@ TEST(ArchiveE2E, SevenZipAndXarMembersAreReadOrCannotBeOpened) {
   EXPECT_EQ(1u, count_of(r.out, "\\\\AFTER.TXT\ninner after dir\n")) << r.out;
 }
 
+// An item that names one archive exactly lists and searches all its
+// members; a pattern with wildcards keeps testing each member's name.
+TEST(ArchiveE2E, AnItemThatNamesAnArchiveTakesAllItsMembers) {
+  Fixture fx;
+  fx.file("ARC/GNU.TAR.GZ", archive_bytes("gnu.tar.gz"));
+  fx.file("ARC/OTHER.TAR.GZ", archive_bytes("gnu.tar.gz"));
+  const Lines all = {"C:\\ARC\\GNU.TAR.GZ", "C:\\ARC\\GNU.TAR.GZ\\\\top.c",
+                     "C:\\ARC\\GNU.TAR.GZ\\\\ReadMe.Txt",
+                     "C:\\ARC\\GNU.TAR.GZ\\\\noise.bin",
+                     "C:\\ARC\\GNU.TAR.GZ\\\\data.bin"};
+  const struct {
+    Args args;
+    Lines lines;
+  } rows[] = {
+      {{"/IC", "/OF$P$F", "C:\\ARC\\gnu.tar.gz"}, all},
+      {{"/IC", "/OF$P$F", "--", fx.path("ARC/GNU.TAR.GZ")}, all},
+      {{"/IC", "/OF$P$F", "C:\\ARC\\GNU.*.GZ"}, {"C:\\ARC\\GNU.TAR.GZ"}},
+  };
+  for (const auto& row : rows) {
+    const RunResult r = run_ok(fx, row.args);
+    EXPECT_EQ(sorted_lines(row.lines), sorted_lines(r.out))
+        << label_of(row.args);
+  }
+  const RunResult text =
+      run_ok(fx, {"/IC", "/NOLIST", "/TEXT=Hello", "C:\\ARC\\GNU.TAR.GZ"});
+  EXPECT_EQ(1u, count_of(text.out,
+                         "***FILE-NAME: C:\\ARC\\GNU.TAR.GZ\\\\"
+                         "README.TXT\nHello, archive.\n"))
+      << text.out;
+}
+
 // Under /IC a single compressed file is searched decompressed; its listing
 // is that of the file.
 TEST(ArchiveE2E, CompressedFilesAreSearchedDecompressed) {

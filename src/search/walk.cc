@@ -438,11 +438,13 @@ void Walk::list_archives(Level& level, const char* name, bool regular) {
   ctx_.open_dir = &level.dir;
   ctx_.open_format = format;
   ctx_.open_archive_name = name;
+  ctx_.members_named = pattern_names_exactly(s_, name);
   const int rc =
       format->list(file.get(), path_.c_str(), member_entry_, sink_, &err);
   ctx_.open_dir = nullptr;
   ctx_.open_format = nullptr;
   ctx_.open_archive_name = nullptr;
+  ctx_.members_named = false;
   if (rc != 0) report_archive_failure(err);
 }
 
