@@ -81,12 +81,16 @@ TEST(CompressedFileTest, DamagedDataFailsTheRead) {
 
 // 10 MiB of zeros in 49 bytes of bzip2: no declared size, so only the
 // ratio bound stops it, soon after the free first MiB.
-TEST(CompressedFileTest, RatioBoundStopsABomb) {
+// 10 MiB of zeros in 49 bytes stay within the first GiB, which a
+// compressed file decodes whatever its ratio.
+TEST(CompressedFileTest, RepetitiveDataIsReadWholeWithinTheFreeGiB) {
   std::string err;
   auto stream =
       open_decompressed(in_memory(read_fixture("zeros.bin.bz2")), &err);
   ASSERT_NE(nullptr, stream) << err;
-  expect_ratio_stop(drain(stream.get(), 4096));
+  const Drained d = drain(stream.get(), 4096);
+  EXPECT_EQ(0, d.last);
+  EXPECT_EQ(uint64_t{10} << 20, d.bytes.size());
 }
 
 TEST(CompressedFileTest, NamesOfSingleCompressedFiles) {

@@ -343,29 +343,31 @@ TEST_F(LibarchiveFormatTest, EncryptedMembersAreListedButNotRead) {
   for (const std::string& why : r.refusals) EXPECT_EQ("Encrypted member", why);
 }
 
-// A tar.bz2 of 10 MiB of zeros is 127 bytes: its member stops at the
-// ratio bound although its declared size is true.
-TEST_F(LibarchiveFormatTest, RatioBoundStopsAHugeMember) {
-  const Result r = list_archive("zeros.tar.bz2", read_fixture("zeros.tar.bz2"));
-  ASSERT_EQ(1u, r.members.size());
-  EXPECT_EQ(uint64_t{10} << 20, r.members[0].size);
-  expect_ratio_stop(r.contents[0]);
-}
-
-// Stepping over a member decodes it when the archive is compressed: a
-// member stopped by a bound, read or not, ends the listing, as the members
-// after it lie behind data that may not end for a long time.
-TEST_F(LibarchiveFormatTest, BombEndsTheListing) {
-  const std::string tbz =
-      write_tar({"before", std::string(10 << 20, '\0'), "after"},
-                archive_write_add_filter_bzip2);
-  for (bool read_content : {true, false}) {
-    SCOPED_TRACE(read_content ? "read" : "not read");
-    const Result r = list_archive("bomb.tar.bz2", tbz, read_content);
-    EXPECT_EQ(1, r.status);
-    ASSERT_EQ(2u, r.members.size());
-    EXPECT_EQ("m1", r.members[1].name);
+// Members of repeated bytes or lines decode far past 1000 times their
+// share of the archive, and are read whole: the bound is on the archive's
+// whole work, and its first GiB is free. 10 MiB of zeros in a tar.bz2 of
+// 127 bytes; seven logs, one of 1.2 MB, in a tar.xz of about 1 KB.
+TEST_F(LibarchiveFormatTest, RepetitiveMembersAreReadWhole) {
+  std::string log;
+  for (int i = 0; log.size() < 1200000; ++i) {
+    log += "2026-12-16 INFO worker " + std::to_string(i % 4) + " idle\n";
   }
+  const std::vector<std::string> logs = {"a\n", "b\n", log,  "d\n",
+                                         "e\n", "f\n", "g\n"};
+  const std::string txz = write_tar(logs, archive_write_add_filter_xz);
+  ASSERT_LT(txz.size() * 1000, log.size());
+  const Result r = list_archive("logs.tar.xz", txz);
+  EXPECT_EQ(0, r.status) << r.err;
+  ASSERT_EQ(7u, r.contents.size());
+  for (size_t i = 0; i < logs.size(); ++i) {
+    EXPECT_EQ(0, r.contents[i].last) << i;
+    EXPECT_TRUE(logs[i] == r.contents[i].bytes) << i;
+  }
+  const Result zeros =
+      list_archive("zeros.tar.bz2", read_fixture("zeros.tar.bz2"));
+  EXPECT_EQ(0, zeros.status) << zeros.err;
+  ASSERT_EQ(1u, zeros.contents.size());
+  EXPECT_EQ(uint64_t{10} << 20, zeros.contents[0].bytes.size());
 }
 
 TEST_F(LibarchiveFormatTest, MembersOpenOnlyInTheirOrder) {

@@ -60,10 +60,12 @@ class Utf8Names {
 
 }  // namespace
 
-LibarchiveSource::LibarchiveSource(ReadFile* file, uint64_t start)
+LibarchiveSource::LibarchiveSource(ReadFile* file, uint64_t start,
+                                   uint64_t free_bytes)
     : archive_(archive_read_new()),
       file_(file),
       start_(start),
+      budget_(free_bytes),
       buffer_(new char[kReadBlock]) {}
 
 LibarchiveSource::~LibarchiveSource() { archive_read_free(archive_); }
@@ -219,6 +221,10 @@ size_t LibarchiveEntryStream::hand_out(void* buffer, size_t n) {
 
 uint64_t LibarchiveEntryStream::compressed_read() const {
   return source_->bytes_read();
+}
+
+bool LibarchiveEntryStream::within_ratio(uint64_t got, uint64_t) {
+  return source_->budget().spend(got, source_->bytes_read());
 }
 
 OwningEntryStream::OwningEntryStream(std::unique_ptr<ReadFile> file,

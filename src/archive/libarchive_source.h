@@ -19,8 +19,11 @@ namespace jex {
 // decoding bound.
 class LibarchiveSource {
  public:
-  // |file| must outlive the source. Nothing is read yet.
-  LibarchiveSource(ReadFile* file, uint64_t start);
+  // |file| must outlive the source. Nothing is read yet. The streams of its
+  // entries may decode |free_bytes| in all before the ratio bound applies
+  // to their sum.
+  LibarchiveSource(ReadFile* file, uint64_t start,
+                   uint64_t free_bytes = kArchiveFreeBytes);
   ~LibarchiveSource();
   LibarchiveSource(const LibarchiveSource&) = delete;
   LibarchiveSource& operator=(const LibarchiveSource&) = delete;
@@ -46,6 +49,9 @@ class LibarchiveSource {
   // The bytes read from the file so far.
   uint64_t bytes_read() const { return bytes_read_; }
 
+  // The decoding work of all the entries read through this source.
+  ArchiveBudget& budget() { return budget_; }
+
  private:
   static long read_callback(struct archive*, void* self, const void** data);
   static int64_t seek_callback(struct archive*, void* self, int64_t offset,
@@ -56,15 +62,17 @@ class LibarchiveSource {
   ReadFile* file_;
   uint64_t start_;
   uint64_t bytes_read_ = 0;
+  ArchiveBudget budget_;
   std::unique_ptr<char[]> buffer_;
 };
 
 // The data of the entry whose header |source| read last, under the bounds
 // of DecodedStream. |declared| is the entry's stated size (kUnknownSize
 // when none). When |refusal| is not 0 (EACCES for an encrypted entry),
-// the first read fails with it. The compressed bytes of the ratio bound are
-// all those read from the archive so far: a compressor reads ahead in
-// blocks, so the bytes of a member may have been read before it begins.
+// the first read fails with it. The ratio bound is the source's, over all
+// its entries (ArchiveBudget), against all the bytes read from the archive
+// so far: a compressor reads ahead in blocks, so the bytes of a member may
+// have been read before it begins.
 // The data is taken block by block with the offset of each: a gap between
 // blocks (a sparse file's hole) reads as zero bytes; the end of the data
 // is where the reader says it is, or, for a reader that goes on handing
@@ -77,6 +85,7 @@ class LibarchiveEntryStream : public DecodedStream {
  protected:
   int64_t decode(void* buffer, size_t n, int* err) override;
   uint64_t compressed_read() const override;
+  bool within_ratio(uint64_t got, uint64_t handed) override;
 
  private:
   // Takes the next block of data; false with |*err| set on a failure.

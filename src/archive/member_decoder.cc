@@ -268,7 +268,10 @@ std::unique_ptr<ReadFile> open_by_libarchive(std::unique_ptr<ReadFile> archive,
                                              uint64_t offset, uint64_t declared,
                                              int (*enable)(struct archive*),
                                              std::string* err) {
-  auto source = std::make_unique<LibarchiveSource>(archive.get(), offset);
+  // A member opened on its own is bounded on its own, as the members that
+  // zlib inflates are.
+  auto source = std::make_unique<LibarchiveSource>(archive.get(), offset,
+                                                   kRatioFreeBytes);
   struct archive_entry* entry = nullptr;
   if (source->get() == nullptr || enable(source->get()) != ARCHIVE_OK ||
       !source->open(err)) {
