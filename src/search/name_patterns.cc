@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -127,12 +126,8 @@ bool passes_patterns(SearchContext& ctx, const char* subject,
 }  // namespace
 
 bool pattern_names_exactly(const SearchSettings& s, const char* name) {
-  if (!s.do_pattern) return false;
-  const int count = std::min<int>(s.pattern_count, kPatternSlots);
-  for (int i = 0; i < count; ++i) {
-    if (strcasecmp(s.pattern_list[i].c_str(), name) == 0) return true;
-  }
-  return false;
+  return s.do_pattern && s.pattern_count == 1 &&
+         strcasecmp(s.pattern_list[0].c_str(), name) == 0;
 }
 
 bool passes_name_test(SearchContext& ctx, const char* path,

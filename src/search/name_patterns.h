@@ -22,8 +22,8 @@ int wildcard_match(const char* text, const char* pattern);
 // it filled the list, 0 otherwise.
 int parse_pattern_list(SearchSettings& s);
 
-// Whether a pattern of the list is |name| itself (in any case): the item
-// names that one entry exactly.
+// Whether the item's one pattern is |name| itself (in any case): the item
+// names that one entry exactly. A list of patterns names none.
 bool pattern_names_exactly(const SearchSettings& s, const char* name);
 
 // The name test of the entry processing: the pattern test (when do_pattern)
