@@ -666,6 +666,38 @@ TEST(ArchiveE2E, AnItemThatNamesAnArchiveTakesAllItsMembers) {
       << text.out;
 }
 
+// ZIP members that share their stored data are refused as a bomb: one
+// line, no member listed or searched, the next archive still read.
+TEST(ArchiveE2E, ZipMembersThatShareTheirDataAreRefused) {
+  Fixture fx;
+  const std::string zip = archive_bytes("lines.zip");
+  // The single central header of lines.zip, written 2000 times.
+  const size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  const size_t size = static_cast<unsigned char>(zip[end + 12]) |
+                      static_cast<unsigned char>(zip[end + 13]) << 8;
+  std::string bomb = zip.substr(0, end - size);
+  for (int i = 0; i < 2000; ++i) bomb += zip.substr(end - size, size);
+  std::string record = zip.substr(end);
+  record.replace(8, 8,
+                 std::string("\xd0\x07\xd0\x07", 4) +
+                     std::string({static_cast<char>((size * 2000) & 0xff),
+                                  static_cast<char>((size * 2000) >> 8 & 0xff),
+                                  static_cast<char>((size * 2000) >> 16), 0}));
+  fx.file("A/BOMB.ZIP", bomb + record);
+  fx.file("B/LINES.ZIP", zip);
+  const RunResult r =
+      run_jex(fx, {"/IC", "/OF$P$F", "/TEXT=line 7 of", "C:\\"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ(1u, count_of(r.err,
+                         "Error reading C:\\A\\BOMB.ZIP: Members "
+                         "overlap in the archive"))
+      << r.err;
+  EXPECT_EQ(0u, count_of(r.out, "BOMB.ZIP\\\\")) << r.out;
+  EXPECT_EQ(1u,
+            count_of(r.out, "***FILE-NAME: C:\\B\\LINES.ZIP\\\\LINES.TXT\n"))
+      << r.out;
+}
+
 // Under /IC a single compressed file is searched decompressed; its listing
 // is that of the file.
 TEST(ArchiveE2E, CompressedFilesAreSearchedDecompressed) {

@@ -22,6 +22,7 @@ class ZipFormat : public ArchiveFormat {
     const int result = list_zip_archive(file, archive_path, entry, sink);
     if (result == 1) *err = kNoFile;
     if (result == 2) *err = "Damaged ZIP archive: its directory cannot be read";
+    if (result == 3) *err = "Members overlap in the archive (a possible bomb)";
     return result;
   }
   std::unique_ptr<ReadFile> open_member(std::unique_ptr<ReadFile> archive,
