@@ -7,6 +7,9 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <memory>
+#include <string>
+
 #include "archive/libarchive_source.h"
 #include "archive/name_ending.h"
 #include "platform/directory.h"
@@ -18,6 +21,10 @@ namespace {
 // stepping over damaged blocks) or fail for one entry only, before the
 // archive counts as unreadable: a damaged archive never loops.
 constexpr int kMaxTroubles = 16;
+
+// Hard links per archive whose data is looked for by a second reading of
+// the archive: each may read the archive again from its start.
+constexpr int kMostLinkSearches = 64;
 
 int enable_tar(struct archive* a) {
   archive_read_support_format_empty(a);
@@ -99,6 +106,40 @@ const char* refusal_of(struct archive_entry* ae, int r,
   return message->c_str();
 }
 
+// Whether the header |ae| is followed by data of its own.
+bool holds_data(struct archive_entry* ae) {
+  return archive_entry_size_is_set(ae) && archive_entry_size(ae) > 0;
+}
+
+// Whether |ae| is a hard link whose data is stored with another member:
+// a tar or ISO link names a member before it; a cpio archive stores the
+// data with the last of the links, which names the first ones.
+bool needs_linked_data(struct archive_entry* ae) {
+  if (holds_data(ae)) return false;
+  const char* target = archive_entry_hardlink(ae);
+  if (target != nullptr && *target != '\0') return true;
+  return archive_entry_filetype(ae) == AE_IFREG && archive_entry_nlink(ae) > 1;
+}
+
+// Whether |ae| holds the data of the link |link| (of path |path|, naming
+// |target|, or named by the others when |target| is empty).
+bool is_linked_data(struct archive_entry* ae, const std::string& path,
+                    const std::string& target) {
+  if (!holds_data(ae)) return false;
+  const char* name = archive_entry_pathname(ae);
+  const char* names = archive_entry_hardlink(ae);
+  if (!target.empty()) return name != nullptr && target == name;
+  return names != nullptr && path == names;
+}
+
+// The data of a hard link, read by a second reader over the archive that
+// stops at the member holding it.
+struct LinkedData {
+  std::unique_ptr<LibarchiveSource> source;
+  std::unique_ptr<LibarchiveEntryStream> content;
+  uint64_t size = 0;
+};
+
 class LibarchiveFormat : public ArchiveFormat {
  public:
   // |compresses_inside|: the format compresses its members itself (7z,
@@ -127,11 +168,20 @@ class LibarchiveFormat : public ArchiveFormat {
 
  private:
   bool open(LibarchiveSource& source, std::string* err) const;
+  bool decodes(LibarchiveSource& source) const {
+    return compresses_inside_ || archive_filter_count(source.get()) > 1;
+  }
+  // Finds the data of the hard link |ae|, the |index|-th member, reading
+  // |file| again under |budget|. False when no member holds it.
+  bool find_linked_data(ReadFile* file, ArchiveBudget& budget,
+                        struct archive_entry* ae, uint64_t index,
+                        LinkedData* out) const;
   // Hands on the member whose header |source| read last (status |r|).
   // Returns false, with |err| filled, when the listing must stop there.
   bool hand_on(LibarchiveSource& source, struct archive_entry* ae, int r,
                const char* archive_path, FileEntry& entry,
-               const MemberSink& sink, std::string* err) const;
+               const MemberSink& sink, LinkedData* linked,
+               std::string* err) const;
 
   int (*enable_)(struct archive*);
   bool compresses_inside_;
@@ -149,7 +199,8 @@ bool LibarchiveFormat::open(LibarchiveSource& source, std::string* err) const {
 bool LibarchiveFormat::hand_on(LibarchiveSource& source,
                                struct archive_entry* ae, int r,
                                const char* archive_path, FileEntry& entry,
-                               const MemberSink& sink, std::string* err) const {
+                               const MemberSink& sink, LinkedData* linked,
+                               std::string* err) const {
   const uint64_t declared =
       archive_entry_size_is_set(ae) && archive_entry_filetype(ae) == AE_IFREG
           ? entry.size
@@ -160,12 +211,14 @@ bool LibarchiveFormat::hand_on(LibarchiveSource& source,
   // A member whose data cannot be read is listed without content.
   entry.member_content = refusal == nullptr ? &content : nullptr;
   entry.member_refusal = refusal;
+  if (linked->content != nullptr) {
+    entry.member_content = linked->content.get();
+    entry.size = linked->size;
+  }
   sink(archive_path, entry);
   entry.member_content = nullptr;
   entry.member_refusal = nullptr;
-  const bool decodes =
-      compresses_inside_ || archive_filter_count(source.get()) > 1;
-  if (step_over(&content, decodes)) return true;
+  if (step_over(&content, decodes(source))) return true;
   *err = strerror(EFBIG);
   return false;
 }
@@ -181,6 +234,7 @@ int LibarchiveFormat::list(ReadFile* file, const char* archive_path,
   if (!open(source, err)) return 1;
   std::string unlisted;  // why the first member left out was left out
   int troubles = 0;
+  int link_searches = 0;
   for (uint64_t index = 0;; ++index) {
     struct archive_entry* ae = nullptr;
     const int r = source.next_header(&ae);
@@ -206,7 +260,41 @@ int LibarchiveFormat::list(ReadFile* file, const char* archive_path,
       continue;
     }
     if (!fill_entry(ae, index, entry)) continue;
-    if (!hand_on(source, ae, r, archive_path, entry, sink, err)) return 1;
+    LinkedData linked;
+    if (needs_linked_data(ae) && link_searches++ < kMostLinkSearches) {
+      find_linked_data(file, source.budget(), ae, index, &linked);
+    }
+    if (!hand_on(source, ae, r, archive_path, entry, sink, &linked, err)) {
+      return 1;
+    }
+  }
+}
+
+bool LibarchiveFormat::find_linked_data(ReadFile* file, ArchiveBudget& budget,
+                                        struct archive_entry* ae,
+                                        uint64_t index, LinkedData* out) const {
+  const std::string path = archive_entry_pathname(ae);
+  const char* names = archive_entry_hardlink(ae);
+  const std::string target = names != nullptr ? names : "";
+  out->source = std::make_unique<LibarchiveSource>(file, 0);
+  LibarchiveSource& again = *out->source;
+  again.share_budget(&budget);
+  std::string err;
+  if (!open(again, &err)) return false;
+  for (uint64_t i = 0;; ++i) {
+    // A link names a member before it; the first cpio link is named by
+    // one after it.
+    if (!target.empty() && i >= index) return false;
+    struct archive_entry* other = nullptr;
+    if (again.next_header(&other) < ARCHIVE_WARN) return false;
+    if (i != index && is_linked_data(other, path, target)) {
+      out->size = static_cast<uint64_t>(archive_entry_size(other));
+      out->content =
+          std::make_unique<LibarchiveEntryStream>(&again, out->size, 0);
+      return true;
+    }
+    LibarchiveEntryStream passed(&again, kUnknownSize, 0);
+    if (!step_over(&passed, decodes(again))) return false;
   }
 }
 

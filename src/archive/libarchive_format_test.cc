@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -203,6 +204,36 @@ TEST_F(LibarchiveFormatTest, NamesOfAnyScriptAndEveryXarMemberAreRead) {
     EXPECT_EQ(c.contents, contents);
     ASSERT_FALSE(r.members.empty());
     EXPECT_EQ(umlaut, r.members[0].name);
+  }
+}
+
+// A hard link has the size and text of the member it names: tar and ISO
+// store the data with the first link, cpio with the last.
+TEST_F(LibarchiveFormatTest, HardLinksHaveTheDataOfTheirMember) {
+  const std::string linked = "linked text here\n";
+  const struct {
+    const char* fixture;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"links.tar", {"a.txt", "b.txt", "c.txt"}},
+      {"links.cpio", {"a.txt", "b.txt", "c.txt"}},
+      {"links.iso", {"a.txt", "c.txt", "z.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const Result r = list_archive(c.fixture, read_fixture(c.fixture));
+    EXPECT_EQ(0, r.status) << r.err;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < r.members.size(); ++i) {
+      const std::string& path = r.members[i].path;
+      paths.push_back(path);
+      const std::string want = path == "c.txt" ? "other\n" : linked;
+      EXPECT_EQ(want.size(), r.members[i].size) << path;
+      EXPECT_EQ(want, r.contents[i].bytes) << path;
+      EXPECT_EQ(0, r.contents[i].last) << path;
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(c.paths, paths);
   }
 }
 

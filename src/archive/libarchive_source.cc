@@ -110,12 +110,20 @@ std::string LibarchiveSource::error_text(const char* fallback) const {
 long LibarchiveSource::read_callback(struct archive* a, void* self,
                                      const void** data) {
   auto* s = static_cast<LibarchiveSource*>(self);
+  // Each read starts where this reader left off: a second reader may read
+  // the same file in between.
+  if (!s->file_->seek(static_cast<int64_t>(s->start_ + s->position_),
+                      SEEK_SET)) {
+    archive_set_error(a, EIO, "Cannot seek in the archive");
+    return -1;
+  }
   const int64_t got = s->file_->read(s->buffer_.get(), kReadBlock);
   if (got < 0) {
     archive_set_error(a, s->file_->error(), "Read error");
     return -1;
   }
   s->bytes_read_ += static_cast<uint64_t>(got);
+  s->position_ += static_cast<uint64_t>(got);
   *data = s->buffer_.get();
   return static_cast<long>(got);
 }
@@ -127,22 +135,27 @@ int64_t LibarchiveSource::seek_callback(struct archive*, void* self,
   bool moved;
   if (whence == SEEK_SET) {
     moved = offset >= 0 && s->file_->seek(start + offset, SEEK_SET);
+  } else if (whence == SEEK_CUR) {
+    moved = s->file_->seek(start + static_cast<int64_t>(s->position_) + offset,
+                           SEEK_SET);
   } else {
     moved = s->file_->seek(offset, whence);
   }
   if (!moved || s->file_->tell() < start) return ARCHIVE_FATAL;
-  return s->file_->tell() - start;
+  s->position_ = static_cast<uint64_t>(s->file_->tell() - start);
+  return static_cast<int64_t>(s->position_);
 }
 
 int64_t LibarchiveSource::skip_callback(struct archive*, void* self,
                                         int64_t request) {
   auto* s = static_cast<LibarchiveSource*>(self);
-  const int64_t here = s->file_->tell();
+  const int64_t here = static_cast<int64_t>(s->start_ + s->position_);
   const int64_t size = s->file_->size();
   // A file of unknown size is skipped by reading; libarchive then reads.
-  if (size < 0 || here < 0 || request <= 0) return 0;
+  if (size < 0 || request <= 0) return 0;
   const int64_t step = std::min(request, std::max<int64_t>(size - here, 0));
-  return s->file_->seek(here + step, SEEK_SET) ? step : 0;
+  s->position_ += static_cast<uint64_t>(step);
+  return step;
 }
 
 LibarchiveEntryStream::LibarchiveEntryStream(LibarchiveSource* source,

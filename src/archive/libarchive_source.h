@@ -16,7 +16,8 @@ namespace jex {
 // A libarchive reader whose bytes come from a ReadFile, starting at a given
 // offset of it, which the reader sees as its own offset 0 (a member's
 // header inside a larger archive). Counts the bytes it reads, for the
-// decoding bound.
+// decoding bound. It keeps its own position in the file, so that two
+// readers may take turns over one file.
 class LibarchiveSource {
  public:
   // |file| must outlive the source. Nothing is read yet. The streams of its
@@ -49,8 +50,12 @@ class LibarchiveSource {
   // The bytes read from the file so far.
   uint64_t bytes_read() const { return bytes_read_; }
 
-  // The decoding work of all the entries read through this source.
-  ArchiveBudget& budget() { return budget_; }
+  // The decoding work of all the entries read through this source, and
+  // through the sources that share its budget.
+  ArchiveBudget& budget() { return shared_ != nullptr ? *shared_ : budget_; }
+  // Makes the entries read through this source spend |budget| (another
+  // source's, which must outlive this one).
+  void share_budget(ArchiveBudget* budget) { shared_ = budget; }
 
  private:
   static long read_callback(struct archive*, void* self, const void** data);
@@ -62,7 +67,9 @@ class LibarchiveSource {
   ReadFile* file_;
   uint64_t start_;
   uint64_t bytes_read_ = 0;
+  uint64_t position_ = 0;  // where the next read starts, from |start_|
   ArchiveBudget budget_;
+  ArchiveBudget* shared_ = nullptr;
   std::unique_ptr<char[]> buffer_;
 };
 
