@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include "archive/gzip_stream.h"
 #include "archive/libarchive_format.h"
 #include "archive/libarchive_source.h"
 #include "archive/name_ending.h"
@@ -30,6 +31,9 @@ std::unique_ptr<ReadFile> open_decompressed(std::unique_ptr<ReadFile> file,
     *err = "No file";
     return nullptr;
   }
+  // zlib hands out all that decodes before a cut, which libarchive's
+  // gzip reader loses by the block.
+  if (starts_as_gzip(file.get())) return open_gzip_stream(std::move(file));
   auto source = std::make_unique<LibarchiveSource>(file.get(), 0);
   struct archive* a = source->get();
   // The empty format takes a stream that decodes to nothing, which the raw
