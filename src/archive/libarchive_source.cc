@@ -112,8 +112,8 @@ long LibarchiveSource::read_callback(struct archive* a, void* self,
   auto* s = static_cast<LibarchiveSource*>(self);
   // Each read starts where this reader left off: a second reader may read
   // the same file in between.
-  if (!s->file_->seek(static_cast<int64_t>(s->start_ + s->position_),
-                      SEEK_SET)) {
+  const int64_t at = static_cast<int64_t>(s->start_ + s->position_);
+  if (s->file_->tell() != at && !s->file_->seek(at, SEEK_SET)) {
     archive_set_error(a, EIO, "Cannot seek in the archive");
     return -1;
   }
