@@ -237,6 +237,19 @@ TEST_F(LibarchiveFormatTest, HardLinksHaveTheDataOfTheirMember) {
   }
 }
 
+// A sparse member's holes, the one at its end included, read as zeros.
+TEST_F(LibarchiveFormatTest, SparseMembersReadTheirHolesAsZeros) {
+  std::string want(40000, '\0');
+  want.replace(0, 5, "head\n");
+  want.replace(20000, 4, "mid\n");
+  const Result r = list_archive("sparse.tar", read_fixture("sparse.tar"));
+  EXPECT_EQ(0, r.status) << r.err;
+  ASSERT_EQ(1u, r.contents.size());
+  EXPECT_EQ(40000u, r.members[0].size);
+  EXPECT_EQ(0, r.contents[0].last);
+  EXPECT_TRUE(want == r.contents[0].bytes) << r.contents[0].bytes.size();
+}
+
 TEST_F(LibarchiveFormatTest, MembersAreFoundAgainByTheirIndex) {
   const Result r = list_archive("gnu.tar", read_fixture("gnu.tar"));
   EXPECT_EQ((std::vector<uint64_t>{0, 1, 2, 3, 4, 5}), r.places);
