@@ -253,7 +253,7 @@ int LibarchiveFormat::list(ReadFile* file, const char* archive_path,
     if (archive_entry_pathname(ae) == nullptr &&
         archive_entry_pathname_utf8(ae) == nullptr) {
       if (unlisted.empty()) {
-        unlisted = "the name of member " + std::to_string(index + 1) +
+        unlisted = "The name of member " + std::to_string(index + 1) +
                    " cannot be read (" + source.error_text("no name stored") +
                    ")";
       }

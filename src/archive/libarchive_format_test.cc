@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -248,6 +249,41 @@ TEST_F(LibarchiveFormatTest, SparseMembersReadTheirHolesAsZeros) {
   EXPECT_EQ(40000u, r.members[0].size);
   EXPECT_EQ(0, r.contents[0].last);
   EXPECT_TRUE(want == r.contents[0].bytes) << r.contents[0].bytes.size();
+}
+
+// A 7z archive with uncompressed headers whose first name, UTF-16 in
+// the header, starts with a lone surrogate that no character set holds;
+// the header's CRC and the start header's are made anew.
+std::string seven_zip_with_a_broken_name() {
+  std::string z = read_fixture("utf8_names_plain.7z");
+  const auto* p = reinterpret_cast<const unsigned char*>(z.data());
+  const size_t at = 32 + decode_fixed64(p + 12);
+  const size_t size = decode_fixed64(p + 20);
+  const size_t name = z.find(std::string("g\0r\0", 4), at);
+  EXPECT_NE(std::string::npos, name);
+  z.replace(name, 2, std::string("\0\xd8", 2));
+  const auto crc = [&z](size_t from, size_t n) {
+    return le32(static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(z.data() + from), n)));
+  };
+  z.replace(28, 4, crc(at, size));
+  z.replace(8, 4, crc(12, 20));
+  return z;
+}
+
+// A member whose name cannot be read is left out and said once the rest is
+// listed: the members after it are listed and read.
+TEST_F(LibarchiveFormatTest, AMemberWhoseNameCannotBeReadIsSaid) {
+  const Result whole =
+      list_archive("plain.7z", read_fixture("utf8_names_plain.7z"));
+  EXPECT_EQ(0, whole.status) << whole.err;
+  EXPECT_EQ(2u, whole.members.size());
+  const Result r = list_archive("broken.7z", seven_zip_with_a_broken_name());
+  EXPECT_NE(0, r.status);
+  EXPECT_EQ(0u, r.err.find("The name of member 1 cannot be read")) << r.err;
+  ASSERT_EQ(1u, r.members.size());
+  EXPECT_EQ("plain.txt", r.members[0].path);
+  EXPECT_EQ("plain hello\n", r.contents[0].bytes);
 }
 
 TEST_F(LibarchiveFormatTest, MembersAreFoundAgainByTheirIndex) {
