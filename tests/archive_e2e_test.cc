@@ -569,6 +569,8 @@ TEST(ArchiveE2E, DamagedArchivesListWhatCameBeforeThenOneLine) {
   const std::string tar = archive_bytes("gnu.tar");
   fx.file("A/CUT.TAR", tar.substr(0, 512 * 5 + 1000));
   fx.file("B/HUGE.TAR", tar_declaring_2_63());
+  // Cut in the middle of noise.bin's data.
+  fx.file("C/CUT.TAR.GZ", archive_bytes("gnu.tar.gz").substr(0, 1500));
   fx.file("D/GOOD.TAR", tar);
   const struct {
     const char* archive;
@@ -578,6 +580,7 @@ TEST(ArchiveE2E, DamagedArchivesListWhatCameBeforeThenOneLine) {
   } rows[] = {
       {"C:\\A\\CUT.TAR", "", {"top.c", "ReadMe.Txt", "noise.bin"}, 1},
       {"C:\\B\\HUGE.TAR", "Tar entry size overflow", {"top.c"}, 0},
+      {"C:\\C\\CUT.TAR.GZ", "", {"top.c", "ReadMe.Txt", "noise.bin"}, 1},
       {"C:\\D\\GOOD.TAR", nullptr, {"top.c", "ReadMe.Txt", "data.bin"}, 1},
   };
   const RunResult r = run_jex(fx, {"/IC", "/OF$P$F", "C:\\"});

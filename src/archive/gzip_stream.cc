@@ -15,9 +15,11 @@ constexpr size_t kInputBlock = 64 * 1024;
 
 class GzipStream : public DecodedStream {
  public:
-  explicit GzipStream(std::unique_ptr<ReadFile> file)
+  // Reads |file|, which it owns when |owned| holds it.
+  GzipStream(ReadFile* file, std::unique_ptr<ReadFile> owned)
       : DecodedStream(kUnknownSize),
-        file_(std::move(file)),
+        owned_(std::move(owned)),
+        file_(file),
         budget_(kArchiveFreeBytes),
         input_(new unsigned char[kInputBlock]) {
     // 16 + MAX_WBITS: a gzip header and trailer, whose CRC zlib checks.
@@ -38,7 +40,8 @@ class GzipStream : public DecodedStream {
   // Takes more input; false on a read error. |input_done_| at the end.
   bool refill();
 
-  std::unique_ptr<ReadFile> file_;
+  std::unique_ptr<ReadFile> owned_;
+  ReadFile* file_;
   ArchiveBudget budget_;
   std::unique_ptr<unsigned char[]> input_;
   z_stream z_{};
@@ -49,6 +52,9 @@ class GzipStream : public DecodedStream {
 };
 
 bool GzipStream::refill() {
+  // Another reader of the same file may have moved it.
+  const int64_t at = static_cast<int64_t>(read_);
+  if (file_->tell() != at && !file_->seek(at, SEEK_SET)) return false;
   const int64_t got = file_->read(input_.get(), kInputBlock);
   if (got < 0) return false;
   read_ += static_cast<uint64_t>(got);
@@ -64,23 +70,29 @@ int64_t GzipStream::decode(void* buffer, size_t n, int* err) {
   const uInt room = static_cast<uInt>(std::min<size_t>(n, 1u << 30));
   z_.next_out = static_cast<Bytef*>(buffer);
   z_.avail_out = room;
+  // What decoded before a failure is handed out first; the failure comes
+  // again at the next call (zlib keeps a damaged stream failing).
+  const auto failed = [this, room]() -> int64_t {
+    const uInt produced = room - z_.avail_out;
+    return produced > 0 ? static_cast<int64_t>(produced) : -1;
+  };
   while (z_.avail_out == room) {
-    if (z_.avail_in == 0 && !input_done_ && !refill()) return -1;
+    if (z_.avail_in == 0 && !input_done_ && !refill()) return failed();
     if (z_.avail_in == 0 && input_done_) {
       // The end of the file: well placed only after a member's trailer.
       if (member_ended_) break;
-      return -1;
+      return failed();
     }
     if (member_ended_) {
       // Another member follows.
-      if (inflateReset(&z_) != Z_OK) return -1;
+      if (inflateReset(&z_) != Z_OK) return failed();
       member_ended_ = false;
     }
     const int r = inflate(&z_, Z_NO_FLUSH);
     if (r == Z_STREAM_END) {
       member_ended_ = true;
     } else if (r != Z_OK && r != Z_BUF_ERROR) {
-      return -1;  // damaged data, or no memory
+      return failed();  // damaged data, or no memory
     }
   }
   return static_cast<int64_t>(room - z_.avail_out);
@@ -98,7 +110,12 @@ bool starts_as_gzip(ReadFile* file) {
 }
 
 std::unique_ptr<ReadFile> open_gzip_stream(std::unique_ptr<ReadFile> file) {
-  return std::make_unique<GzipStream>(std::move(file));
+  ReadFile* raw = file.get();
+  return std::make_unique<GzipStream>(raw, std::move(file));
+}
+
+std::unique_ptr<ReadFile> gzip_stream_over(ReadFile* file) {
+  return std::make_unique<GzipStream>(file, nullptr);
 }
 
 }  // namespace jex

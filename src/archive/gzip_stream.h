@@ -17,6 +17,10 @@ bool starts_as_gzip(ReadFile* file);
 // after it fails (EIO). Bounded as a compressed file (ArchiveBudget).
 std::unique_ptr<ReadFile> open_gzip_stream(std::unique_ptr<ReadFile> file);
 
+// The same over |file|, which must outlive the stream; several streams
+// (and other readers) may read one file in turns.
+std::unique_ptr<ReadFile> gzip_stream_over(ReadFile* file);
+
 }  // namespace jex
 
 #endif  // JEX_ARCHIVE_GZIP_STREAM_H_

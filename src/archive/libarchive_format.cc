@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "archive/gzip_stream.h"
 #include "archive/libarchive_source.h"
 #include "archive/name_ending.h"
 #include "platform/directory.h"
@@ -106,6 +107,29 @@ const char* refusal_of(struct archive_entry* ae, int r,
   return message->c_str();
 }
 
+// What libarchive reads of |file|: the file, or for a gzip file the
+// stream zlib inflates from it (held by |inflated|), which hands out all
+// that decodes before a cut where libarchive's own reader loses its last
+// block.
+ReadFile* inflated_or_same(ReadFile* file,
+                           std::unique_ptr<ReadFile>* inflated) {
+  if (!starts_as_gzip(file)) return file;
+  *inflated = gzip_stream_over(file);
+  return inflated->get();
+}
+
+// Whether what the archive's reader left of |inflated| (null: nothing to
+// check) decodes to its end: damage behind the archive's end mark is
+// damage of the file.
+bool ends_well(ReadFile* inflated) {
+  if (inflated == nullptr) return true;
+  char scratch[16384];
+  int64_t got;
+  while ((got = inflated->read(scratch, sizeof scratch)) > 0) {
+  }
+  return got == 0;
+}
+
 // Whether the header |ae| is followed by data of its own.
 bool holds_data(struct archive_entry* ae) {
   return archive_entry_size_is_set(ae) && archive_entry_size(ae) > 0;
@@ -135,6 +159,7 @@ bool is_linked_data(struct archive_entry* ae, const std::string& path,
 // The data of a hard link, read by a second reader over the archive that
 // stops at the member holding it.
 struct LinkedData {
+  std::unique_ptr<ReadFile> inflated;
   std::unique_ptr<LibarchiveSource> source;
   std::unique_ptr<LibarchiveEntryStream> content;
   uint64_t size = 0;
@@ -230,7 +255,8 @@ int LibarchiveFormat::list(ReadFile* file, const char* archive_path,
     *err = "The archive could not be opened";
     return 1;
   }
-  LibarchiveSource source(file, 0);
+  std::unique_ptr<ReadFile> inflated;
+  LibarchiveSource source(inflated_or_same(file, &inflated), 0);
   if (!open(source, err)) return 1;
   std::string unlisted;  // why the first member left out was left out
   int troubles = 0;
@@ -239,6 +265,10 @@ int LibarchiveFormat::list(ReadFile* file, const char* archive_path,
     struct archive_entry* ae = nullptr;
     const int r = source.next_header(&ae);
     if (r == ARCHIVE_EOF) {
+      if (!ends_well(inflated.get())) {
+        *err = strerror(inflated->error());
+        return 1;
+      }
       if (unlisted.empty()) return 0;
       *err = unlisted;
       return 1;
@@ -276,7 +306,8 @@ bool LibarchiveFormat::find_linked_data(ReadFile* file, ArchiveBudget& budget,
   const std::string path = archive_entry_pathname(ae);
   const char* names = archive_entry_hardlink(ae);
   const std::string target = names != nullptr ? names : "";
-  out->source = std::make_unique<LibarchiveSource>(file, 0);
+  out->source = std::make_unique<LibarchiveSource>(
+      inflated_or_same(file, &out->inflated), 0);
   LibarchiveSource& again = *out->source;
   again.share_budget(&budget);
   std::string err;

@@ -322,14 +322,15 @@ TEST_F(LibarchiveFormatTest, DamagedArchiveListsWhatCameBefore) {
     std::string bytes;
     size_t at_least;  // members listed before the damage
   } cases[] = {
-      // The gzip reader decodes blocks of 64 KiB: damage in the first one
-      // loses the whole block, here the whole archive.
-      {"gzip cut in noise.bin", "cut.tar.gz", tgz.substr(0, 1500), 0},
+      // zlib hands out all that decodes before the damage: the members
+      // before noise.bin are listed whole.
+      {"gzip cut in noise.bin", "cut.tar.gz", tgz.substr(0, 1500), 3},
       {"gzip bytes changed in noise.bin", "bad.tar.gz",
        std::string(tgz).replace(1500, 8, "\xff\xff\xff\xff\x00\x00\x00\x00", 8),
-       0},
+       3},
+      // Damage behind the last member: all are read, the archive fails.
       {"gzip cut in its trailer", "end.tar.gz", tgz.substr(0, tgz.size() - 4),
-       0},
+       6},
       {"tar cut in noise.bin", "cut.tar", tar.substr(0, 512 * 5 + 1000), 3},
   };
   for (const auto& c : cases) {
@@ -348,7 +349,7 @@ TEST_F(LibarchiveFormatTest, DamagedArchiveListsWhatCameBefore) {
     }
     bool some_read_failed = false;
     for (const Drained& d : r.contents) some_read_failed |= d.last < 0;
-    EXPECT_TRUE(some_read_failed || r.members.size() < 6);
+    EXPECT_TRUE(some_read_failed || r.members.size() < 6 || c.at_least == 6);
   }
 }
 

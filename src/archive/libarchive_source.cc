@@ -119,7 +119,8 @@ long LibarchiveSource::read_callback(struct archive* a, void* self,
   }
   const int64_t got = s->file_->read(s->buffer_.get(), kReadBlock);
   if (got < 0) {
-    archive_set_error(a, s->file_->error(), "Read error");
+    const int err = s->file_->error() != 0 ? s->file_->error() : EIO;
+    archive_set_error(a, err, "%s", strerror(err));
     return -1;
   }
   s->bytes_read_ += static_cast<uint64_t>(got);
