@@ -15,16 +15,24 @@ void walk(const char* name, const uint8_t* data, size_t size) {
   if (format == nullptr) __builtin_trap();
   auto file = jex::memory_read_file(data, size);
   jex::FileEntry entry;
+  std::string err;
   const int result = format->list(
-      file.get(), name, entry, [](const char*, jex::FileEntry& member) {
+      file.get(), name, entry,
+      [](const char*, jex::FileEntry& member) {
         // Members carry no bits but the directory bit.
         if ((member.attributes & ~jex::kAttrDirectory) != 0) __builtin_trap();
-        if (member.name.empty() || member.member_content == nullptr) {
+        // A member without content says why.
+        if (member.name.empty() || (member.member_content == nullptr) ==
+                                       (member.member_refusal == nullptr)) {
           __builtin_trap();
         }
-        drain_member(member.member_content);
-      });
+        if (member.member_content != nullptr) {
+          drain_member(member.member_content);
+        }
+      },
+      &err);
   if (entry.member_content != nullptr || result < 0) __builtin_trap();
+  if (result != 0 && err.empty()) __builtin_trap();
 }
 
 }  // namespace

@@ -192,7 +192,10 @@ TEST(ArchiveE2E, TotalsCountMembersOnlyWithCompressedSearch) {
             sorted_lines(r.out));
 }
 
-TEST(ArchiveE2E, DamagedArchivesListNothingAndTheWalkGoesOn) {
+// A damaged archive, or a file named like one that is none, gets one
+// console line and fails the run; the walk goes on. A directory named like
+// an archive is a directory.
+TEST(ArchiveE2E, DamagedArchivesGetALineAndTheWalkGoesOn) {
   Fixture fx;
   const std::string zip = archive_bytes("dirs.zip");
   const std::string lzh = archive_bytes("level1.lzh");
@@ -204,7 +207,8 @@ TEST(ArchiveE2E, DamagedArchivesListNothingAndTheWalkGoesOn) {
   fx.file("DMG/X.ZIP/INNER.TXT", "inside a directory named like an archive");
   fx.file("DMG/GOOD.ZIP", archive_bytes("comment.zip"));
   fx.file("DMG/Z.TXT", "z");
-  RunResult r = run_ok(fx, {"/IC", "/OF$P$F", "C:\\DMG\\"}, utc0());
+  RunResult r = run_jex(fx, {"/IC", "/OF$P$F", "C:\\DMG\\"}, utc0());
+  EXPECT_EQ(2, r.status);
   EXPECT_EQ(
       sorted_lines(Lines{"C:\\DMG\\HALF.ZIP", "C:\\DMG\\ENDCUT.ZIP",
                          "C:\\DMG\\EMPTY.ZIP", "C:\\DMG\\HEAD.LZH",
@@ -212,7 +216,13 @@ TEST(ArchiveE2E, DamagedArchivesListNothingAndTheWalkGoesOn) {
                          "C:\\DMG\\GOOD.ZIP", "C:\\DMG\\GOOD.ZIP\\\\top.c",
                          "C:\\DMG\\GOOD.ZIP\\\\ReadMe.Txt", "C:\\DMG\\Z.TXT"}),
       sorted_lines(r.out));
-  EXPECT_EQ(std::string::npos, r.err.find("DMG")) << r.err;
+  for (const char* name :
+       {"HALF.ZIP", "ENDCUT.ZIP", "EMPTY.ZIP", "HEAD.LZH", "Y.LZH"}) {
+    EXPECT_EQ(1u, count_of(r.err, std::string("Error reading C:\\DMG\\") +
+                                      name + ": Damaged "))
+        << name << r.err;
+  }
+  EXPECT_EQ(5u, count_of(r.err, "Error reading")) << r.err;
 }
 
 TEST(ArchiveE2E, LzhCutInsideAMemberKeepsTheMembersBeforeIt) {
@@ -221,8 +231,10 @@ TEST(ArchiveE2E, LzhCutInsideAMemberKeepsTheMembersBeforeIt) {
   // 147; the cut falls inside its name. The four members before it are
   // read (two of them directories, not listed), nothing after.
   fx.file("CUT.LZH", archive_bytes("level0.lzh").substr(0, 160));
-  RunResult r = run_ok(fx, {"/IC", "/OF$F", "C:\\"}, utc0());
+  RunResult r = run_jex(fx, {"/IC", "/OF$F", "C:\\"}, utc0());
+  EXPECT_EQ(2, r.status);
   EXPECT_EQ("CUT.LZH\nTOP.C\nREADME.TXT\n", r.out);
+  EXPECT_EQ(1u, count_of(r.err, "Error reading C:\\CUT.LZH: ")) << r.err;
 }
 
 // Archives written by other archivers, with long member names, ZIP64
@@ -533,6 +545,176 @@ TEST(ArchiveE2E, ABombStopsWithOneLineAndTheSearchGoesOn) {
               r.out.find("***FILE-NAME: C:\\B\\LINES.ZIP\\\\LINES.TXT\n"))
         << threads << r.out;
   }
+}
+
+// A tar whose third member (docs/ReadMe.Txt) declares 2^63 - 1 bytes in
+// the base-256 form of its size field.
+std::string tar_declaring_2_63() {
+  std::string tar = archive_bytes("gnu.tar");
+  const size_t at = 3 * 512;
+  EXPECT_EQ(0u, tar.compare(at, 15, "docs/ReadMe.Txt"));
+  tar.replace(at + 124, 12,
+              std::string("\x80\0\0\0\x7f", 5) + std::string(7, '\xff'));
+  tar.replace(at + 148, 8, 8, ' ');
+  unsigned sum = 0;
+  for (size_t i = at; i < at + 512; ++i)
+    sum += static_cast<unsigned char>(tar[i]);
+  char field[8];
+  snprintf(field, sizeof field, "%06o", sum);
+  tar.replace(at + 148, 7, field, 7);
+  return tar;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A damaged archive lists its members before the damage and their text is
+// searched; then one line gives the archive and the reason, and the run
+// fails. The archives after it are still read.
+TEST(ArchiveE2E, DamagedArchivesListWhatCameBeforeThenOneLine) {
+  Fixture fx;
+  const std::string tar = archive_bytes("gnu.tar");
+  fx.file("A/CUT.TAR", tar.substr(0, 512 * 5 + 1000));
+  fx.file("B/HUGE.TAR", tar_declaring_2_63());
+  // Cut in the middle of noise.bin's data.
+  fx.file("C/CUT.TAR.GZ", archive_bytes("gnu.tar.gz").substr(0, 1500));
+  fx.file("D/GOOD.TAR", tar);
+  const struct {
+    const char* archive;
+    const char* reason;  // "" for any
+    Lines members;
+    size_t hits;  // of "Hello, archive."
+  } rows[] = {
+      {"C:\\A\\CUT.TAR", "", {"top.c", "ReadMe.Txt", "noise.bin"}, 1},
+      {"C:\\B\\HUGE.TAR", "Tar entry size overflow", {"top.c"}, 0},
+      {"C:\\C\\CUT.TAR.GZ", "", {"top.c", "ReadMe.Txt", "noise.bin"}, 1},
+      {"C:\\D\\GOOD.TAR", nullptr, {"top.c", "ReadMe.Txt", "data.bin"}, 1},
+  };
+  const RunResult r = run_jex(fx, {"/IC", "/OF$P$F", "C:\\"});
+  EXPECT_EQ(2, r.status);
+  const RunResult text = run_jex(fx, {"/IC", "/NOLIST", "/TEXT=Hello", "C:\\"});
+  EXPECT_EQ(2, text.status);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.archive);
+    for (const std::string& member : row.members) {
+      EXPECT_EQ(1u, count_of(r.out, row.archive + ("\\\\" + member) + "\n"))
+          << r.out;
+    }
+    const std::string line = std::string("Error reading ") + row.archive + ": ";
+    for (const RunResult* run : {&r, &text}) {
+      EXPECT_EQ(row.reason ? 1u : 0u, count_of(run->err, line)) << run->err;
+      if (row.reason != nullptr) {
+        EXPECT_EQ(1u, count_of(run->err, line + row.reason)) << run->err;
+      }
+    }
+    EXPECT_EQ(row.hits,
+              count_of(text.out, std::string("***FILE-NAME: ") +
+                                     upper(row.archive) + "\\\\README.TXT\n"))
+        << text.out;
+  }
+}
+
+// An encrypted 7z member cannot be opened, as an encrypted ZIP member
+// cannot; names in any script are listed and searched in UTF-8, and every
+// member of a XAR archive is searched.
+TEST(ArchiveE2E, SevenZipAndXarMembersAreReadOrCannotBeOpened) {
+  Fixture fx;
+  for (const char* name :
+       {"encrypted.7z", "encrypted.zip", "utf8_names.7z", "utf8_names.xar"}) {
+    fx.file(std::string("ARC/") + name, archive_bytes(name));
+  }
+  const RunResult r = run_jex(fx, {"/IC", "/NOLIST", "/TEXT=e", "C:\\ARC\\"});
+  // An encrypted member, in either format, could not be searched: said
+  // with its reason, and the run ends with status 2.
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ(std::string::npos, r.err.find("Error reading")) << r.err;
+  for (const char* archive : {"ENCRYPTED.7Z", "ENCRYPTED.ZIP"}) {
+    EXPECT_EQ(
+        1u, count_of(r.out, std::string("Unable to open C:\\ARC\\") + archive +
+                                "\\\\README.TXT - KESTO "
+                                "bypassing\n"))
+        << r.out;
+    EXPECT_EQ(1u, count_of(r.err, std::string("Error opening C:\\ARC\\") +
+                                      archive + "\\\\README.TXT: "))
+        << r.err;
+  }
+  for (const char* archive : {"UTF8_NAMES.7Z", "UTF8_NAMES.XAR"}) {
+    const std::string head = std::string("***FILE-NAME: C:\\ARC\\") + archive;
+    EXPECT_EQ(1u, count_of(r.out, head + "\\\\GR\xc3\xbc\xc3\x9f"
+                                         "E.TXT\n"
+                                         "gr\xc3\xbc\xc3\x9f"
+                                         "e aus dem Archiv\n"))
+        << r.out;
+    EXPECT_EQ(1u, count_of(r.out, head + "\\\\PLAIN.TXT\nplain hello\n"))
+        << r.out;
+  }
+  EXPECT_EQ(1u, count_of(r.out, "\\\\AFTER.TXT\ninner after dir\n")) << r.out;
+}
+
+// An item that names one archive exactly lists and searches all its
+// members; a pattern with wildcards keeps testing each member's name.
+TEST(ArchiveE2E, AnItemThatNamesAnArchiveTakesAllItsMembers) {
+  Fixture fx;
+  fx.file("ARC/GNU.TAR.GZ", archive_bytes("gnu.tar.gz"));
+  fx.file("ARC/OTHER.TAR.GZ", archive_bytes("gnu.tar.gz"));
+  const Lines all = {"C:\\ARC\\GNU.TAR.GZ", "C:\\ARC\\GNU.TAR.GZ\\\\top.c",
+                     "C:\\ARC\\GNU.TAR.GZ\\\\ReadMe.Txt",
+                     "C:\\ARC\\GNU.TAR.GZ\\\\noise.bin",
+                     "C:\\ARC\\GNU.TAR.GZ\\\\data.bin"};
+  const struct {
+    Args args;
+    Lines lines;
+  } rows[] = {
+      {{"/IC", "/OF$P$F", "C:\\ARC\\gnu.tar.gz"}, all},
+      {{"/IC", "/OF$P$F", "--", fx.path("ARC/GNU.TAR.GZ")}, all},
+      {{"/IC", "/OF$P$F", "C:\\ARC\\GNU.*.GZ"}, {"C:\\ARC\\GNU.TAR.GZ"}},
+  };
+  for (const auto& row : rows) {
+    const RunResult r = run_ok(fx, row.args);
+    EXPECT_EQ(sorted_lines(row.lines), sorted_lines(r.out))
+        << label_of(row.args);
+  }
+  const RunResult text =
+      run_ok(fx, {"/IC", "/NOLIST", "/TEXT=Hello", "C:\\ARC\\GNU.TAR.GZ"});
+  EXPECT_EQ(1u, count_of(text.out,
+                         "***FILE-NAME: C:\\ARC\\GNU.TAR.GZ\\\\"
+                         "README.TXT\nHello, archive.\n"))
+      << text.out;
+}
+
+// ZIP members that share their stored data are refused as a bomb: one
+// line, no member listed or searched, the next archive still read.
+TEST(ArchiveE2E, ZipMembersThatShareTheirDataAreRefused) {
+  Fixture fx;
+  const std::string zip = archive_bytes("lines.zip");
+  // The single central header of lines.zip, written 2000 times.
+  const size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  const size_t size = static_cast<unsigned char>(zip[end + 12]) |
+                      static_cast<unsigned char>(zip[end + 13]) << 8;
+  std::string bomb = zip.substr(0, end - size);
+  for (int i = 0; i < 2000; ++i) bomb += zip.substr(end - size, size);
+  std::string record = zip.substr(end);
+  record.replace(8, 8,
+                 std::string("\xd0\x07\xd0\x07", 4) +
+                     std::string({static_cast<char>((size * 2000) & 0xff),
+                                  static_cast<char>((size * 2000) >> 8 & 0xff),
+                                  static_cast<char>((size * 2000) >> 16), 0}));
+  fx.file("A/BOMB.ZIP", bomb + record);
+  fx.file("B/LINES.ZIP", zip);
+  const RunResult r =
+      run_jex(fx, {"/IC", "/OF$P$F", "/TEXT=line 7 of", "C:\\"});
+  EXPECT_EQ(2, r.status);
+  EXPECT_EQ(1u, count_of(r.err,
+                         "Error reading C:\\A\\BOMB.ZIP: Members "
+                         "overlap in the archive"))
+      << r.err;
+  EXPECT_EQ(0u, count_of(r.out, "BOMB.ZIP\\\\")) << r.out;
+  EXPECT_EQ(1u,
+            count_of(r.out, "***FILE-NAME: C:\\B\\LINES.ZIP\\\\LINES.TXT\n"))
+      << r.out;
 }
 
 // Under /IC a single compressed file is searched decompressed; its listing

@@ -127,12 +127,16 @@ TEST(WalkE2E, ThreadedRunWritesWhatTheSequentialRunWrites) {
       one.cwd = many.cwd = fx.root();
       one.env = {"JEX_THREADS=1"};
       many.env = {"JEX_THREADS=4"};
-      RunResult a = run_ok(fx, args, one);
+      // Files named like archives that are none fail the run under /IC:
+      // with the same status and lines whatever the threads.
+      RunResult a = run_jex(fx, args, one);
       const std::string listing_a = Fixture::read(fx.root() + "/list.out");
-      RunResult b = run_ok(fx, args, many);
+      RunResult b = run_jex(fx, args, many);
       const std::string listing_b = Fixture::read(fx.root() + "/list.out");
       const std::string label =
           label_of(args) + " seed " + std::to_string(seed);
+      EXPECT_EQ(a.status, b.status) << label;
+      EXPECT_TRUE(a.status == 0 || a.status == 2) << label << a.err;
       EXPECT_EQ(a.out, b.out) << label;
       EXPECT_EQ(without_times(a.err), without_times(b.err)) << label;
       EXPECT_EQ(listing_a, listing_b) << label;

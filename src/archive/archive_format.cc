@@ -12,12 +12,18 @@
 namespace jex {
 namespace {
 
+constexpr const char* kNoFile = "The archive could not be opened";
+
 class ZipFormat : public ArchiveFormat {
  public:
   bool opens_members_at_their_place() const override { return true; }
   int list(ReadFile* file, const char* archive_path, FileEntry& entry,
-           const MemberSink& sink) const override {
-    return list_zip_archive(file, archive_path, entry, sink);
+           const MemberSink& sink, std::string* err) const override {
+    const int result = list_zip_archive(file, archive_path, entry, sink);
+    if (result == 1) *err = kNoFile;
+    if (result == 2) *err = "Damaged ZIP archive: its directory cannot be read";
+    if (result == 3) *err = "Members overlap in the archive (a possible bomb)";
+    return result;
   }
   std::unique_ptr<ReadFile> open_member(std::unique_ptr<ReadFile> archive,
                                         const FileEntry& member,
@@ -31,8 +37,12 @@ class LzhFormat : public ArchiveFormat {
  public:
   bool opens_members_at_their_place() const override { return true; }
   int list(ReadFile* file, const char* archive_path, FileEntry& entry,
-           const MemberSink& sink) const override {
-    return list_lzh_archive(file, archive_path, entry, sink);
+           const MemberSink& sink, std::string* err) const override {
+    const int result = list_lzh_archive(file, archive_path, entry, sink);
+    if (result == 1) *err = "Damaged LZH archive: a header is cut short";
+    if (result == 2) *err = "Damaged LZH archive: the next header is missing";
+    if (result == 3) *err = kNoFile;
+    return result;
   }
   std::unique_ptr<ReadFile> open_member(std::unique_ptr<ReadFile> archive,
                                         const FileEntry& member,

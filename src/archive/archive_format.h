@@ -27,16 +27,22 @@ class ArchiveFormat {
   // each to |sink| with |archive_path| and |entry| filled: name (after the
   // last '/'), member_path, member_place, size, date, time, and the
   // directory bit for a directory member. Returns 0 when the whole archive
-  // was read, non-zero when it stopped early. Never prints.
+  // was read. Returns non-zero and fills |err| with the reason when it was
+  // not: the archive could not be opened or recognised, its data broke off
+  // or grew past a decoding bound (the members before that point are handed
+  // on), or a member could not be listed (its name cannot be read; the
+  // members after it are still handed on). Never prints.
   virtual int list(ReadFile* file, const char* archive_path, FileEntry& entry,
-                   const MemberSink& sink) const = 0;
+                   const MemberSink& sink, std::string* err) const = 0;
 
   // Opens the decoded content of |member|, as listed from |archive|, which
   // the returned stream owns from then on. The stream fails its reads (-1,
   // error() set) where the data turns out broken or grows past the member's
   // declared size or the decoding bound. Returns null and fills |err| when
-  // the member cannot be decoded at all (encrypted, unknown method), or for
-  // a format that does not open members at their place.
+  // the member cannot be decoded at all (encrypted, unknown method). A
+  // format that does not open members at their place opens only the member
+  // being handed on, from its member_content (|archive| is not used), and
+  // gives the reason the lister left in member_refusal when it has none.
   virtual std::unique_ptr<ReadFile> open_member(
       std::unique_ptr<ReadFile> archive, const FileEntry& member,
       std::string* err) const = 0;

@@ -15,8 +15,11 @@ size_t count_members(const ArchiveFormat* format, const char* fixture) {
   auto file = memory_read_file(bytes.data(), bytes.size());
   FileEntry entry;
   size_t count = 0;
-  EXPECT_EQ(0, format->list(file.get(), "x", entry,
-                            [&count](const char*, FileEntry&) { ++count; }));
+  std::string err;
+  EXPECT_EQ(0, format->list(
+                   file.get(), "x", entry,
+                   [&count](const char*, FileEntry&) { ++count; }, &err))
+      << err;
   return count;
 }
 

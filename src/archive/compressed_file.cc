@@ -3,9 +3,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include "archive/gzip_stream.h"
 #include "archive/libarchive_format.h"
 #include "archive/libarchive_source.h"
 #include "archive/name_ending.h"
+#include "platform/read_file.h"
 
 namespace jex {
 namespace {
@@ -29,17 +31,24 @@ std::unique_ptr<ReadFile> open_decompressed(std::unique_ptr<ReadFile> file,
     *err = "No file";
     return nullptr;
   }
+  // zlib hands out all that decodes before a cut, which libarchive's
+  // gzip reader loses by the block.
+  if (starts_as_gzip(file.get())) return open_gzip_stream(std::move(file));
   auto source = std::make_unique<LibarchiveSource>(file.get(), 0);
   struct archive* a = source->get();
+  // The empty format takes a stream that decodes to nothing, which the raw
+  // format does not.
   if (a == nullptr || enable_filters(a) != ARCHIVE_OK ||
-      archive_read_support_format_raw(a) != ARCHIVE_OK || !source->open(err)) {
+      archive_read_support_format_raw(a) != ARCHIVE_OK ||
+      archive_read_support_format_empty(a) != ARCHIVE_OK ||
+      !source->open(err)) {
     if (err->empty()) *err = "Cannot decompress the file";
     return nullptr;
   }
   struct archive_entry* entry = nullptr;
-  if (source->next_header(&entry) < ARCHIVE_WARN) {
-    const char* message = archive_error_string(a);
-    *err = message != nullptr ? message : "Cannot decompress the file";
+  const int r = source->next_header(&entry);
+  if (r < ARCHIVE_WARN) {
+    *err = source->error_text("Cannot decompress the file");
     return nullptr;
   }
   // The raw format takes any bytes: only a recognised compression makes a
@@ -48,6 +57,7 @@ std::unique_ptr<ReadFile> open_decompressed(std::unique_ptr<ReadFile> file,
     *err = "Not a compressed file";
     return nullptr;
   }
+  if (r == ARCHIVE_EOF) return memory_read_file("", 0);
   return std::make_unique<OwningEntryStream>(std::move(file), std::move(source),
                                              kUnknownSize, 0);
 }

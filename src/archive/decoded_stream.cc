@@ -33,10 +33,12 @@ int64_t DecodedStream::read(void* buffer, size_t n) {
     return declared_ != kUnknownSize && handed_ < declared_ ? fail(EIO) : 0;
   }
   handed_ += static_cast<uint64_t>(got);
-  if (handed_ > kRatioFreeBytes && handed_ / kMaxRatio > compressed_read()) {
-    return fail(EFBIG);
-  }
+  if (!within_ratio(static_cast<uint64_t>(got), handed_)) return fail(EFBIG);
   return got;
+}
+
+bool DecodedStream::within_ratio(uint64_t, uint64_t handed) {
+  return handed <= kRatioFreeBytes || handed / kMaxRatio <= compressed_read();
 }
 
 bool DecodedStream::seek(int64_t offset, int whence) {

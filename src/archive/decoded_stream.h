@@ -27,6 +27,28 @@ constexpr uint64_t kMaxDecodedBytes = uint64_t{4} << 30;
 constexpr uint64_t kRatioFreeBytes = uint64_t{1} << 20;
 constexpr uint64_t kMaxRatio = 1000;
 
+// What an archive read front to back, or a compressed file, may decode in
+// all, over all its members: the first kArchiveFreeBytes (1 GiB) freely,
+// which spares honest members of repeated lines whatever their ratio; past
+// them, at most kMaxRatio decoded bytes per byte read from the archive.
+constexpr uint64_t kArchiveFreeBytes = uint64_t{1} << 30;
+
+// The decoding work of one archive, shared by the streams of its members.
+class ArchiveBudget {
+ public:
+  explicit ArchiveBudget(uint64_t free_bytes) : free_(free_bytes) {}
+  // Counts |decoded| more bytes, with |compressed| bytes read from the
+  // archive so far. False once the total passes the bound.
+  bool spend(uint64_t decoded, uint64_t compressed) {
+    decoded_ += decoded;
+    return decoded_ <= free_ || decoded_ / kMaxRatio <= compressed;
+  }
+
+ private:
+  uint64_t free_;
+  uint64_t decoded_ = 0;
+};
+
 // The size of a stream whose archive declares none.
 constexpr uint64_t kUnknownSize = UINT64_MAX;
 
@@ -54,6 +76,11 @@ class DecodedStream : public ReadFile {
   virtual int64_t decode(void* buffer, size_t n, int* err) = 0;
   // The compressed bytes read for this stream so far.
   virtual uint64_t compressed_read() const = 0;
+  // Whether the stream, having just handed out |got| more bytes (|handed|
+  // in all), is still within the ratio bound. By default the bound is the
+  // stream's own: the first kRatioFreeBytes freely, then kMaxRatio decoded
+  // bytes per compressed byte.
+  virtual bool within_ratio(uint64_t got, uint64_t handed);
 
  private:
   int64_t fail(int err);

@@ -96,6 +96,31 @@ TEST(DecodedStreamTest, BoundsAndEnds) {
   }
 }
 
+// An archive's budget: its free bytes whatever the ratio, then 1000
+// decoded bytes per byte read, counted over all its members.
+TEST(ArchiveBudgetTest, FreeBytesThenTheRatioOverTheWholeArchive) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<uint64_t, uint64_t>> spends;  // decoded, read
+    bool last_within;
+  } cases[] = {
+      {"within the free bytes at any ratio", {{600, 0}, {400, 0}}, true},
+      {"one byte past the free bytes", {{600, 0}, {401, 0}}, false},
+      {"past them at the ratio", {{1000, 1}, {2000, 3}}, true},
+      {"past them beyond the ratio", {{1000, 1}, {2001, 2}}, false},
+      {"members add up", {{900, 0}, {900, 0}, {900, 0}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ArchiveBudget budget(1000);
+    bool within = true;
+    for (const auto& [decoded, read] : c.spends) {
+      within = budget.spend(decoded, read);
+    }
+    EXPECT_EQ(c.last_within, within);
+  }
+}
+
 TEST(DecodedStreamTest, MovesOnlyToTheStartBeforeReading) {
   FakeStream stream(100, 100, 1);
   EXPECT_EQ(100, stream.size());

@@ -73,6 +73,8 @@ inline std::string original_content(const std::string& path) {
   if (name == "data.bin") return std::string(1000, 'a');
   if (name == "noise.bin") return read_fixture("noise.bin");
   if (name == "lines.txt") return lines_text();
+  if (name == "plain.txt") return "plain hello\n";
+  if (name == "ppmd.txt") return "ppmd line one\nppmd line two\n";
   if (name.rfind("Long_", 0) == 0) return "long\n";
   return "";
 }

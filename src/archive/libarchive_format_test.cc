@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <time.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -35,9 +38,13 @@ std::ostream& operator<<(std::ostream& os, const Listed& m) {
 
 struct Result {
   int status = -1;
+  std::string err;  // the lister's reason when |status| is not 0
   std::vector<Listed> members;
   std::vector<Drained> contents;
   std::vector<uint64_t> places;
+  // What open_member gave as the reason of each member that has no
+  // content; "" for the others.
+  std::vector<std::string> refusals;
 };
 
 // Lists |bytes| as the archive |name|; reads each member's content while
@@ -54,16 +61,23 @@ Result list_archive(const char* name, const std::string& bytes,
   FileEntry entry;
   entry.attributes = kAttrArchive | kAttrHidden;  // none may reach a member
   r.status = format->list(
-      file.get(), name, entry, [&](const char* path, FileEntry& e) {
+      file.get(), name, entry,
+      [&](const char* path, FileEntry& e) {
         EXPECT_STREQ(name, path);
         r.members.push_back({e.member_path, e.name, e.size, e.attributes,
                              e.write_date, e.write_time});
         r.places.push_back(e.member_place);
-        EXPECT_NE(nullptr, e.member_content);
-        if (read_content && e.member_content != nullptr) {
-          r.contents.push_back(drain(e.member_content));
+        std::string why;
+        std::unique_ptr<ReadFile> content =
+            format->open_member(nullptr, e, &why);
+        EXPECT_EQ(content == nullptr, !why.empty()) << e.name;
+        r.refusals.push_back(why);
+        if (read_content) {
+          r.contents.push_back(content ? drain(content.get()) : Drained{});
         }
-      });
+      },
+      &r.err);
+  EXPECT_EQ(r.status == 0, r.err.empty()) << r.err;
   EXPECT_EQ(nullptr, entry.member_content);
   return r;
 }
@@ -156,6 +170,122 @@ TEST_F(LibarchiveFormatTest, ListsAndReadsEveryFormat) {
   }
 }
 
+// Names stored as UTF-16 (7z) or UTF-8 (XAR) reach the listing as UTF-8
+// whatever the locale, and every member of a XAR archive is read, those
+// after a directory entry too, each to its own end.
+TEST_F(LibarchiveFormatTest, NamesOfAnyScriptAndEveryXarMemberAreRead) {
+  const std::string umlaut =
+      "gr\xc3\xbc\xc3\x9f"
+      "e.txt";
+  const std::string text =
+      "gr\xc3\xbc\xc3\x9f"
+      "e aus dem Archiv\n";
+  const struct {
+    const char* fixture;
+    std::vector<std::string> paths;
+    std::vector<std::string> contents;
+  } cases[] = {
+      {"utf8_names.7z", {umlaut, "plain.txt"}, {text, "plain hello\n"}},
+      {"utf8_names.xar",
+       {umlaut, "dir", "dir/after.txt", "plain.txt"},
+       {text, "", "inner after dir\n", "plain hello\n"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const Result r = list_archive(c.fixture, read_fixture(c.fixture));
+    EXPECT_EQ(0, r.status) << r.err;
+    std::vector<std::string> paths;
+    std::vector<std::string> contents;
+    for (size_t i = 0; i < r.members.size(); ++i) {
+      paths.push_back(r.members[i].path);
+      contents.push_back(r.contents[i].bytes);
+      EXPECT_EQ(0, r.contents[i].last) << r.members[i];
+    }
+    EXPECT_EQ(c.paths, paths);
+    EXPECT_EQ(c.contents, contents);
+    ASSERT_FALSE(r.members.empty());
+    EXPECT_EQ(umlaut, r.members[0].name);
+  }
+}
+
+// A hard link has the size and text of the member it names: tar and ISO
+// store the data with the first link, cpio with the last.
+TEST_F(LibarchiveFormatTest, HardLinksHaveTheDataOfTheirMember) {
+  const std::string linked = "linked text here\n";
+  const struct {
+    const char* fixture;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {"links.tar", {"a.txt", "b.txt", "c.txt"}},
+      {"links.cpio", {"a.txt", "b.txt", "c.txt"}},
+      {"links.iso", {"a.txt", "c.txt", "z.txt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const Result r = list_archive(c.fixture, read_fixture(c.fixture));
+    EXPECT_EQ(0, r.status) << r.err;
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < r.members.size(); ++i) {
+      const std::string& path = r.members[i].path;
+      paths.push_back(path);
+      const std::string want = path == "c.txt" ? "other\n" : linked;
+      EXPECT_EQ(want.size(), r.members[i].size) << path;
+      EXPECT_EQ(want, r.contents[i].bytes) << path;
+      EXPECT_EQ(0, r.contents[i].last) << path;
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(c.paths, paths);
+  }
+}
+
+// A sparse member's holes, the one at its end included, read as zeros.
+TEST_F(LibarchiveFormatTest, SparseMembersReadTheirHolesAsZeros) {
+  std::string want(40000, '\0');
+  want.replace(0, 5, "head\n");
+  want.replace(20000, 4, "mid\n");
+  const Result r = list_archive("sparse.tar", read_fixture("sparse.tar"));
+  EXPECT_EQ(0, r.status) << r.err;
+  ASSERT_EQ(1u, r.contents.size());
+  EXPECT_EQ(40000u, r.members[0].size);
+  EXPECT_EQ(0, r.contents[0].last);
+  EXPECT_TRUE(want == r.contents[0].bytes) << r.contents[0].bytes.size();
+}
+
+// A 7z archive with uncompressed headers whose first name, UTF-16 in
+// the header, starts with a lone surrogate that no character set holds;
+// the header's CRC and the start header's are made anew.
+std::string seven_zip_with_a_broken_name() {
+  std::string z = read_fixture("utf8_names_plain.7z");
+  const auto* p = reinterpret_cast<const unsigned char*>(z.data());
+  const size_t at = 32 + decode_fixed64(p + 12);
+  const size_t size = decode_fixed64(p + 20);
+  const size_t name = z.find(std::string("g\0r\0", 4), at);
+  EXPECT_NE(std::string::npos, name);
+  z.replace(name, 2, std::string("\0\xd8", 2));
+  const auto crc = [&z](size_t from, size_t n) {
+    return le32(static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(z.data() + from), n)));
+  };
+  z.replace(28, 4, crc(at, size));
+  z.replace(8, 4, crc(12, 20));
+  return z;
+}
+
+// A member whose name cannot be read is left out and said once the rest is
+// listed: the members after it are listed and read.
+TEST_F(LibarchiveFormatTest, AMemberWhoseNameCannotBeReadIsSaid) {
+  const Result whole =
+      list_archive("plain.7z", read_fixture("utf8_names_plain.7z"));
+  EXPECT_EQ(0, whole.status) << whole.err;
+  EXPECT_EQ(2u, whole.members.size());
+  const Result r = list_archive("broken.7z", seven_zip_with_a_broken_name());
+  EXPECT_NE(0, r.status);
+  EXPECT_EQ(0u, r.err.find("The name of member 1 cannot be read")) << r.err;
+  ASSERT_EQ(1u, r.members.size());
+  EXPECT_EQ("plain.txt", r.members[0].path);
+  EXPECT_EQ("plain hello\n", r.contents[0].bytes);
+}
+
 TEST_F(LibarchiveFormatTest, MembersAreFoundAgainByTheirIndex) {
   const Result r = list_archive("gnu.tar", read_fixture("gnu.tar"));
   EXPECT_EQ((std::vector<uint64_t>{0, 1, 2, 3, 4, 5}), r.places);
@@ -192,14 +322,15 @@ TEST_F(LibarchiveFormatTest, DamagedArchiveListsWhatCameBefore) {
     std::string bytes;
     size_t at_least;  // members listed before the damage
   } cases[] = {
-      // The gzip reader decodes blocks of 64 KiB: damage in the first one
-      // loses the whole block, here the whole archive.
-      {"gzip cut in noise.bin", "cut.tar.gz", tgz.substr(0, 1500), 0},
+      // zlib hands out all that decodes before the damage: the members
+      // before noise.bin are listed whole.
+      {"gzip cut in noise.bin", "cut.tar.gz", tgz.substr(0, 1500), 3},
       {"gzip bytes changed in noise.bin", "bad.tar.gz",
        std::string(tgz).replace(1500, 8, "\xff\xff\xff\xff\x00\x00\x00\x00", 8),
-       0},
+       3},
+      // Damage behind the last member: all are read, the archive fails.
       {"gzip cut in its trailer", "end.tar.gz", tgz.substr(0, tgz.size() - 4),
-       0},
+       6},
       {"tar cut in noise.bin", "cut.tar", tar.substr(0, 512 * 5 + 1000), 3},
   };
   for (const auto& c : cases) {
@@ -218,7 +349,7 @@ TEST_F(LibarchiveFormatTest, DamagedArchiveListsWhatCameBefore) {
     }
     bool some_read_failed = false;
     for (const Drained& d : r.contents) some_read_failed |= d.last < 0;
-    EXPECT_TRUE(some_read_failed || r.members.size() < 6);
+    EXPECT_TRUE(some_read_failed || r.members.size() < 6 || c.at_least == 6);
   }
 }
 
@@ -282,41 +413,42 @@ TEST_F(LibarchiveFormatTest, CutArchiveListsTheMembersBeforeTheCut) {
   EXPECT_TRUE(whole.contents[0].bytes == cut.contents[0].bytes);
 }
 
+// An encrypted member is listed with no content and its reason, as ZIP's
+// are; the listing goes on and ends well.
 TEST_F(LibarchiveFormatTest, EncryptedMembersAreListedButNotRead) {
   const Result r = list_archive("encrypted.7z", read_fixture("encrypted.7z"));
+  EXPECT_EQ(0, r.status) << r.err;
   ASSERT_EQ(2u, r.members.size());
   EXPECT_EQ("ReadMe.Txt", r.members[0].name);
   EXPECT_EQ(16u, r.members[0].size);
-  for (const Drained& d : r.contents) {
-    EXPECT_EQ(-1, d.last);
-    EXPECT_TRUE(d.error == EACCES || d.error == EIO) << d.error;
-    EXPECT_EQ("", d.bytes);
-  }
+  for (const std::string& why : r.refusals) EXPECT_EQ("Encrypted member", why);
 }
 
-// A tar.bz2 of 10 MiB of zeros is 127 bytes: its member stops at the
-// ratio bound although its declared size is true.
-TEST_F(LibarchiveFormatTest, RatioBoundStopsAHugeMember) {
-  const Result r = list_archive("zeros.tar.bz2", read_fixture("zeros.tar.bz2"));
-  ASSERT_EQ(1u, r.members.size());
-  EXPECT_EQ(uint64_t{10} << 20, r.members[0].size);
-  expect_ratio_stop(r.contents[0]);
-}
-
-// Stepping over a member decodes it when the archive is compressed: a
-// member stopped by a bound, read or not, ends the listing, as the members
-// after it lie behind data that may not end for a long time.
-TEST_F(LibarchiveFormatTest, BombEndsTheListing) {
-  const std::string tbz =
-      write_tar({"before", std::string(10 << 20, '\0'), "after"},
-                archive_write_add_filter_bzip2);
-  for (bool read_content : {true, false}) {
-    SCOPED_TRACE(read_content ? "read" : "not read");
-    const Result r = list_archive("bomb.tar.bz2", tbz, read_content);
-    EXPECT_EQ(1, r.status);
-    ASSERT_EQ(2u, r.members.size());
-    EXPECT_EQ("m1", r.members[1].name);
+// Members of repeated bytes or lines decode far past 1000 times their
+// share of the archive, and are read whole: the bound is on the archive's
+// whole work, and its first GiB is free. 10 MiB of zeros in a tar.bz2 of
+// 127 bytes; seven logs, one of 1.2 MB, in a tar.xz of about 1 KB.
+TEST_F(LibarchiveFormatTest, RepetitiveMembersAreReadWhole) {
+  std::string log;
+  for (int i = 0; log.size() < 1200000; ++i) {
+    log += "2026-12-16 INFO worker " + std::to_string(i % 4) + " idle\n";
   }
+  const std::vector<std::string> logs = {"a\n", "b\n", log,  "d\n",
+                                         "e\n", "f\n", "g\n"};
+  const std::string txz = write_tar(logs, archive_write_add_filter_xz);
+  ASSERT_LT(txz.size() * 1000, log.size());
+  const Result r = list_archive("logs.tar.xz", txz);
+  EXPECT_EQ(0, r.status) << r.err;
+  ASSERT_EQ(7u, r.contents.size());
+  for (size_t i = 0; i < logs.size(); ++i) {
+    EXPECT_EQ(0, r.contents[i].last) << i;
+    EXPECT_TRUE(logs[i] == r.contents[i].bytes) << i;
+  }
+  const Result zeros =
+      list_archive("zeros.tar.bz2", read_fixture("zeros.tar.bz2"));
+  EXPECT_EQ(0, zeros.status) << zeros.err;
+  ASSERT_EQ(1u, zeros.contents.size());
+  EXPECT_EQ(uint64_t{10} << 20, zeros.contents[0].bytes.size());
 }
 
 TEST_F(LibarchiveFormatTest, MembersOpenOnlyInTheirOrder) {
@@ -342,9 +474,12 @@ TEST_F(LibarchiveFormatTest, NotAnArchiveStopsAtOnce) {
     EXPECT_TRUE(r.members.empty());
   }
   FileEntry entry;
+  std::string err;
   EXPECT_NE(0, libarchive_format_for("unopened.tar")
-                   ->list(nullptr, "unopened.tar", entry,
-                          [](const char*, FileEntry&) { ADD_FAILURE(); }));
+                   ->list(
+                       nullptr, "unopened.tar", entry,
+                       [](const char*, FileEntry&) { ADD_FAILURE(); }, &err));
+  EXPECT_FALSE(err.empty());
   const Result empty = list_archive("empty.tar", "");
   EXPECT_EQ(0, empty.status);
   EXPECT_TRUE(empty.members.empty());

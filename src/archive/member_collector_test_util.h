@@ -88,6 +88,22 @@ inline std::string le16(unsigned v) {
 }
 inline std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
 
+// |zip| (a plain archive of one member) with its central header written
+// |copies| times: every copy names the one stored member, as a bomb's do.
+inline std::string repeat_central_header(const std::string& zip, int copies) {
+  const auto* p = reinterpret_cast<const unsigned char*>(zip.data());
+  const size_t end = zip.rfind(std::string("PK\x05\x06", 4));
+  const uint32_t size = p[end + 12] | (p[end + 13] << 8) | (p[end + 14] << 16) |
+                        (uint32_t{p[end + 15]} << 24);
+  const size_t start = end - size;
+  std::string out = zip.substr(0, start);
+  for (int i = 0; i < copies; ++i) out += zip.substr(start, size);
+  std::string record = zip.substr(end);
+  record.replace(8, 4, le16(copies) + le16(copies));
+  record.replace(12, 4, le32(size * copies));
+  return out + record;
+}
+
 }  // namespace jex
 
 #endif  // JEX_ARCHIVE_MEMBER_COLLECTOR_TEST_UTIL_H_

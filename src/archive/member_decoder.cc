@@ -30,6 +30,7 @@ enum ZipMethod : uint16_t {
   kLzma = 14,
   kZstd = 93,
   kXz = 95,
+  kPpmd = 98,
 };
 
 // What the local header of a ZIP member says.
@@ -267,7 +268,10 @@ std::unique_ptr<ReadFile> open_by_libarchive(std::unique_ptr<ReadFile> archive,
                                              uint64_t offset, uint64_t declared,
                                              int (*enable)(struct archive*),
                                              std::string* err) {
-  auto source = std::make_unique<LibarchiveSource>(archive.get(), offset);
+  // A member opened on its own is bounded on its own, as the members that
+  // zlib inflates are.
+  auto source = std::make_unique<LibarchiveSource>(archive.get(), offset,
+                                                   kRatioFreeBytes);
   struct archive_entry* entry = nullptr;
   if (source->get() == nullptr || enable(source->get()) != ARCHIVE_OK ||
       !source->open(err)) {
@@ -315,6 +319,7 @@ std::unique_ptr<ReadFile> open_zip_member(std::unique_ptr<ReadFile> archive,
     case kLzma:
     case kZstd:
     case kXz:
+    case kPpmd:
       return open_by_libarchive(std::move(archive), offset, declared_size,
                                 archive_read_support_format_zip_streamable,
                                 err);

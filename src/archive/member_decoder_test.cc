@@ -33,12 +33,12 @@ ZipMember find_member(const std::string& zip, const std::string& path) {
 
 // Every member of archives of several writers and methods decodes to the
 // file that went in: stored, deflated (also behind data descriptors, with
-// and without ZIP64 sizes), bzip2 and LZMA.
+// and without ZIP64 sizes), bzip2, LZMA and PPMd.
 TEST(ZipMemberTest, DecodesEveryMemberOfRealArchives) {
   for (const char* fixture :
        {"python_stored.zip", "python_deflated.zip", "dirs.zip", "bsdtar.zip",
         "zip_pipe.zip", "sevenzip.zip", "python_bzip2.zip", "python_lzma.zip",
-        "sevenzip_bzip2.zip", "lines.zip"}) {
+        "sevenzip_bzip2.zip", "lines.zip", "ppmd.zip"}) {
     const std::string zip = read_fixture(fixture);
     const auto members = zip_members(zip);
     ASSERT_FALSE(members.empty()) << fixture;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ constexpr size_t kEndRecordSize = 22;
 // starts no further back than kEndRecordSize + kMaxComment from the end.
 constexpr int64_t kMaxComment = 65535;
 constexpr size_t kZip64LocatorSize = 20;
-constexpr size_t kZip64EndSize = 56;     // without its extensible data
-constexpr size_t kHeaderBlockSize = 42;  // central header after its signature
+constexpr size_t kZip64EndSize = 56;       // without its extensible data
+constexpr size_t kHeaderBlockSize = 42;    // central header after its signature
+constexpr uint64_t kLocalHeaderSize = 30;  // without its name and extra field
 
 // A 32-bit size or offset that says "see the ZIP64 record".
 constexpr uint32_t kMarker32 = 0xFFFFFFFF;
@@ -158,6 +160,7 @@ bool find_directory(ReadFile* file, int64_t size, Directory& dir) {
 struct Wide {
   uint64_t size;
   uint64_t place;
+  uint64_t compressed = 0;
 };
 
 // Replaces the marked fields of |wide| by those of the ZIP64 block of the
@@ -179,7 +182,10 @@ void read_zip64_extra(const std::string& extra, bool size_marked,
         wide.size = decode_fixed64(p + at + field);
         field += 8;
       }
-      if (compressed_marked && length - field >= 8) field += 8;
+      if (compressed_marked && length - field >= 8) {
+        wide.compressed = decode_fixed64(p + at + field);
+        field += 8;
+      }
       if (place_marked && length - field >= 8) {
         wide.place = decode_fixed64(p + at + field);
       }
@@ -207,13 +213,22 @@ void set_member_name(FileEntry& entry, const std::string& stored) {
   entry.name.assign(stored, begin, end - begin);
 }
 
+// The stretch of the archive that a member's local header and data take
+// at least: the header with the member's name, and the compressed data.
+struct Span {
+  uint64_t start;
+  uint64_t end;
+};
+
+// Receives each central header's entry and the span of its member.
+using HeaderSink = std::function<void(FileEntry&, const Span&)>;
+
 // Walks the central directory from the signature at the current position,
 // handing each entry to |sink|. Returns 0 when the walk ends at the end
 // record (or, in a ZIP64 archive, at its ZIP64 end record), 2 when it stops
 // anywhere else.
 int walk_central_directory(ReadFile* file, const Directory& dir,
-                           const char* archive_path, FileEntry& entry,
-                           const MemberSink& sink) {
+                           FileEntry& entry, const HeaderSink& sink) {
   unsigned char signature[4];
   if (read_fully(file, signature, 4) < 4 ||
       decode_fixed32(signature) != kCentralSignature) {
@@ -229,13 +244,14 @@ int walk_central_directory(ReadFile* file, const Directory& dir,
     if (read_fully(file, stored.data(), stored.size()) < stored.size()) {
       return 2;
     }
-    Wide wide = {decode_fixed32(block + 20), decode_fixed32(block + 38)};
+    Wide wide = {decode_fixed32(block + 20), decode_fixed32(block + 38),
+                 decode_fixed32(block + 16)};
     const bool size_marked = wide.size == kMarker32;
     const bool compressed_marked = decode_fixed32(block + 16) == kMarker32;
     const bool place_marked = wide.place == kMarker32;
     const size_t extra_length = decode_fixed16(block + 26);
     size_t extra_read = 0;
-    if (size_marked || place_marked) {
+    if (size_marked || place_marked || compressed_marked) {
       // The true values are in the extra field: read it, as far as it goes.
       extra.resize(extra_length);
       extra_read = read_fully(file, extra.data(), extra.size());
@@ -251,7 +267,10 @@ int walk_central_directory(ReadFile* file, const Directory& dir,
     entry.member_place = wide.place + static_cast<uint64_t>(dir.shift);
     entry.member_content = nullptr;
     entry.loader = nullptr;
-    sink(archive_path, entry);
+    const uint64_t header = kLocalHeaderSize + stored.size();
+    const Span span = {entry.member_place,
+                       entry.member_place + header + wide.compressed};
+    sink(entry, span);
 
     const int64_t skip = int64_t{decode_fixed16(block + 28)} +
                          static_cast<int64_t>(extra_length - extra_read);
@@ -267,6 +286,19 @@ int walk_central_directory(ReadFile* file, const Directory& dir,
   }
 }
 
+// Whether the members' spans add up to more than the |size| bytes of the
+// archive, which only members that share their stored bytes can: each
+// would decode the shared stretch anew.
+bool spans_overlap(const std::vector<Span>& spans, uint64_t size) {
+  uint64_t total = 0;
+  for (const Span& span : spans) {
+    if (span.end < span.start) return true;
+    total += span.end - span.start;
+    if (total > size) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int list_zip_archive(ReadFile* file, const char* archive_path, FileEntry& entry,
@@ -277,8 +309,20 @@ int list_zip_archive(ReadFile* file, const char* archive_path, FileEntry& entry,
 
   Directory dir;
   if (!find_directory(file, size, dir)) return 2;
+  // A first walk takes the members' spans: where they overlap, one stored
+  // stretch would be decoded for each member that names it.
+  std::vector<Span> spans;
   if (!file->seek(static_cast<int64_t>(dir.offset), SEEK_SET)) return 2;
-  return walk_central_directory(file, dir, archive_path, entry, sink);
+  const int first = walk_central_directory(
+      file, dir, entry,
+      [&spans](FileEntry&, const Span& span) { spans.push_back(span); });
+  if (spans_overlap(spans, static_cast<uint64_t>(size))) return 3;
+  if (!file->seek(static_cast<int64_t>(dir.offset), SEEK_SET)) return 2;
+  const int second = walk_central_directory(
+      file, dir, entry, [&sink, archive_path](FileEntry& member, const Span&) {
+        sink(archive_path, member);
+      });
+  return first != 0 ? first : second;
 }
 
 }  // namespace jex

@@ -19,9 +19,14 @@ namespace jex {
 // record. An archive with data put in front of it after it was written (a
 // self-extracting stub) is found by its directory ending where the end
 // records begin, and every offset is corrected by the length of that data.
+// Members whose local headers and data together would take more than the
+// whole file (so that they overlap: one stored stretch named by several
+// members, a bomb that decodes it once for each) make the whole archive
+// refused, before any member is handed on.
 // Returns 0 when the central directory ended at the end record (or at the
-// ZIP64 end record), 1 when |file| is null, 2 when the reader stopped for
-// any other reason. Never reads outside the file; never prints.
+// ZIP64 end record), 1 when |file| is null, 3 when members overlap, 2 when
+// the reader stopped for any other reason. Never reads outside the file;
+// never prints.
 int list_zip_archive(ReadFile* file, const char* archive_path, FileEntry& entry,
                      const MemberSink& sink);
 

@@ -639,5 +639,23 @@ TEST(ZipReaderTest, TakesMarkedPlacesFromTheZip64Block) {
   }
 }
 
+// Central headers that all name one stored member claim more bytes than
+// the archive holds: the archive is refused before any member is handed
+// on. The member named once is listed.
+TEST(ZipReaderTest, MembersThatShareTheirDataAreRefused) {
+  const std::string zip = read_fixture("lines.zip");
+  const struct {
+    int copies;
+    int result;
+    size_t members;
+  } cases[] = {{1, 0, 1}, {2, 3, 0}, {2000, 3, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.copies);
+    const Listing l = list(repeat_central_header(zip, c.copies));
+    EXPECT_EQ(c.result, l.result);
+    EXPECT_EQ(c.members, l.members.size());
+  }
+}
+
 }  // namespace
 }  // namespace jex

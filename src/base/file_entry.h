@@ -57,6 +57,11 @@ struct FileEntry {
   // Formats read front to back: the member's decoded content, readable only
   // while the member is being handed on; null otherwise.
   ReadFile* member_content = nullptr;
+  // Formats read front to back, when member_content is null for a member
+  // that is no directory: why its data cannot be read ("Encrypted
+  // member", the reader's own message). Valid while the member is handed
+  // on.
+  const char* member_refusal = nullptr;
 
   // Makes sure size, dates and all attribute bits are filled in.
   void ensure_facts() {

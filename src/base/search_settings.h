@@ -115,6 +115,9 @@ struct SearchSettings {
   // reads it, a filter cannot read its value, or phrases of /TEXT= are
   // left out. The run ends with status 2.
   int32_t option_mistake = 0;
+  // Set when an archive could not be opened or read to its end: the run
+  // ends with status 2.
+  int32_t archive_failed = 0;
   // --native or native-paths=yes: every full name the listing, the text
   // search and their messages show is the native path.
   int32_t native_paths = 0;

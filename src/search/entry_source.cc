@@ -133,7 +133,9 @@ bool EntrySource::member_content(const FileEntry& member,
   const ArchiveFormat* format = ctx_.open_format;
   if (!format->opens_members_at_their_place()) {
     if (member.member_content == nullptr) {
-      later->error = "The member cannot be decoded";
+      later->error = member.member_refusal != nullptr
+                         ? member.member_refusal
+                         : "The member cannot be decoded";
       return false;
     }
     later->file = std::make_unique<ForwardingReadFile>(member.member_content);

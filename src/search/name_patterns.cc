@@ -1,6 +1,7 @@
 #include "search/name_patterns.h"
 
-#include <algorithm>
+#include <strings.h>
+
 #include <cstring>
 #include <string>
 
@@ -124,12 +125,20 @@ bool passes_patterns(SearchContext& ctx, const char* subject,
 
 }  // namespace
 
+bool pattern_names_exactly(const SearchSettings& s, const char* name) {
+  return s.do_pattern && s.pattern_count == 1 &&
+         strcasecmp(s.pattern_list[0].c_str(), name) == 0;
+}
+
 bool passes_name_test(SearchContext& ctx, const char* path,
                       const FileEntry& entry, EntryKind kind) {
   SearchSettings& s = *ctx.settings;
   const char* subject =
       kind == EntryKind::directory ? path : entry.name.c_str();
-  if (s.do_pattern && !passes_patterns(ctx, subject, entry)) return false;
+  const bool named = kind == EntryKind::archive_member && ctx.members_named;
+  if (s.do_pattern && !named && !passes_patterns(ctx, subject, entry)) {
+    return false;
+  }
   if (!s.exclude_mask.empty() &&
       match_name(subject, s.exclude_mask.c_str(), ctx.sound, s.debug != 0)) {
     return false;

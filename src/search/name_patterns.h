@@ -22,8 +22,14 @@ int wildcard_match(const char* text, const char* pattern);
 // it filled the list, 0 otherwise.
 int parse_pattern_list(SearchSettings& s);
 
+// Whether the item's one pattern is |name| itself (in any case): the item
+// names that one entry exactly. A list of patterns names none.
+bool pattern_names_exactly(const SearchSettings& s, const char* name);
+
 // The name test of the entry processing: the pattern test (when do_pattern)
-// and the exclusion test. Returns true when the entry passes.
+// and the exclusion test. Returns true when the entry passes. The members
+// of an archive that the item names exactly (ctx.members_named) pass the
+// pattern test.
 bool passes_name_test(SearchContext& ctx, const char* path,
                       const FileEntry& entry, EntryKind kind);
 

@@ -62,6 +62,9 @@ struct SearchContext {
   const ArchiveFormat* open_format = nullptr;
   const ReadFile* open_archive = nullptr;
   const FileEntry* open_member = nullptr;
+  // The item's pattern names the archive being listed exactly: all its
+  // members are wanted.
+  bool members_named = false;
 
   // While the walk hands on an entry: the native path of the display path
   // it hands on with it (the directory of a file, the directory itself for

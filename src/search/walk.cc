@@ -160,7 +160,8 @@ class Walk {
   void finish_all();
   bool handle_entry(Level& level);
   void visit_entry(Level& level);
-  void list_archives(Level& level, const char* name);
+  void list_archives(Level& level, const char* name, bool regular);
+  void report_archive_failure(const std::string& reason);
   bool will_want_facts(const char* name, uint32_t attributes);
 
   SearchContext& ctx_;
@@ -266,7 +267,11 @@ std::unique_ptr<ReadFile> Walk::open_with_room(Level& level, const char* name) {
   park_upper();
   errno = 0;
   file = level.dir.open_file(name);
-  if (file == nullptr && out_of_descriptors(errno)) say_out_of_descriptors();
+  const int open_errno = errno;
+  if (file == nullptr && out_of_descriptors(open_errno)) {
+    say_out_of_descriptors();
+  }
+  errno = open_errno;  // the caller may still say why
   return file;
 }
 
@@ -525,27 +530,51 @@ void Walk::visit_entry(Level& level) {
   path_ += '\\';
   path_ += entry.name;
   append_native(&native_, entry.name);
-  list_archives(level, entry.name.c_str());
+  list_archives(level, entry.name.c_str(), type_bits == kAttrArchive);
   path_.resize(level.path_length);
   native_.resize(level.native_length);
 }
 
 // Lists the members of |name| when it is named like an archive; path_ is
 // the archive's full path. Whether the archive itself passed the filters
-// does not matter.
-void Walk::list_archives(Level& level, const char* name) {
+// does not matter. A regular file (|regular|) that cannot be opened or
+// read to its end gets a line after what it held, and fails the run.
+void Walk::list_archives(Level& level, const char* name, bool regular) {
   const ArchiveFormat* format = archive_format_for(name);
   if (format == nullptr) return;
   member_entry_ = FileEntry{};
+  errno = 0;
   std::unique_ptr<ReadFile> file = open_with_room(level, name);
+  const int open_errno = errno;
+  std::string err;
+  if (file == nullptr) {
+    // Short of descriptors, the walk has said so once for all.
+    if (regular && !out_of_descriptors(open_errno)) {
+      report_archive_failure(strerror(open_errno != 0 ? open_errno : EIO));
+    }
+    return;
+  }
   // The text search opens a member's content from here.
   ctx_.open_dir = &level.dir;
   ctx_.open_format = format;
   ctx_.open_archive = file.get();
-  format->list(file.get(), path_.c_str(), member_entry_, sink_);
+  ctx_.members_named = pattern_names_exactly(s_, name);
+  const int rc =
+      format->list(file.get(), path_.c_str(), member_entry_, sink_, &err);
   ctx_.open_dir = nullptr;
   ctx_.open_format = nullptr;
   ctx_.open_archive = nullptr;
+  ctx_.members_named = false;
+  if (rc != 0) report_archive_failure(err);
+}
+
+// Says that the archive at hand (path_) could not be read whole, after the
+// text found in it so far.
+void Walk::report_archive_failure(const std::string& reason) {
+  if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
+  console_print("Error reading %s: %s\r\n",
+                (s_.native_paths ? native_ : path_).c_str(), reason.c_str());
+  s_.archive_failed = 1;
 }
 
 }  // namespace

@@ -674,3 +674,42 @@ TEST_F(WalkFaultTest, DeepChainUnderABudgetAndRefusedReopens) {
 
 }  // namespace
 }  // namespace jex
+
+namespace jex {
+namespace {
+
+size_t count_of(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos;
+       at = text.find(needle, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// Under /IC an archive that cannot be opened, or read as one, gets one
+// console line with its reason and fails the run; the walk goes on. A
+// directory named like an archive is no archive.
+TEST_F(WalkFaultTest, AnArchiveThatCannotBeReadGetsOneLine) {
+  make_file("locked.zip", "PK");
+  make_file("junk.zip", "no archive at all");
+  make_dir("dir.zip");
+  calls_.add({FaultyDirCalls::Call::open_file_at, "locked.zip", 0, -1, EACCES});
+  s_.compressed_search = 1;
+  std::string console;
+  console_capture(&console);
+  const std::vector<std::string> lines = walk("C:");
+  console_capture(nullptr);
+  EXPECT_EQ(1u, count_of(console,
+                         "Error reading C:\\locked.zip: "
+                         "Permission denied\r\n"))
+      << console;
+  EXPECT_EQ(1u, count_of(console, "Error reading C:\\junk.zip: Damaged"))
+      << console;
+  EXPECT_EQ(2u, count_of(console, "Error reading")) << console;
+  EXPECT_EQ(1, s_.archive_failed);
+  EXPECT_FALSE(lines.empty());
+}
+
+}  // namespace
+}  // namespace jex
