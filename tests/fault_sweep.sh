@@ -42,12 +42,6 @@ fi
 # or status (any other status). Remove a line once its fault is fixed.
 known_failures=$(
   sed -e 's/#.*//' <<'EOF'
-# A ZIP or LZH archive that cannot be opened or read whole under /IC
-# loses its members with status 0 and no line; it should list what it
-# read, then say "Error reading <archive>: <reason>" with status 2.
-open * * loss
-read * * loss
-stat * * loss
 EOF
 )
 

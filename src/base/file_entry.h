@@ -40,6 +40,9 @@ struct FileEntry {
   std::string name;   // without any directory part; empty for kind directory
   uint64_t size = 0;  // bytes; uncompressed size for archive members
   uint32_t attributes = 0;
+  // The errno value of a failed fetch of the facts (size, date, time, bit
+  // R), which then stay empty; 0 when they were fetched or not asked for.
+  int facts_error = 0;
   uint16_t write_date = 0;  // bits 15-9 years since 1980, 8-5 month, 4-0 day
   uint16_t write_time = 0;  // bits 15-11 hours, 10-5 minutes, 4-0 seconds/2
 

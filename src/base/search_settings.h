@@ -118,6 +118,10 @@ struct SearchSettings {
   // Set when an archive could not be opened or read to its end: the run
   // ends with status 2.
   int32_t archive_failed = 0;
+  // Set when the facts of an entry could not be fetched (it vanished, or
+  // its stat failed): the entry was said and left out, and the run ends
+  // with status 2.
+  int32_t entry_failed = 0;
   // --native or native-paths=yes: every full name the listing, the text
   // search and their messages show is the native path.
   int32_t native_paths = 0;

@@ -295,8 +295,9 @@ void DirectorySearch::prefetch_batch() {
                  Ahead& a = ahead_[i];
                  if (a.state != Ahead::kWanted) continue;
                  const char* name = buf_.data() + a.offset + kNameAt;
-                 if (calls->stat_at(fd, name, &st) != 0) {
+                 if (const int rc = calls->stat_at(fd, name, &st); rc != 0) {
                    a.state = Ahead::kFailed;
+                   a.error = rc;
                    continue;
                  }
                  a.state = Ahead::kFetched;
@@ -322,6 +323,7 @@ int DirectorySearch::next(FileEntry* entry) {
       entry->write_date = kDate1980;
       entry->write_time = 0;
       entry->attributes = attributes_of_type(type);
+      entry->facts_error = 0;
       if (name[0] == '.') entry->attributes |= kAttrHidden;
       if (type == DT_UNKNOWN) {
         // The listing does not tell directories apart here: one call then
@@ -333,6 +335,7 @@ int DirectorySearch::next(FileEntry* entry) {
         fill_facts(ahead->mode, ahead->size, ahead->mtime, entry);
       } else if (ahead != nullptr && ahead->state == Ahead::kFailed) {
         entry->loader = nullptr;  // as a failed load leaves it
+        entry->facts_error = ahead->error;
       } else {
         entry->loader = want_facts_ ? this : nullptr;
       }
@@ -390,8 +393,12 @@ int DirectorySearch::take_back(int fd) {
 
 void DirectorySearch::load(FileEntry& entry) {
   struct stat st;
-  if (fd_ >= 0 && calls_->stat_at(fd_, entry.name.c_str(), &st) == 0) {
+  const int rc =
+      fd_ >= 0 ? calls_->stat_at(fd_, entry.name.c_str(), &st) : EBADF;
+  if (rc == 0) {
     fill_facts_from_stat(st, &entry);
+  } else {
+    entry.facts_error = rc;
   }
 }
 

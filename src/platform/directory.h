@@ -142,6 +142,7 @@ class DirectorySearch : public FactLoader {
     uint32_t mode = 0;
     uint64_t size = 0;
     time_t mtime = 0;
+    int error = 0;  // of a failed fetch
   };
 
   DirCalls* calls_ = &posix_dir_calls();

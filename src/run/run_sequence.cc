@@ -532,7 +532,8 @@ int run_search(std::unique_ptr<Run>& run, int argc, char** argv) {
   console_attach_listing(nullptr);
   const bool failed = run->write_failed || run->text.read_failed ||
                       run->s.start_missing || run->s.option_mistake ||
-                      run->s.archive_failed || run->budget->exhausted();
+                      run->s.archive_failed || run->s.entry_failed ||
+                      run->budget->exhausted();
   return failed ? 2 : 0;
 }
 

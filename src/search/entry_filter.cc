@@ -6,8 +6,10 @@
 #include <string>
 
 #include "base/calendar.h"
+#include "console/console.h"
 #include "search/listing.h"
 #include "search/name_patterns.h"
+#include "text/text_search.h"
 
 namespace jex {
 namespace {
@@ -70,6 +72,20 @@ int32_t full_year(int64_t typed) {
   return to_int32(typed);
 }
 
+// Says that the entry could not be examined; the run ends with status 2.
+void say_unexamined(SearchContext& ctx, const char* path,
+                    const FileEntry& entry, EntryKind kind) {
+  ctx.settings->entry_failed = 1;
+  if (ctx.text != nullptr) drain_text_search(*ctx.text);
+  std::string shown = path;
+  if (kind != EntryKind::directory) {
+    shown += kind == EntryKind::archive_member ? "\\\\" : "\\";
+    shown += entry.name;
+  }
+  console_print("Error reading %s: %s\r\n", console_name(shown).c_str(),
+                strerror(entry.facts_error));
+}
+
 }  // namespace
 
 void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
@@ -92,6 +108,11 @@ void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   if (!passes_name_test(ctx, path, entry, kind)) return;
   // Only now is a stat-like call worth its cost.
   entry.ensure_facts();
+  if (entry.facts_error != 0) {
+    // Filters cannot judge what they cannot see: said, and left out.
+    say_unexamined(ctx, path, entry, kind);
+    return;
+  }
   if (s.attr_mask != 0 && (entry.attributes & s.attr_mask) == 0) return;
   if (!passes_size(s, entry.size)) return;
   if (!passes_dates(s, entry_date(entry))) return;

@@ -621,18 +621,27 @@ TEST_F(WalkFaultTest, UnreadableDirectoryNamedNatively) {
   EXPECT_EQ(s_.dirs_unreadable, 1);
 }
 
-TEST_F(WalkFaultTest, AVanishedEntryKeepsEmptyFacts) {
+// An entry whose facts cannot be fetched (it vanished after the listing
+// named it) cannot be judged by the filters: it is said and left out, and
+// the run ends with status 2; the others are listed as ever.
+TEST_F(WalkFaultTest, AnEntryWhoseFactsCannotBeFetchedIsSaidAndLeftOut) {
   calls_.add({FaultyDirCalls::Call::stat_at, "a1.txt", 0, -1, ENOENT});
   s_.out_format = "$S $F";
+  std::string console;
+  console_capture(&console);
   std::vector<std::string> lines = walk("C:\\A");
+  console_capture(nullptr);
   auto has = [&](const std::string& start) {
     return std::any_of(lines.begin(), lines.end(), [&](std::string l) {
       l.erase(0, l.find_first_not_of(' '));  // sizes are right-aligned
       return l.compare(0, start.size(), start) == 0;
     });
   };
-  EXPECT_TRUE(has("0 a1.txt")) << sink_;
+  EXPECT_FALSE(has("0 a1.txt")) << sink_;
   EXPECT_TRUE(has("1 a2.txt")) << sink_;
+  EXPECT_EQ(console,
+            "Error reading C:\\A\\a1.txt: No such file or directory\r\n");
+  EXPECT_EQ(s_.entry_failed, 1);
 }
 
 TEST_F(WalkFaultTest, UnknownEntryTypesGiveTheSameWalk) {
