@@ -482,7 +482,10 @@ std::unique_ptr<ReadFile> open_content(const TextSearchState& state,
   *open_errno = 0;
   std::unique_ptr<ReadFile> file;
   if (later.file != nullptr) {
-    file = std::move(later.file);
+    // A reader of its own where one can be had: what names the content
+    // stays whole for another try (after a refusal of memory).
+    file = later.file->share();
+    if (file == nullptr) file = std::move(later.file);
   } else {
     errno = 0;
     DirCalls& calls =
@@ -967,7 +970,10 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
       holds_descriptor = false;
       file = open_content_here(s, later, true, &open_error);
     }
+    // What named the file lets go of its directory and archive.
     later.dir.reset();
+    later.file.reset();
+    later.decode = nullptr;
   } else if (state.open_file) {
     file = state.open_file(path);
   }

@@ -207,14 +207,15 @@ TEST_F(TextSearchTest, CountsHitsAndFiles) {
   files_["B"] = "hit\n";
   files_["NONE"] = "miss\n";
   search("A", "hit");
-  search("A", "hit");     // the same file again: still one file
+  search("A", "hit");     // handed in again (named by a second item): again
   search("NONE", "hit");  // a file without hits changes nothing
   search("A", "hit");
   search("B", "hit");
   output();
   output_.clear();
   summary();
-  EXPECT_EQ(output(), "7 hits found in 2 files.\n");
+  // Every file handed in that gives hits counts, whatever its name.
+  EXPECT_EQ(output(), "7 hits found in 4 files.\n");
 }
 
 TEST_F(TextSearchTest, NoFileGivesNoAnnouncementAndTheEmptySummary) {
