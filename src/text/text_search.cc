@@ -355,14 +355,24 @@ bool prepare_search(TextSearchState& state, OutStream& out,
   if (s.regexp) {
     p.phrase_1 = search_text;
     if (!s.case_sensitive) upper_ascii(p.phrase_1);
-    OutStream& echo = state.std_out ? *state.std_out : out;
-    if (compile_pattern(p.phrase_1.c_str(), p.pattern, echo) != 0) {
+    // grep's modes keep standard output for their own lines: what the
+    // compiler says goes to the console.
+    std::string said;
+    OutStream to_console(&said);
+    const bool whole_files = state.mode != GrepMode::lines;
+    OutStream& echo = whole_files     ? to_console
+                      : state.std_out ? *state.std_out
+                                      : out;
+    const int compiled = compile_pattern(p.phrase_1.c_str(), p.pattern, echo);
+    to_console.flush();
+    if (!said.empty()) console_print("%s", said.c_str());
+    if (compiled != 0) {
       s.pattern_failed = true;
       state.read_failed = true;
-      if (state.mode == GrepMode::lines) {
-        out.printf("Error compiling pattern.\n");
-      } else {
+      if (whole_files) {
         console_print("Error compiling pattern.\r\n");
+      } else {
+        out.printf("Error compiling pattern.\n");
       }
       return false;
     }
