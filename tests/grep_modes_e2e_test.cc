@@ -84,10 +84,10 @@ TEST(GrepModesE2E, DefaultLayoutAndNulLinesFeedXargs) {
   fx.file("src/odd name\nwith line.txt", "mine\n");
   const std::string src = fx.path("src") + "/";
   RunResult r = run_ok(fx, {"-l", "/NUL", "/OF$U", "/TEXT=mine", "--", src});
-  EXPECT_EQ(sorted_lines(Lines{fx.path("src/two.txt"),
-                               fx.path("src/deep/one.txt"),
-                               fx.path("src/odd name\nwith line.txt")}),
-            sorted_lines(split_at(r.out, '\0')));
+  EXPECT_EQ(
+      sorted_lines(Lines{fx.path("src/two.txt"), fx.path("src/deep/one.txt"),
+                         fx.path("src/odd name\nwith line.txt")}),
+      sorted_lines(split_at(r.out, '\0')));
   // Each name reaches xargs -0 whole, the one with a line feed too.
   fx.file("check.sh",
           "\"$1\" -l /NUL '/OF$U' /TEXT=mine -- src/ 2>/dev/null |\n"
@@ -163,13 +163,12 @@ TEST(GrepModesE2E, SameFilesAsGnuGrep) {
   const struct {
     const char* jex_mode;
     const char* grep_mode;
-  } rows[] = {{"-l", "-l"},
-              {"--files-without-match", "-L"},
-              {"--count", "-c"}};
+  } rows[] = {{"-l", "-l"}, {"--files-without-match", "-L"}, {"--count", "-c"}};
   for (const auto& row : rows) {
     for (const char* word : {"alpha", "gamma"}) {
-      const Args args = {row.jex_mode, "/OF$U",  "--native",
-                         std::string("/TEXT=") + word, "--", g + "/"};
+      const Args args = {row.jex_mode, "/OF$U",
+                         "--native",   std::string("/TEXT=") + word,
+                         "--",         g + "/"};
       const RunResult r = run_jex(fx, args);
       const std::string grep_out = fx.root() + "/grep.out";
       shell(fx, std::string("grep -r -i -E ") + row.grep_mode + " '" + word +
