@@ -102,6 +102,20 @@ TEST(GrepModesE2E, DefaultLayoutAndNulLinesFeedXargs) {
   EXPECT_EQ(std::string::npos, r.out.find("found")) << r.out;
 }
 
+// --quiet ends the walk with the first file that has a hit.
+TEST(GrepModesE2E, QuietStopsAtTheFirstHit) {
+  Fixture fx;
+  for (int i = 0; i < 30; ++i) {
+    fx.file("q/d" + std::to_string(i % 3) + "/f" + std::to_string(i), "mine\n");
+  }
+  RunOptions one;
+  one.env = {"JEX_THREADS=1"};
+  const RunResult r = run_ok(
+      fx, {"-q", "/TOTALS", "/TEXT=mine", "--", fx.path("q") + "/"}, one);
+  EXPECT_EQ("", r.out);
+  EXPECT_NE(std::string::npos, r.err.find("Total Files Found = 1 ")) << r.err;
+}
+
 // Every mode writes the same bytes with one thread as with four, archive
 // members and colour included.
 TEST(GrepModesE2E, ThreadsAndArchivesGiveTheSameOutput) {

@@ -110,7 +110,8 @@ struct SearchSettings {
   // for xargs -0 and other readers of names that may hold any byte.
   int32_t nul_line_end = 0;
   // Set when the listing or standard output can no longer be written (a
-  // full disk, a closed pipe): the search stops as soon as it sees it.
+  // full disk, a closed pipe), or --quiet has found a hit: the search
+  // stops as soon as it sees it.
   int32_t output_failed = 0;
   // Set when the start directory of an item does not exist, is no
   // directory or cannot be opened, or no drive holds a path item: the run

@@ -442,6 +442,9 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
                      s.case_sensitive, s.pause, s.regexp, *s.list_out,
                      s.search_text.c_str(), w.full_name.c_str());
     ctx.text->shown_name = nullptr;
+    // --quiet has its answer: the walk stops as it does when the output
+    // fails.
+    if (s.grep_mode == GrepMode::quiet && ctx.text->found) s.output_failed = 1;
   }
 }
 
