@@ -427,7 +427,8 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   if (s.text_search && ctx.text != nullptr && s.list_out != nullptr &&
       !members_searched_instead(s, entry, kind) && !ctx.open_entry_link) {
     // Made first: it uses the scratch texts.
-    if (whole_files) {
+    if (s.grep_mode == GrepMode::files_with_matches ||
+        s.grep_mode == GrepMode::files_without_match) {
       ctx.text->on_verdict = listing_on_verdict(ctx, path, entry, kind);
     }
     Scratch& w = scratch();
