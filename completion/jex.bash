@@ -66,7 +66,8 @@ _jex() {
   fi
   case $cur in
     -*)
-      COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color= -h -V' \
+      COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color=
+        --files-with-matches --files-without-match --count --quiet -h -V -l -q' \
         -- "$cur"))
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
       ;;

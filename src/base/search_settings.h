@@ -13,6 +13,16 @@ constexpr int kPatternSlots = 10;
 // Letters a drive list can hold: the drives C to Y fit with room to spare.
 constexpr size_t kDriveListMax = 27;
 
+// What a text search writes: the hit lines under file-name headings, or
+// one of grep's modes that tell of whole files.
+enum class GrepMode : int32_t {
+  lines = 0,
+  files_with_matches,   // the listing line of each file with a hit
+  files_without_match,  // the listing line of each searched file without
+  count,                // "path:N" for each file with N hit lines, N > 0
+  quiet,                // nothing; the search stops at the first hit
+};
+
 // The run-wide settings and counters. One object lives for the whole run;
 // main creates it and hands it down by reference.
 struct SearchSettings {
@@ -100,7 +110,8 @@ struct SearchSettings {
   // for xargs -0 and other readers of names that may hold any byte.
   int32_t nul_line_end = 0;
   // Set when the listing or standard output can no longer be written (a
-  // full disk, a closed pipe): the search stops as soon as it sees it.
+  // full disk, a closed pipe), or --quiet has found a hit: the search
+  // stops as soon as it sees it.
   int32_t output_failed = 0;
   // Set when the start directory of an item does not exist, is no
   // directory or cannot be opened, or no drive holds a path item: the run
@@ -128,6 +139,10 @@ struct SearchSettings {
   // --color or color=: 0 never, 1 on a terminal (auto), 2 always. Hits on
   // standard output are coloured when this says so; the listing file never.
   int32_t color_mode = 1;
+  // --files-with-matches, --files-without-match, --count, --quiet: the
+  // text search tells of whole files, and the run ends with grep's status
+  // (0 something found, 1 nothing found, 2 an error).
+  GrepMode grep_mode = GrepMode::lines;
 };
 
 // Upper-cases the ASCII letters a to z of |s| in place; no other byte changes.

@@ -323,11 +323,36 @@ int color_option_mode(const std::string& typed) {
   return -1;
 }
 
+// grep's modes that tell of whole files, by their long and short names.
+struct GrepModeName {
+  const char* long_name;
+  const char* short_name;  // null: none
+  GrepMode mode;
+};
+constexpr GrepModeName kGrepModeNames[] = {
+    {"--files-with-matches", "-l", GrepMode::files_with_matches},
+    {"--files-without-match", nullptr, GrepMode::files_without_match},
+    {"--count", nullptr, GrepMode::count},
+    {"--quiet", "-q", GrepMode::quiet},
+};
+
+// The mode |typed| names, or lines when it names none.
+GrepMode grep_mode_option(const std::string& typed) {
+  for (const GrepModeName& m : kGrepModeNames) {
+    if (typed == m.long_name ||
+        (m.short_name != nullptr && typed == m.short_name)) {
+      return m.mode;
+    }
+  }
+  return GrepMode::lines;
+}
+
 }  // namespace
 
 bool is_long_option(const std::string& typed) {
   return typed == "--native" || typed == "--show-errors" ||
-         color_option_mode(typed) >= 0;
+         color_option_mode(typed) >= 0 ||
+         grep_mode_option(typed) != GrepMode::lines;
 }
 
 SlashArgument classify_slash_argument(const std::string& typed) {
@@ -362,7 +387,8 @@ EarlyRequest early_request(const std::vector<std::string>& typed,
     } else {
       const bool letter =
           a.size() >= 2 && a[0] == '-' &&
-          ((a[1] >= 'A' && a[1] <= 'Z') || (a[1] >= 'a' && a[1] <= 'z'));
+          ((a[1] >= 'A' && a[1] <= 'Z') || (a[1] >= 'a' && a[1] <= 'z')) &&
+          !is_long_option(a);
       const bool long_option =
           a.size() > 2 && a[0] == '-' && a[1] == '-' && !is_long_option(a);
       const bool unknown_slash =
@@ -434,6 +460,10 @@ bool apply_option(SearchSettings& s, const std::string& typed_argument) {
   }
   if (const int mode = color_option_mode(typed); mode >= 0) {
     s.color_mode = mode;
+    return false;
+  }
+  if (const GrepMode mode = grep_mode_option(typed); mode != GrepMode::lines) {
+    s.grep_mode = mode;  // the last one typed counts
     return false;
   }
   if (arg[0] != '/') return false;

@@ -59,9 +59,10 @@ bool apply_option(SearchSettings& s, const std::string& typed);
 size_t find_end_of_options(const std::vector<std::string>& typed);
 
 // True for the options written the GNU way that a search takes:
-// "--native", "--show-errors", and "--color" or "--colour" alone or with "="
-// and a mode that parse_color_mode knows. They stand before "--" and are no
-// items.
+// "--native", "--show-errors", "--color" or "--colour" alone or with "="
+// and a mode that parse_color_mode knows, and grep's modes
+// "--files-with-matches" ("-l"), "--files-without-match", "--count" and
+// "--quiet" ("-q"). They stand before "--" and are no items.
 bool is_long_option(const std::string& typed);
 
 // True for "/OF" alone (either case): the next argument is its format.

@@ -68,6 +68,9 @@ std::string field(const SearchSettings& s, const std::string& name) {
   }
   if (name == "nul") return std::to_string(s.nul_line_end);
   if (name == "show_errors") return std::to_string(s.show_errors);
+  if (name == "grep_mode") {
+    return std::to_string(static_cast<int>(s.grep_mode));
+  }
   if (name == "display") {
     return std::to_string(s.native_paths) + " " + std::to_string(s.color_mode);
   }
@@ -242,6 +245,17 @@ const OptionRow kOptionRows[] = {
     {{"--color=sometimes", "-native"}, false, "display", "0 1", ""},
     {{"--show-errors"}, false, "show_errors", "1", ""},
     {{"--show-errors=no", "--show-error"}, false, "show_errors", "0", ""},
+    // grep's modes: the last one typed counts.
+    {{"-l"}, false, "grep_mode", "1", ""},
+    {{"--files-with-matches"}, false, "grep_mode", "1", ""},
+    {{"--files-without-match"}, false, "grep_mode", "2", ""},
+    {{"--quiet", "--count"}, false, "grep_mode", "3", ""},
+    {{"--count", "-q"}, false, "grep_mode", "4", ""},
+    {{"--count=1", "-L", "--files-with-match", "-c"},
+     false,
+     "grep_mode",
+     "0",
+     ""},
     // Unknown options change nothing but are said; items and empty
     // arguments print nothing.
     {{"/QUIET", "C:\\X", ""},
@@ -597,6 +611,12 @@ TEST(CommandLine, EarlyRequests) {
       {{"jex", "--natives"}, R::unknown_option, "--natives"},
       {{"jex", "--show-errors", "C:"}, R::search, ""},
       {{"jex", "--show-error"}, R::unknown_option, "--show-error"},
+      {{"jex", "-l", "--files-without-match", "--count", "-q", "--quiet", "C:"},
+       R::search,
+       ""},
+      {{"jex", "-L"}, R::unknown_option, "-L"},
+      {{"jex", "-lq"}, R::unknown_option, "-lq"},
+      {{"jex", "--files-with-match"}, R::unknown_option, "--files-with-match"},
   };
   for (const auto& row : rows) {
     std::string unknown;

@@ -279,6 +279,13 @@ void search(Run& run, CommandLine& line) {
   console_print("CD-ROM Drives Found=%s\r\n", s.cd_drives.c_str());
   parse_options(s, line);
   run.text.color = use_color(s.color_mode);
+  run.text.mode = s.grep_mode;
+  if (s.grep_mode != GrepMode::lines && s.text_search != 1) {
+    console_print(
+        "--files-with-matches, --files-without-match, --count and --quiet "
+        "need a search text (/TEXT= or /REGEXP=)\r\n");
+    s.option_mistake = 1;
+  }
   print_will_be_searched("Networked drive(s)", s.search_network);
   print_will_be_searched("CD-ROM drive(s)", s.search_cd);
   print_will_be_searched("Compressed files", s.compressed_search);
@@ -534,7 +541,10 @@ int run_search(std::unique_ptr<Run>& run, int argc, char** argv) {
                       run->s.start_missing || run->s.option_mistake ||
                       run->s.archive_failed || run->s.entry_failed ||
                       run->budget->exhausted();
-  return failed ? 2 : 0;
+  if (failed) return 2;
+  // grep's modes say whether anything was found.
+  if (run->s.grep_mode != GrepMode::lines && !run->text.found) return 1;
+  return 0;
 }
 
 }  // namespace

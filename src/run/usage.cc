@@ -141,6 +141,13 @@ const char* const kPosixPage[] = {
     "  --show-errors  Name each directory that cannot be read, with the\r\n",
     "            reason (else one line at the end counts them).\r\n",
     "            In jex.ini, [defaults]: show-errors=yes.\r\n",
+    "  With /TEXT= or /REGEXP=, as grep: instead of headings and hits\r\n",
+    "  --files-with-matches, -l  the listing line of each file with a hit\r\n",
+    "  --files-without-match     the listing line of each file without\r\n",
+    "  --count   NAME:N for each file with N hit lines (none for 0)\r\n",
+    "  --quiet, -q  write nothing; stop at the first hit\r\n",
+    "            No summary line; status 0 found, 1 nothing found, 2 "
+    "error.\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
     "  Profile: the first of $JEX_INI, jex.ini beside jex,\r\n",
     "           ~/.config/jex/jex.ini ($XDG_CONFIG_HOME/jex), /etc/jex.ini\r\n",
@@ -149,7 +156,7 @@ const char* const kPosixPage[] = {
     "exist\r\n",
     "  or cannot be opened, a path that no drive holds, or when the "
     "listing\r\n",
-    "  or standard output could not be written.\r\n",
+    "  or standard output could not be written (grep's modes: see above).\r\n",
     "  More: man jex\r\n",
     nullptr,
 };

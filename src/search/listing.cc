@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "archive/archive_format.h"
 #include "base/utf8.h"
@@ -9,6 +11,7 @@
 #include "console/console.h"
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
+#include "text/line_search.h"
 #include "text/text_search.h"
 
 namespace jex {
@@ -310,6 +313,63 @@ void pause_if_screen_full(SearchSettings& s) {
   s.screen_line = 1;
 }
 
+// Writes the listing line of |entry| to |out|.
+void write_listing_line(SearchContext& ctx, const char* path,
+                        const FileEntry& entry, EntryKind kind,
+                        OutStream& out) {
+  const SearchSettings& s = *ctx.settings;
+  FieldTexts texts;
+  build_texts(entry, &texts);
+  Scratch& w = scratch();
+  const char line_end = s.nul_line_end ? '\0' : '\n';
+  if (s.format_state == 0 && s.native_paths) {
+    build_native_text(ctx, path, entry, kind, &w.native_text);
+    write_default_line(out, texts, shown(ctx, w.native_text, &w.shown_path), "",
+                       {}, entry, line_end);
+  } else if (s.format_state == 0) {
+    write_default_line(out, texts, shown(ctx, path, &w.shown_path),
+                       separator_of(kind),
+                       shown(ctx, entry.name, &w.shown_name), entry, line_end);
+  } else {
+    compose_user_line(ctx, texts, path, separator_of(kind), entry, kind, &w);
+    out.write(w.line);
+  }
+}
+
+// What writes the listing line of a searched file, under
+// --files-with-matches and --files-without-match, when its verdict comes
+// (later, with threads): the line is made now, while the walk's
+// directory is the entry's, and written then if the verdict lists it, in
+// the colour of a heading where hits are coloured.
+std::function<void(const FileVerdict&)> listing_on_verdict(
+    SearchContext& ctx, const char* path, const FileEntry& entry,
+    EntryKind kind) {
+  SearchSettings& s = *ctx.settings;
+  if (s.list_out == nullptr) return nullptr;
+  std::string line;
+  {
+    OutStream line_out(&line);
+    write_listing_line(ctx, path, entry, kind, line_out);
+    line_out.flush();
+  }
+  const TextSearchState& text = *ctx.text;
+  const bool color = text.color && s.list_out == text.std_out;
+  return [&s, line = std::move(line), color](const FileVerdict& verdict) {
+    if (!verdict_lists(s.grep_mode, verdict)) return;
+    pause_if_screen_full(s);
+    OutStream& out = *s.list_out;
+    if (color && !line.empty()) {
+      out.write(kFileNameColor, strlen(kFileNameColor));
+      out.write(line.data(), line.size() - 1);
+      out.write(kColorEnd, strlen(kColorEnd));
+      out.write(line.data() + line.size() - 1, 1);
+    } else {
+      out.write(line);
+    }
+    ++s.screen_line;
+  };
+}
+
 }  // namespace
 
 // Under /DO a directory member gets the bare line a directory gets: its
@@ -347,29 +407,12 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
     write_bare_member_line(ctx, path, entry);
     return;
   }
-  FieldTexts texts;
-  build_texts(entry, &texts);
-
-  if (!s.no_list && s.list_out != nullptr) {
+  const bool whole_files = s.grep_mode != GrepMode::lines;
+  if (!s.no_list && s.list_out != nullptr && !whole_files) {
     // Files still being searched write before this line.
     if (ctx.text != nullptr) drain_text_search(*ctx.text);
     pause_if_screen_full(s);
-    if (s.format_state == 0 && s.native_paths) {
-      Scratch& w = scratch();
-      build_native_text(ctx, path, entry, kind, &w.native_text);
-      write_default_line(*s.list_out, texts,
-                         shown(ctx, w.native_text, &w.shown_path), "", {},
-                         entry, s.nul_line_end ? '\0' : '\n');
-    } else if (s.format_state == 0) {
-      Scratch& w = scratch();
-      write_default_line(*s.list_out, texts, shown(ctx, path, &w.shown_path),
-                         sep, shown(ctx, entry.name, &w.shown_name), entry,
-                         s.nul_line_end ? '\0' : '\n');
-    } else {
-      Scratch& w = scratch();
-      compose_user_line(ctx, texts, path, sep, entry, kind, &w);
-      s.list_out->write(w.line);
-    }
+    write_listing_line(ctx, path, entry, kind, *s.list_out);
     ++s.screen_line;
   }
 
@@ -383,6 +426,11 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   // business.
   if (s.text_search && ctx.text != nullptr && s.list_out != nullptr &&
       !members_searched_instead(s, entry, kind) && !ctx.open_entry_link) {
+    // Made first: it uses the scratch texts.
+    if (s.grep_mode == GrepMode::files_with_matches ||
+        s.grep_mode == GrepMode::files_without_match) {
+      ctx.text->on_verdict = listing_on_verdict(ctx, path, entry, kind);
+    }
     Scratch& w = scratch();
     w.full_name.assign(path);
     w.full_name.append(sep);
@@ -395,6 +443,9 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
                      s.case_sensitive, s.pause, s.regexp, *s.list_out,
                      s.search_text.c_str(), w.full_name.c_str());
     ctx.text->shown_name = nullptr;
+    // --quiet has its answer: the walk stops as it does when the output
+    // fails.
+    if (s.grep_mode == GrepMode::quiet && ctx.text->found) s.output_failed = 1;
   }
 }
 

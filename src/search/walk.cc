@@ -95,7 +95,11 @@ bool facts_needed(const SearchSettings& s) {
     return true;
   }
   if (s.show_totals) return true;
-  if (s.no_list) return false;
+  // The listing line of a file with (or without) hits is written though
+  // the search text left the listing out.
+  const bool lists_files = s.grep_mode == GrepMode::files_with_matches ||
+                           s.grep_mode == GrepMode::files_without_match;
+  if (s.no_list && !lists_files) return false;
   return s.format_state == 0 || has_fact_token(s.out_format);
 }
 

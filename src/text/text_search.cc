@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -87,6 +88,9 @@ struct PendingFile {
   bool direct = false;
   // The place holds a unit of the run's descriptor budget for its file.
   bool holds_descriptor = false;
+  // In a mode that tells of whole files: its hit lines, and whom to tell.
+  int64_t hits = 0;
+  std::function<void(const FileVerdict&)> on_verdict;
 };
 
 // The blocks that hold the output of the files searched ahead: taken by
@@ -194,7 +198,34 @@ class PendingSink : public LineSink {
   std::string text_;  // one formatted line
 };
 
+// Counts the hit lines of a file in a mode that tells of whole files: all
+// of them under --count, else up to the first, where the search stops.
+class VerdictSink : public LineSink {
+ public:
+  VerdictSink(GrepMode mode, const std::atomic<bool>& cancelled)
+      : all_(mode == GrepMode::count), cancelled_(cancelled) {}
+  bool wants_misses() const override { return false; }
+  bool on_line(bool hit, char*, int, int64_t, int) override {
+    if (!hit) return true;
+    ++hits;
+    return all_ && !cancelled_.load(std::memory_order_relaxed);
+  }
+  int64_t hits = 0;
+
+ private:
+  const bool all_;
+  const std::atomic<bool>& cancelled_;
+};
+
 }  // namespace
+
+bool verdict_lists(GrepMode mode, const FileVerdict& verdict) {
+  if (mode == GrepMode::files_with_matches) return verdict.hits > 0;
+  if (mode == GrepMode::files_without_match) {
+    return verdict.searched && verdict.hits == 0;
+  }
+  return false;
+}
 
 struct TextSearchState::Impl {
   // The numeric arguments of the latest call.
@@ -228,8 +259,10 @@ struct TextSearchState::Impl {
   // The main thread's searcher and the text of one hit line.
   FileSearcher searcher;
   std::string shown;
-  // What names the file handed in by the latest call.
+  // What names the file handed in by the latest call, and whom to tell of
+  // its verdict.
   TextSearchState::LaterFile later;
+  std::function<void(const FileVerdict&)> on_verdict;
 
   // The window: files searched ahead, numbered in the order they were
   // handed in; file n sits in place n % kWindowFiles. Files from |head| to
@@ -283,6 +316,8 @@ namespace {
 using Impl = TextSearchState::Impl;
 
 void write_summary(const Impl& s, OutStream& out) {
+  // grep's modes write nothing but their lines.
+  if (s.state->mode != GrepMode::lines) return;
   if (s.hit_count > 0) {
     out.printf("%" PRId64 " hits found in %" PRId64 " files.\n", s.hit_count,
                s.file_count);
@@ -320,11 +355,25 @@ bool prepare_search(TextSearchState& state, OutStream& out,
   if (s.regexp) {
     p.phrase_1 = search_text;
     if (!s.case_sensitive) upper_ascii(p.phrase_1);
-    OutStream& echo = state.std_out ? *state.std_out : out;
-    if (compile_pattern(p.phrase_1.c_str(), p.pattern, echo) != 0) {
+    // grep's modes keep standard output for their own lines: what the
+    // compiler says goes to the console.
+    std::string said;
+    OutStream to_console(&said);
+    const bool whole_files = state.mode != GrepMode::lines;
+    OutStream& echo = whole_files     ? to_console
+                      : state.std_out ? *state.std_out
+                                      : out;
+    const int compiled = compile_pattern(p.phrase_1.c_str(), p.pattern, echo);
+    to_console.flush();
+    if (!said.empty()) console_print("%s", said.c_str());
+    if (compiled != 0) {
       s.pattern_failed = true;
       state.read_failed = true;
-      out.printf("Error compiling pattern.\n");
+      if (whole_files) {
+        console_print("Error compiling pattern.\r\n");
+      } else {
+        out.printf("Error compiling pattern.\n");
+      }
       return false;
     }
     p.required = required_text(p.pattern);
@@ -334,7 +383,7 @@ bool prepare_search(TextSearchState& state, OutStream& out,
     decode_phrase(&p.phrase_1);
     decode_phrase(&p.phrase_2);
   }
-  announce(s, out);
+  if (state.mode == GrepMode::lines) announce(s, out);
   return true;
 }
 
@@ -443,9 +492,11 @@ class DirectSink : public LineSink {
 // Writes that the file at hand did not open, and its reason on the console
 // when it is an error of the run (|reason| not empty).
 void write_open_failure(Impl& s, OutStream& out, const std::string& reason) {
-  out.printf("Unable to open ");
-  out.write(s.current_path.data(), s.current_path.size());
-  out.printf(" - KESTO bypassing\n");
+  if (s.state->mode == GrepMode::lines) {
+    out.printf("Unable to open ");
+    out.write(s.current_path.data(), s.current_path.size());
+    out.printf(" - KESTO bypassing\n");
+  }
   if (reason.empty()) return;
   s.state->read_failed = true;
   console_print("Error opening %s: %s\r\n",
@@ -458,6 +509,33 @@ void report_read_error(Impl& s, int err) {
   console_print("Error reading %s: %s\r\n",
                 console_name(s.current_path).c_str(), strerror(err));
   s.state->read_failed = true;
+}
+
+// Tells of the file at hand, written out now: the verdict goes to
+// |on_verdict|, a count line to |out|, and a hit under --quiet ends the
+// search.
+void tell_verdict(Impl& s, OutStream& out, const FileVerdict& verdict,
+                  const std::function<void(const FileVerdict&)>& on_verdict) {
+  TextSearchState& state = *s.state;
+  if (verdict.hits > 0) state.found = true;
+  if (state.mode == GrepMode::count && verdict.hits > 0) {
+    const bool color = colored(s, out);
+    if (color) out.write(kFileNameColor, strlen(kFileNameColor));
+    out.write(s.current_path.data(), s.current_path.size());
+    if (color) out.write(kColorEnd, strlen(kColorEnd));
+    out.printf(":%" PRId64 "\n", verdict.hits);
+  }
+  if (state.mode == GrepMode::quiet && verdict.hits > 0) s.stopped = true;
+  if (on_verdict) on_verdict(verdict);
+}
+
+// Searches the file at hand on this thread in a mode that tells of whole
+// files, from its start.
+FileVerdict judge_here(Impl& s, ReadFile* file, int case_sensitive) {
+  VerdictSink sink(s.state->mode, s.cancelled);
+  s.searcher.search(file, s.plan, case_sensitive, 0, sink);
+  if (file->error() != 0) report_read_error(s, file->error());
+  return FileVerdict{true, sink.hits};
 }
 
 // Searches the file at hand on this thread, writing as it goes.
@@ -573,6 +651,24 @@ void open_pending_again(Impl& s, PendingFile& f) {
   }
 }
 
+// Writes out, in a mode that tells of whole files, a file searched ahead
+// whose search is over (its own output already skipped); one the workers
+// could not search is searched now.
+void commit_verdict(Impl& s, PendingFile& f, OutStream& out) {
+  FileVerdict verdict;
+  if (!f.opened) {
+    write_open_failure(s, out, f.open_error);
+  } else if (f.direct || f.open_again || f.overflow) {
+    if (f.file != nullptr && f.file->seek(0, SEEK_SET)) {
+      verdict = judge_here(s, f.file.get(), f.case_sensitive);
+    }
+  } else {
+    verdict = FileVerdict{true, f.hits};
+    if (f.read_error != 0) report_read_error(s, f.read_error);
+  }
+  tell_verdict(s, out, verdict, f.on_verdict);
+}
+
 // Writes out a file searched ahead, as if it were searched now.
 void commit(Impl& s, PendingFile& f, OutStream& out) {
   // Everything before it is written out and has let go of its files.
@@ -583,6 +679,10 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     return;
   }
   start_file(s, f.path);
+  if (s.state->mode != GrepMode::lines) {
+    commit_verdict(s, f, out);
+    return;
+  }
   if (!f.opened) {
     write_open_failure(s, out, f.open_error);
     return;
@@ -636,6 +736,8 @@ void clear_place(const TextSearchState& state, PendingFile& f) {
   f.open_error.clear();
   f.resume_offset = -1;
   f.read_error = 0;
+  f.hits = 0;
+  f.on_verdict = nullptr;
   f.line_ends.clear();
   state.impl->output_blocks.give_back(&f.blocks);
   f.output_size = 0;
@@ -648,6 +750,14 @@ void search_pending(Impl& s, PendingFile& f) {
   if (!f.opened || f.own_output || f.open_again) return;
   thread_local std::unique_ptr<FileSearcher> searcher;
   if (!searcher) searcher = std::make_unique<FileSearcher>();
+  if (s.state->mode != GrepMode::lines) {
+    VerdictSink counter(s.state->mode, s.cancelled);
+    searcher->search(f.file.get(), s.plan, f.case_sensitive, 0, counter);
+    f.hits = counter.hits;
+    f.read_error = f.file->error();
+    f.file.reset();
+    return;
+  }
   PendingSink sink(f, s.plan, s.cancelled, s.output_blocks,
                    s.state->output_room);
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
@@ -780,27 +890,36 @@ void finish_front(Impl& s) LOCKS_EXCLUDED(s.mutex) {
   await_done(s, front);
 }
 
+// Nothing more is searched: the files behind the front of the window are
+// dropped unsearched (those being searched are given up and waited for).
+void give_up_behind_front(Impl& s) LOCKS_EXCLUDED(s.mutex) {
+  s.stopped = true;
+  s.cancelled.store(true);
+  MutexLock lock(&s.mutex);
+  const uint64_t claimed = s.next_claim;
+  s.next_claim = s.tail;
+  for (uint64_t n = s.head + 1; n < claimed; ++n) await_done(s, n);
+}
+
+// Lets go of every file of the window, the front included.
+void empty_window(Impl& s) {
+  for (; s.head != s.handed_in; ++s.head)
+    clear_place(*s.state, place(s, s.head));
+}
+
 // After the output failed while the file at the front was written out:
 // the run stops where a one-thread search stops. The files behind it are
 // dropped unsearched (those being searched are given up and waited for),
 // and the run's counters go back to what they were when the failed file
 // was handed in, as if the later files had never been reached.
 void stop_at_front(Impl& s) LOCKS_EXCLUDED(s.mutex) {
-  s.stopped = true;
-  s.cancelled.store(true);
-  {
-    MutexLock lock(&s.mutex);
-    const uint64_t claimed = s.next_claim;
-    s.next_claim = s.tail;
-    for (uint64_t n = s.head + 1; n < claimed; ++n) await_done(s, n);
-  }
+  give_up_behind_front(s);
   const std::vector<int64_t>& counts = place(s, s.head).counts;
   const std::vector<int64_t*>& counters = s.state->counters;
   for (size_t i = 0; i < counters.size() && i < counts.size(); ++i) {
     *counters[i] = counts[i];
   }
-  for (; s.head != s.handed_in; ++s.head)
-    clear_place(*s.state, place(s, s.head));
+  empty_window(s);
 }
 
 // Writes out the files at the front of the window: all of them when
@@ -818,6 +937,11 @@ void commit_pending(Impl& s, bool wait_all, size_t keep) {
     commit(s, front, out);
     if (!had_failed && out.failed()) {
       stop_at_front(s);
+      return;
+    }
+    if (s.stopped) {  // --quiet found its hit
+      give_up_behind_front(s);
+      empty_window(s);
       return;
     }
     clear_place(*s.state, front);
@@ -884,6 +1008,7 @@ void search_ahead(TextSearchState& state, OutStream& out, const char* path,
   f.file = std::move(file);
   f.case_sensitive = s.case_sensitive;
   f.line_numbers = s.line_numbers;
+  f.on_verdict = std::move(s.on_verdict);
   f.counts.clear();
   for (const int64_t* counter : state.counters) f.counts.push_back(*counter);
   {
@@ -933,6 +1058,8 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
     write_summary(s, out);
     return 0;
   }
+  s.on_verdict = std::move(state.on_verdict);
+  state.on_verdict = nullptr;
   if (s.pattern_failed) return 1;
   // The output failed while files searched ahead waited: the run stops.
   if (s.stopped) return 0;
@@ -996,9 +1123,16 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   std::string shown;
   shown_name_of(state, path, &shown);
   start_file(s, shown);
+  const bool whole_files = state.mode != GrepMode::lines;
   if (file == nullptr) {
     write_open_failure(s, out, open_error);
+    if (whole_files) tell_verdict(s, out, FileVerdict{}, s.on_verdict);
     return 1;
+  }
+  if (whole_files) {
+    tell_verdict(s, out, judge_here(s, file.get(), case_sensitive),
+                 s.on_verdict);
+    return 0;
   }
   search_here(s, file.get(), case_sensitive, line_numbers, out);
   return 0;

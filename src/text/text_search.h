@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/search_settings.h"
 #include "platform/descriptor_budget.h"
 #include "platform/dir_calls.h"
 #include "platform/read_file.h"
@@ -15,6 +16,19 @@
 namespace jex {
 
 class OutStream;
+
+// What the search of one file gave, in a mode that tells of whole files.
+struct FileVerdict {
+  // The file opened and was read (to its end, to its first hit where the
+  // mode needs no more, or to a read error).
+  bool searched = false;
+  // Its hit lines: all of them under --count, at most 1 otherwise.
+  int64_t hits = 0;
+};
+
+// Whether the listing line of a file with |verdict| is written in |mode|
+// (--files-with-matches and --files-without-match).
+bool verdict_lists(GrepMode mode, const FileVerdict& verdict);
 
 // The run-wide record of the text search. Owned by the run; created before
 // the first search and never reset during the run. The implementation keeps
@@ -99,6 +113,21 @@ struct TextSearchState {
   // else they show the call's path, upper-cased. Set by the caller around
   // one call.
   const std::string* shown_name = nullptr;
+  // What the search writes. In the modes other than |lines| no heading,
+  // hit line, announcement, summary or "Unable to open" line is written
+  // (the console still tells of errors); --count writes "NAME:N" with
+  // NAME as the heading shows it. Set by the run before the first search.
+  GrepMode mode = GrepMode::lines;
+  // In those modes: when set, called with the verdict of the file of the
+  // next search_file_text call when that file is written out, in the order
+  // the files were handed in, on the calling thread; only for a file that
+  // opened or failed to open (not for one skipped). Set by the caller
+  // around one call; the call takes it.
+  std::function<void(const FileVerdict&)> on_verdict;
+  // In those modes: some file written out had a hit (under
+  // --files-without-match too, as grep's status tells). Under --quiet the
+  // first such file ends the search: later calls search nothing.
+  bool found = false;
 
   struct Impl;
   std::unique_ptr<Impl> impl;

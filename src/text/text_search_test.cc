@@ -1029,5 +1029,107 @@ TEST_F(TextSearchTest, SearchAheadThroughFailingCallsLosesNoFile) {
   rmdir(dir_name);
 }
 
+// The modes that tell of whole files: each file's verdict comes back in
+// the order the files were handed in, with one thread as with three; only
+// --count writes (the heading's name and the number of hit lines), and
+// --quiet searches nothing after the first file with a hit.
+TEST_F(TextSearchTest, WholeFileModesGiveEachFileItsVerdictInOrder) {
+  std::mt19937 random(24);
+  std::map<std::string, std::string> files;
+  std::vector<std::string> names;
+  std::map<std::string, int64_t> hit_lines;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    names.push_back(name);
+    if (i % 37 == 5) continue;  // names no file: it does not open
+    std::string text;
+    int64_t hits = 0;
+    const int lines = static_cast<int>(random() % 40);
+    for (int l = 0; l < lines; ++l) {
+      const bool hit = random() % 23 == 0;
+      text += hit ? "a Mine here\n" : "nothing\n";
+      hits += hit;
+    }
+    files[name] = text;
+    hit_lines[name] = hits;
+  }
+  struct Case {
+    GrepMode mode;
+    bool all_hits;  // the verdict counts every hit line, not just the first
+  } const cases[] = {
+      {GrepMode::files_with_matches, false},
+      {GrepMode::files_without_match, false},
+      {GrepMode::count, true},
+      {GrepMode::quiet, false},
+  };
+  for (const Case& c : cases) {
+    // The verdicts and the output a correct search gives.
+    std::string want_verdicts, want_output;
+    for (const std::string& name : names) {
+      const auto it = hit_lines.find(name);
+      const int64_t hits = it == hit_lines.end() ? 0
+                           : c.all_hits          ? it->second
+                                        : std::min<int64_t>(1, it->second);
+      want_verdicts += name +
+                       (it == hit_lines.end() ? " unopened" : " searched") +
+                       " " + std::to_string(hits) + "\n";
+      if (c.mode == GrepMode::count && hits > 0) {
+        want_output += "F" + name.substr(1) + ":" + std::to_string(hits) + "\n";
+      }
+      if (c.mode == GrepMode::quiet && hits > 0) break;
+    }
+    for (int threads : {1, 3}) {
+      TextSearchState state;
+      state.threads = threads;
+      state.mode = c.mode;
+      state.std_out = &echo_stream_;
+      state.open_file = [&](const char* path) -> std::unique_ptr<ReadFile> {
+        auto it = files.find(path);
+        if (it == files.end()) return nullptr;
+        return memory_read_file(it->second.data(), it->second.size());
+      };
+      std::string got_output, got_verdicts;
+      OutStream out(&got_output);
+      for (const std::string& name : names) {
+        state.on_verdict = [&got_verdicts, name](const FileVerdict& v) {
+          got_verdicts += name + (v.searched ? " searched " : " unopened ") +
+                          std::to_string(v.hits) + "\n";
+        };
+        search_file_text(state, 1000, 1, 0, 0, 0, 0, out, "mine", name.c_str());
+      }
+      search_file_text(state, 1000, 1, 0, 0, 0, 0, out, "mine", nullptr);
+      out.flush();
+      const int mode = static_cast<int>(c.mode);
+      EXPECT_EQ(got_verdicts, want_verdicts) << mode << " " << threads;
+      EXPECT_EQ(got_output, want_output) << mode << " " << threads;
+      EXPECT_TRUE(state.found) << mode << " " << threads;
+      EXPECT_FALSE(state.read_failed) << mode << " " << threads;
+    }
+  }
+}
+
+// Which verdicts a listing line is written for.
+TEST(VerdictListsTest, ListsFilesWithOrWithoutHits) {
+  struct Case {
+    GrepMode mode;
+    FileVerdict verdict;
+    bool listed;
+  } const cases[] = {
+      {GrepMode::files_with_matches, {true, 1}, true},
+      {GrepMode::files_with_matches, {true, 0}, false},
+      {GrepMode::files_with_matches, {false, 0}, false},
+      {GrepMode::files_without_match, {true, 0}, true},
+      {GrepMode::files_without_match, {true, 2}, false},
+      {GrepMode::files_without_match, {false, 0}, false},  // did not open
+      {GrepMode::count, {true, 3}, false},
+      {GrepMode::quiet, {true, 1}, false},
+      {GrepMode::lines, {true, 1}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(verdict_lists(c.mode, c.verdict), c.listed)
+        << static_cast<int>(c.mode) << " " << c.verdict.hits;
+  }
+}
+
 }  // namespace
 }  // namespace jex
