@@ -302,6 +302,25 @@ TEST_F(ConfigKeysTest, ShowErrorsKey) {
   }
 }
 
+TEST_F(ConfigKeysTest, BriefKey) {
+  const struct {
+    const char* ini;
+    int brief;
+  } cases[] = {
+      {"", 0},
+      {"[defaults]\nbrief=yes\n", 1},
+      {"[Defaults]\nBRIEF=on\n", 1},
+      {"[defaults]\nbrief=no\n", 0},
+      {"[defaults]\nbrief=2\n", 0},
+      {"[display-format]\nbrief=yes\n", 0},
+  };
+  for (const auto& c : cases) {
+    SearchSettings s = settings_for(c.ini);
+    read_config_keys(s);
+    EXPECT_EQ(c.brief, s.brief) << c.ini;
+  }
+}
+
 TEST_F(ConfigKeysTest, ThreadsKeyIsANumber) {
   SearchSettings s = settings_for("[defaults]\nthreads=3\n");
   read_config_keys(s);

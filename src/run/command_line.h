@@ -33,6 +33,10 @@ struct CommandLine {
 // path.
 void parse_options(SearchSettings& s, CommandLine& line);
 
+// Whether "--brief" stands among the options of |line|: read before the
+// options themselves, since the drive lines come first.
+bool wants_brief(const CommandLine& line);
+
 // What an argument that begins with '/' and stands before "--" is. One
 // that holds no further '/' is an option, as is one that opens with an
 // option whose value is free text: a file name, a command, a layout, a
@@ -59,9 +63,11 @@ bool apply_option(SearchSettings& s, const std::string& typed);
 size_t find_end_of_options(const std::vector<std::string>& typed);
 
 // True for the options written the GNU way that a search takes:
-// "--native", "--show-errors", and "--color" or "--colour" alone or with "="
-// and a mode that parse_color_mode knows. They stand before "--" and are no
-// items.
+// "--native", "--show-errors", "--color" or "--colour" alone or with "="
+// and a mode that parse_color_mode knows, "--brief", and "--max-depth=",
+// "--min-depth=", "--exclude-dir=" and "--type=" with any value (a value
+// they cannot read is said when the options are applied). They stand before
+// "--" and are no items.
 bool is_long_option(const std::string& typed);
 
 // True for "/OF" alone (either case): the next argument is its format.

@@ -274,14 +274,19 @@ void search(Run& run, CommandLine& line) {
                   d.letter, console_name(d.path).c_str());
   }
   discover_drives(s, run.drives);
-  console_print("Local  Drives Found=%s\r\n", s.local_drives.c_str());
-  console_print("Lan    Drives Found=%s\r\n", s.network_drives.c_str());
-  console_print("CD-ROM Drives Found=%s\r\n", s.cd_drives.c_str());
+  if (wants_brief(line)) s.brief = 1;
+  if (!s.brief) {
+    console_print("Local  Drives Found=%s\r\n", s.local_drives.c_str());
+    console_print("Lan    Drives Found=%s\r\n", s.network_drives.c_str());
+    console_print("CD-ROM Drives Found=%s\r\n", s.cd_drives.c_str());
+  }
   parse_options(s, line);
   run.text.color = use_color(s.color_mode);
-  print_will_be_searched("Networked drive(s)", s.search_network);
-  print_will_be_searched("CD-ROM drive(s)", s.search_cd);
-  print_will_be_searched("Compressed files", s.compressed_search);
+  if (!s.brief) {
+    print_will_be_searched("Networked drive(s)", s.search_network);
+    print_will_be_searched("CD-ROM drive(s)", s.search_cd);
+    print_will_be_searched("Compressed files", s.compressed_search);
+  }
   start_listing(run);
   if (!s.pre_cmd.empty() && run_user_command(run, s.pre_cmd) != 0) {
     console_print("PRE-COMMAND %s ENDED with a non zero return code\r\n",
@@ -437,7 +442,9 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
     if (!item_of(ctx, typed, &item, &native_dir)) continue;
     std::string rest = select_item_drives(s, item);
     remove_repeated_letters(s.drive_letters);
-    console_print("Drives %s will be searched.\r\n", s.drive_letters.c_str());
+    if (!s.brief) {
+      console_print("Drives %s will be searched.\r\n", s.drive_letters.c_str());
+    }
     if (!split_item_path(s, rest)) continue;
     if (s.debug) {
       console_print("start_point=%s=\r\n", s.start_point.c_str());
@@ -453,7 +460,7 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
     for (char letter : std::string(s.drive_letters)) {
       std::string drive_path = std::string(1, letter) + ":";
       if (ctx.text != nullptr) drain_text_search(*ctx.text);
-      console_print("Searching drive %s\r\n", drive_path.c_str());
+      if (!s.brief) console_print("Searching drive %s\r\n", drive_path.c_str());
       do_dir(ctx, drive_path + s.start_point);
     }
   }

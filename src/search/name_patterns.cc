@@ -130,11 +130,20 @@ bool passes_name_test(SearchContext& ctx, const char* path,
   const char* subject =
       kind == EntryKind::directory ? path : entry.name.c_str();
   if (s.do_pattern && !passes_patterns(ctx, subject, entry)) return false;
-  if (!s.exclude_mask.empty() &&
-      match_name(subject, s.exclude_mask.c_str(), ctx.sound, s.debug != 0)) {
-    return false;
+  for (const std::string& mask : s.exclude_masks) {
+    if (!mask.empty() &&
+        match_name(subject, mask.c_str(), ctx.sound, s.debug != 0)) {
+      return false;
+    }
   }
   return true;
+}
+
+bool is_excluded_dir(const SearchSettings& s, const char* name) {
+  for (const std::string& mask : s.exclude_dirs) {
+    if (wildcard_match(name, mask.c_str())) return true;
+  }
+  return false;
 }
 
 }  // namespace jex

@@ -27,6 +27,10 @@ int parse_pattern_list(SearchSettings& s);
 bool passes_name_test(SearchContext& ctx, const char* path,
                       const FileEntry& entry, EntryKind kind);
 
+// Whether a directory named |name| is left out by --exclude-dir: its name
+// matches one of the masks as a pattern does (case-free, '*' and '?').
+bool is_excluded_dir(const SearchSettings& s, const char* name);
+
 }  // namespace jex
 
 #endif  // JEX_SEARCH_NAME_PATTERNS_H_

@@ -230,7 +230,7 @@ TEST_F(NameTestTest, PatternsAndExclusion) {
     set_patterns({c.patterns[0]});
     if (c.patterns[1] != nullptr)
       s_.pattern_list[s_.pattern_count++] = c.patterns[1];
-    s_.exclude_mask = c.exclude;
+    s_.exclude_masks = {c.exclude};
     EXPECT_EQ(passes("C:\\X", c.name, EntryKind::plain_file), c.expected)
         << c.name << " excluding \"" << c.exclude << '"';
   }
@@ -240,7 +240,7 @@ TEST_F(NameTestTest, WithoutPatternsOnlyTheExclusionApplies) {
   s_.do_pattern = 0;
   s_.pattern_count = 0;
   EXPECT_TRUE(passes("C:\\X", "anything", EntryKind::plain_file));
-  s_.exclude_mask = "*.BAK";
+  s_.exclude_masks = {"*.BAK"};
   EXPECT_FALSE(passes("C:\\X", "a.bak", EntryKind::plain_file));
 }
 
@@ -258,7 +258,7 @@ TEST_F(NameTestTest, DirectoryIsMatchedByItsFullPath) {
   EXPECT_TRUE(passes("C:\\ELSEWHERE", "docs", EntryKind::archive_member));
   // The exclusion mask uses the same subject.
   set_patterns({"*"});
-  s_.exclude_mask = "*\\DOCS";
+  s_.exclude_masks = {"*\\DOCS"};
   EXPECT_FALSE(passes("C:\\PROJECTS\\DOCS", "", EntryKind::directory));
 }
 
