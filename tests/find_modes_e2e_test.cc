@@ -77,8 +77,11 @@ std::set<std::string> listed_names(const Fixture& fx, const std::string& out) {
 std::set<std::string> found_names(const Fixture& fx,
                                   const std::string& predicates) {
   const std::string list = fx.root() + "/found.txt";
-  EXPECT_EQ(0, shell(fx, "find '" + fx.tree() + "' -mindepth 1 " + predicates +
-                             " -printf '%P\\n' >'" + list + "'"));
+  // Rows that prune say where to print.
+  const std::string print =
+      has(predicates, "-printf") ? "" : " -printf '%P\\n'";
+  EXPECT_EQ(0, shell(fx, "set -f; find '" + fx.tree() + "' -mindepth 1 " +
+                             predicates + print + " >'" + list + "'"));
   std::set<std::string> names;
   std::istringstream in(Fixture::read(list));
   for (std::string line; std::getline(in, line);) names.insert(line);
@@ -103,6 +106,11 @@ TEST(FindModesE2E, DepthAndTypesAgreeWithFind) {
       {{"--type=f", "--type=d", "--max-depth=3"},
        "-maxdepth 3 ( -type f -o -type d )"},
       {{"--type=d", "/DO", "--min-depth=2"}, "-mindepth 2 -type d"},
+      // Pruned directories: neither listed nor walked.
+      {{"--exclude-dir=D1*", "--exclude-dir=d?", "/+D"},
+       "-type d ( -iname d1* -o -iname d? ) -prune -o -printf '%P\\n'"},
+      {{"--exclude-dir=*3", "--max-depth=3", "--type=f"},
+       "-maxdepth 3 -type d -name *3 -prune -o -type f -printf '%P\\n'"},
   };
   for (unsigned seed : {1u, 2u, 3u}) {
     Fixture fx;
