@@ -188,11 +188,17 @@ TEST(FindModesE2E, PrunedDirectoriesAndMembersOneBelowTheArchive) {
        "C:\\src\\main.c\n"},
       {{"--exclude-dir=src", "/DO", "/ZH", "C:\\"},
        "C:\\Build\\ \nC:\\node_modules\\ \nC:\\node_modules\\pkg\\ \n"},
-      // Directories inside an archive are no directories of the walk.
+      // Folders inside an archive are directories too.
       {{"--exclude-dir=*", "/+D", "/OF$P$F", "/IC", "C:\\"},
+       "C:\\pack.zip\nC:\\pack.zip\\\\top.c\n"},
+      // Folders inside an archive are pruned as well.
+      {{"--exclude-dir=S?B", "--exclude-dir=src", "--exclude-dir=node*",
+        "--exclude-dir=build", "/+D", "/OF$P$F", "/IC", "C:\\"},
        "C:\\pack.zip\nC:\\pack.zip\\\\top.c\nC:\\pack.zip\\\\docs\n"
-       "C:\\pack.zip\\\\ReadMe.Txt\nC:\\pack.zip\\\\sub\n"
-       "C:\\pack.zip\\\\data.bin\n"},
+       "C:\\pack.zip\\\\ReadMe.Txt\n"},
+      {{"--exclude-dir=docs", "--max-depth=2", "--min-depth=2", "/OF$P$F",
+        "/IC", "C:\\"},
+       "C:\\Build\\out.c\nC:\\pack.zip\\\\top.c\nC:\\src\\main.c\n"},
       {{"--min-depth=2", "--max-depth=2", "--type=f", "/OF$P$F", "/IC", "C:\\"},
        "C:\\Build\\out.c\nC:\\pack.zip\\\\top.c\nC:\\pack.zip\\\\"
        "ReadMe.Txt\nC:\\pack.zip\\\\data.bin\nC:\\src\\main.c\n"},

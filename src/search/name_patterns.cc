@@ -146,4 +146,21 @@ bool is_excluded_dir(const SearchSettings& s, const char* name) {
   return false;
 }
 
+bool is_in_excluded_dir(const SearchSettings& s, const FileEntry& member) {
+  if (s.exclude_dirs.empty()) return false;
+  const std::string& path = member.member_path;
+  const bool directory = (member.attributes & kAttrDirectory) != 0;
+  std::string part;
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find('/', start);
+    // The last part is a folder only for a directory member.
+    if (end == std::string::npos && !directory) return false;
+    if (end == std::string::npos) end = path.size();
+    part.assign(path, start, end - start);
+    if (!part.empty() && is_excluded_dir(s, part.c_str())) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace jex

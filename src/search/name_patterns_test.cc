@@ -290,5 +290,37 @@ TEST_F(NameTestTest, PattxAndTraceLines) {
   EXPECT_EQ(s_.pattx, 0);
 }
 
+// A folder of a member's stored path, or a directory member itself,
+// matching a mask of --exclude-dir leaves the member out.
+TEST(ExcludedDirTest, MembersInPrunedFolders) {
+  SearchSettings s;
+  s.exclude_dirs = {"NODE_*", "?IT"};
+  const struct {
+    const char* stored;
+    uint32_t attributes;
+    bool excluded;
+  } cases[] = {
+      {"node_modules/a/x.js", 0, true},
+      {"src/node_x/", kAttrDirectory, true},
+      {"src/node_x", 0, false},  // a file named like a folder mask
+      {"a/.git/config", 0, false},
+      {"a/git/config", 0, true},
+      {"a/gits/config", 0, false},
+      {"top.c", 0, false},
+      {"", 0, false},
+      {"/abs//node_/", kAttrDirectory, true},
+  };
+  for (const auto& c : cases) {
+    FileEntry member;
+    member.member_path = c.stored;
+    member.attributes = c.attributes;
+    EXPECT_EQ(c.excluded, is_in_excluded_dir(s, member)) << c.stored;
+  }
+  s.exclude_dirs.clear();
+  FileEntry member;
+  member.member_path = "node_modules/a";
+  EXPECT_FALSE(is_in_excluded_dir(s, member));
+}
+
 }  // namespace
 }  // namespace jex

@@ -121,6 +121,7 @@ class Walk {
         sink_([this](const char* archive_path, FileEntry& member) {
           // Members lie one below their archive.
           if (static_cast<int64_t>(depth_) + 1 < s_.min_depth) return;
+          if (is_in_excluded_dir(s_, member)) return;
           ctx_.open_member = &member;
           process_entry(ctx_, archive_path, member, EntryKind::archive_member);
           ctx_.open_member = nullptr;
