@@ -100,9 +100,7 @@ class WalkTest : public ::testing::Test {
     root_ = templ;
     mounts_.load();
     ASSERT_TRUE(drives_.add('C', root_, mounts_));
-    s_.list_out = &out_;
-    s_.format_state = 2;
-    s_.out_format = "$P$F";
+    fresh_settings();
     ctx_.settings = &s_;
     ctx_.drives = &drives_;
     ctx_.mounts = &mounts_;
@@ -113,6 +111,8 @@ class WalkTest : public ::testing::Test {
     close(fd);
   }
 
+  // Settings as a run without options has them, listing "$P$F" lines.
+  void fresh_settings() { fresh_settings(); }
   void make_dir(const std::string& rel) {
     ASSERT_EQ(mkdir((root_ + "/" + rel).c_str(), 0755), 0) << rel;
   }
@@ -332,10 +332,7 @@ TEST_F(WalkTreeTest, HiddenEntriesOnlyWhenTheFilterNamesThem) {
        4},
   };
   for (const auto& c : cases) {
-    s_ = SearchSettings{};
-    s_.list_out = &out_;
-    s_.format_state = 2;
-    s_.out_format = "$P$F";
+    fresh_settings();
     s_.attr_mask = c.mask;
     s_.include_dirs = c.include_dirs;
     EXPECT_EQ(sorted(walk("C:")), c.lines) << c.mask << " " << c.include_dirs;
@@ -622,10 +619,7 @@ TEST_F(WalkTreeTest, DepthPruningAndTypesDecideWhatIsListedAndWalked) {
        3},
   };
   for (const Row& row : rows) {
-    s_ = SearchSettings{};
-    s_.list_out = &out_;
-    s_.format_state = 2;
-    s_.out_format = "$P$F";
+    fresh_settings();
     s_.min_depth = row.min_depth;
     s_.max_depth = row.max_depth;
     s_.exclude_dirs = row.exclude_dirs;
