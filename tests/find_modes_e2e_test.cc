@@ -238,6 +238,7 @@ TEST(FindModesE2E, ValuesThatCannotBeReadAreSaid) {
       {"--max-depth=2k",
        "--max-depth=2k: no depth (digits): it is ignored.\r\n"},
       {"--type=x", "--type=x: no type (f, d, l or s): it is ignored.\r\n"},
+      {"--exclude-dir=", "--exclude-dir=: no mask: it is ignored.\r\n"},
       {"--type=fd", "--type=fd: no type (f, d, l or s): it is ignored.\r\n"},
   };
   for (const Row& row : rows) {

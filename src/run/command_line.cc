@@ -404,7 +404,10 @@ bool apply_find_option(SearchSettings* s, const std::string& typed) {
   } else if (long_value(typed, "--min-depth", &value)) {
     take_depth(s, typed, value, s ? &s->min_depth : nullptr);
   } else if (long_value(typed, "--exclude-dir", &value)) {
-    if (s != nullptr && !value.empty()) {
+    if (s == nullptr) return true;
+    if (value.empty()) {
+      say_ignored(*s, typed, "no mask");
+    } else {
       upper_ascii(value);
       s->exclude_dirs.push_back(value);
     }
