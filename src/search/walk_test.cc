@@ -112,7 +112,13 @@ class WalkTest : public ::testing::Test {
   }
 
   // Settings as a run without options has them, listing "$P$F" lines.
-  void fresh_settings() { fresh_settings(); }
+  void fresh_settings() {
+    s_ = SearchSettings{};
+    s_.list_out = &out_;
+    s_.format_state = 2;
+    s_.out_format = "$P$F";
+  }
+
   void make_dir(const std::string& rel) {
     ASSERT_EQ(mkdir((root_ + "/" + rel).c_str(), 0755), 0) << rel;
   }
