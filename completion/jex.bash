@@ -64,10 +64,19 @@ _jex() {
     COMPREPLY=(auto always never)
     return
   fi
+  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --type ]]; then
+    COMPREPLY=($(compgen -W 'f d l s' -- "$cur"))
+    return
+  fi
+  if [[ $cur == = && $prev == --type ]]; then
+    COMPREPLY=(f d l s)
+    return
+  fi
   case $cur in
     -*)
       COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color=
-        --files-with-matches --files-without-match --count --quiet -h -V -l -q' \
+        --files-with-matches --files-without-match --count --quiet
+        --max-depth= --min-depth= --exclude-dir= --type= --brief -h -V -l -q' \
         -- "$cur"))
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
       ;;

@@ -62,12 +62,16 @@ check_bash "my file.txt" jex "'my f"
 check_bash "it's.txt" jex 'it'
 check_bash 'a$b.txt' jex 'a\$'
 check_bash "sub dir" jex 'su'
-check_bash "--color=" jex '--co'
+check_bash "--color=" jex '--col'
 check_bash $'auto\nalways\nnever' jex --color = ''
 check_bash "never" jex --color = 'n'
 check_bash "/TEXT=" jex '/te'
 check_bash "" jex -- '--na'
 check_bash "--native" jex '--na'
+check_bash "--type=" jex '--ty'
+check_bash $'f\nd\nl\ns' jex --type = ''
+check_bash "--brief" jex '--br'
+check_bash $'--max-depth=\n--min-depth=' jex '--m'
 
 # zsh: the function with the completion system's builtins replaced by ones
 # that print what would be offered.
@@ -91,7 +95,7 @@ if command -v zsh >/dev/null; then
       }
       _describe() { local -a names=("${(@P)4%%:*}"); compadd -a names; }
       _files() { local -a found=(${PREFIX}*(N)); compadd -a found; }
-      compset() { [[ $2 == --color= ]] && PREFIX=${PREFIX#--color=}; }
+      compset() { [[ $1 == -P ]] && PREFIX=${PREFIX#$2}; }
       functions[_jex]=$(<$file)
       words=(jex "$@"); CURRENT=$#words; PREFIX=${words[CURRENT]}
       _jex' _ "$prefix/share/zsh/vendor-completions/_jex" "$@")
@@ -101,6 +105,10 @@ if command -v zsh >/dev/null; then
   [ "$got" = "always auto " ] || fail "zsh: --color=a gave [$got]"
   got=$(zsh_complete --na | tr '\n' ' ')
   [ "$got" = "--native " ] || fail "zsh: --na gave [$got]"
+  got=$(zsh_complete --type= | sort | tr '\n' ' ')
+  [ "$got" = "d f l s " ] || fail "zsh: --type= gave [$got]"
+  got=$(zsh_complete --ex | tr '\n' ' ')
+  [ "$got" = "--exclude-dir= " ] || fail "zsh: --ex gave [$got]"
   got=$(zsh_complete /TE | tr '\n' ' ')
   [ "$got" = "/TEXT= " ] || fail "zsh: /TE gave [$got]"
   got=$(zsh_complete -- my | tr '\n' ' ')
@@ -122,6 +130,9 @@ tab_rows=(
   'jex /ZR'        'jex /ZR'              'jex /ZR'
   'jex --na'       'jex --native '        'jex --native '
   'jex --color=al' 'jex --color=always '  'jex --color=always '
+  'jex --ty'       'jex --type='          'jex --type='
+  'jex --type=l'   'jex --type=l '        'jex --type=l '
+  'jex --bri'      'jex --brief '         'jex --brief '
   'jex my'         'jex my\ file.txt '    'jex my\ file.txt '
   'jex it'         "jex it\\'s.txt "      "jex it\\'s.txt "
   'jex a\$'        'jex a\$b.txt '        'jex a\$b.txt '
@@ -192,6 +203,11 @@ if command -v fish >/dev/null; then
     fail "fish: --color=a gave [$got]"
   got=$(fish_complete 'jex --na')
   [ "$got" = "--native " ] || fail "fish: --na gave [$got]"
+  got=$(fish_complete 'jex --type=')
+  [ "$got" = "--type=d --type=f --type=l --type=s " ] ||
+    fail "fish: --type= gave [$got]"
+  got=$(fish_complete 'jex --br')
+  [ "$got" = "--brief " ] || fail "fish: --br gave [$got]"
   got=$(fish_complete 'jex /TE')
   [ "$got" = "/TEXT= " ] || fail "fish: /TE gave [$got]"
   got=$(fish_complete 'jex my')

@@ -447,7 +447,7 @@ TEST(FaultE2E, ShortOfDescriptorsNoFileIsLost) {
 
 // Under a limit of address space the threads search as far as memory
 // allows: the run ends in order, never aborted, with the one-thread
-// output, or with status 2 and a line saying that memory ran out.
+// output, or with status 2 and a line naming what memory was refused for.
 TEST(FaultE2E, MemoryLimitsNeverAbortTheSearch) {
   if (kSanitized) GTEST_SKIP() << "sanitizers reserve address space";
   Fixture fx;
@@ -474,10 +474,12 @@ TEST(FaultE2E, MemoryLimitsNeverAbortTheSearch) {
       if (status == 0) {
         EXPECT_TRUE(Fixture::read(expected) == Fixture::read(out)) << label;
       } else {
-        // Said: the run ran out, or a file could not be read for it.
+        // Said: the run ran out, or a file or member could not be opened
+        // or read for it (a decoder refused memory may only call its data
+        // broken).
         EXPECT_TRUE(console.find("Out of memory") != std::string::npos ||
-                    console.find(": Cannot allocate memory\r\n") !=
-                        std::string::npos)
+                    console.find("Error reading ") != std::string::npos ||
+                    console.find("Error opening ") != std::string::npos)
             << label << "\n"
             << console;
       }

@@ -118,6 +118,9 @@ TEST(WalkE2E, ThreadedRunWritesWhatTheSequentialRunWrites) {
       {"/OF$S $D $P$F", "/IC", "C:\\*.*"},
       {"/TEXT=needle", "/LINE#", "/IC", "C:\\"},
       {"/FILElist.out", "/TOTALS", "/IC", "C:\\"},
+      {"--max-depth=2", "--min-depth=2", "/IC", "/+D", "/TOTALS", "C:\\"},
+      {"--exclude-dir=D1*", "--type=d", "--type=l", "/ZH", "/IC", "C:\\"},
+      {"--brief", "--min-depth=3", "--type=f", "/TEXT=needle", "/IC", "C:\\"},
   };
   for (unsigned seed : {1u, 2u, 3u}) {
     Fixture fx;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace jex {
 
@@ -96,7 +97,6 @@ struct SearchSettings {
   std::string drive_letters;
   std::string default_drives;
   std::string start_point;
-  std::string exclude_mask;
   std::string search_text;
   std::string pattern_part;
   std::string pattern_list[kPatternSlots];
@@ -143,7 +143,30 @@ struct SearchSettings {
   // text search tells of whole files, and the run ends with grep's status
   // (0 something found, 1 nothing found, 2 an error).
   GrepMode grep_mode = GrepMode::lines;
+  // The masks of /!, upper case: names that match one are left out.
+  std::vector<std::string> exclude_masks;
+  // --max-depth and --min-depth: the start directory's own entries are at
+  // depth 1, an archive's members one below the archive. Entries deeper
+  // than max_depth are neither listed nor walked (-1: no bound); entries
+  // above min_depth are walked but neither listed nor searched.
+  int32_t max_depth = -1;
+  int32_t min_depth = 0;
+  // --exclude-dir: directories whose name matches one of these upper-case
+  // masks are neither listed nor walked.
+  std::vector<std::string> exclude_dirs;
+  // --type: the kinds of entry listed and searched (kType... bits); 0
+  // lists every kind.
+  uint32_t type_mask = 0;
+  // --brief or brief=yes: the console leaves out the lines that announce
+  // drives and confirm options; errors, totals and statistics stay.
+  int32_t brief = 0;
 };
+
+// The kinds of entry that --type names.
+constexpr uint32_t kTypeFile = 1;       // f: regular files, archive members
+constexpr uint32_t kTypeDirectory = 2;  // d: directories
+constexpr uint32_t kTypeLink = 4;       // l: symbolic links
+constexpr uint32_t kTypeSpecial = 8;    // s: devices, FIFOs, sockets
 
 // Upper-cases the ASCII letters a to z of |s| in place; no other byte changes.
 inline void upper_ascii(std::string& s) {

@@ -99,6 +99,15 @@ void read_show_errors(SearchSettings& s) {
   if (yes >= 0) s.show_errors = yes;
 }
 
+// brief= under [defaults], a yes/no word: the console leaves out the lines
+// that announce drives and confirm options.
+void read_brief(SearchSettings& s) {
+  std::string value;
+  if (!read_text_key(s, "defaults", "brief", &value)) return;
+  const int yes = parse_yes_no(value);
+  if (yes >= 0) s.brief = yes;
+}
+
 bool equal_ignoring_case(const std::string& a, const char* b) {
   std::string upper_a = a, upper_b = b;
   upper_ascii(upper_a);
@@ -190,6 +199,7 @@ void read_config_keys(SearchSettings& s) {
   if (!threads.empty()) take_thread_count(s, "threads=", threads);
   read_display_keys(s);
   read_show_errors(s);
+  read_brief(s);
 }
 
 bool parse_thread_count(const std::string& text, int32_t* threads) {

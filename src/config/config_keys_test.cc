@@ -281,24 +281,33 @@ TEST_F(ConfigKeysTest, NativePathsAndColorKeys) {
   }
 }
 
-// show-errors= under [defaults] is a yes/no word; one that means nothing
-// keeps the default (unreadable directories counted, not named).
-TEST_F(ConfigKeysTest, ShowErrorsKey) {
+// show-errors= and brief= under [defaults] are yes/no words; one that
+// means nothing keeps the default (unreadable directories counted, not
+// named; every announcement line written).
+TEST_F(ConfigKeysTest, YesNoKeysUnderDefaults) {
   const struct {
     const char* ini;
-    int show_errors;
+    int32_t SearchSettings::*field;
+    int expected;
   } cases[] = {
-      {"", 0},
-      {"[defaults]\nshow-errors=yes\n", 1},
-      {"[DEFAULTS]\nShow-Errors=True\n", 1},
-      {"[defaults]\nshow-errors=no\n", 0},
-      {"[defaults]\nshow-errors=often\n", 0},
-      {"[display-format]\nshow-errors=yes\n", 0},
+      {"", &SearchSettings::show_errors, 0},
+      {"[defaults]\nshow-errors=yes\n", &SearchSettings::show_errors, 1},
+      {"[DEFAULTS]\nShow-Errors=True\n", &SearchSettings::show_errors, 1},
+      {"[defaults]\nshow-errors=no\n", &SearchSettings::show_errors, 0},
+      {"[defaults]\nshow-errors=often\n", &SearchSettings::show_errors, 0},
+      {"[display-format]\nshow-errors=yes\n", &SearchSettings::show_errors, 0},
+      {"[defaults]\nshow-errors=yes\n", &SearchSettings::brief, 0},
+      {"", &SearchSettings::brief, 0},
+      {"[defaults]\nbrief=yes\n", &SearchSettings::brief, 1},
+      {"[Defaults]\nBRIEF=on\n", &SearchSettings::brief, 1},
+      {"[defaults]\nbrief=no\n", &SearchSettings::brief, 0},
+      {"[defaults]\nbrief=2\n", &SearchSettings::brief, 0},
+      {"[display-format]\nbrief=yes\n", &SearchSettings::brief, 0},
   };
   for (const auto& c : cases) {
     SearchSettings s = settings_for(c.ini);
     read_config_keys(s);
-    EXPECT_EQ(c.show_errors, s.show_errors) << c.ini;
+    EXPECT_EQ(c.expected, s.*c.field) << c.ini;
   }
 }
 

@@ -36,6 +36,12 @@ std::string rest_from(const std::string& s, size_t i) {
 
 void toggle(int32_t& flag) { flag ^= 1; }
 
+// A line that confirms an option; --brief leaves it out.
+template <typename... Args>
+void confirm(const SearchSettings& s, const char* format, Args... args) {
+  if (!s.brief) console_print(format, args...);
+}
+
 void take_format(SearchSettings& s, std::string format) {
   s.out_format = std::move(format);
   prepare_format(s);
@@ -47,6 +53,15 @@ void take_search_text(SearchSettings& s, const std::string& typed,
   s.search_text = rest_from(typed, prefix);
   s.text_search = 1;
   s.no_list = 1;
+}
+
+// A /! mask adds to the earlier ones; a bare /! clears them.
+void add_exclude_mask(SearchSettings& s, std::string mask) {
+  if (mask.empty()) {
+    s.exclude_masks.clear();
+  } else {
+    s.exclude_masks.push_back(std::move(mask));
+  }
 }
 
 // The rows that switch something on or take their whole value.
@@ -68,11 +83,11 @@ bool apply_switch_row(SearchSettings& s, OptionRow row, const std::string& arg,
       break;
     case OptionRow::totals:
       s.show_totals = 1;
-      console_print("Totals will be produced.\r\n");
+      confirm(s, "Totals will be produced.\r\n");
       break;
     case OptionRow::no_list:
       s.no_list = 1;
-      console_print("File list will not be produced.\r\n");
+      confirm(s, "File list will not be produced.\r\n");
       break;
     case OptionRow::network:
       toggle(s.search_network);
@@ -90,11 +105,11 @@ bool apply_switch_row(SearchSettings& s, OptionRow row, const std::string& arg,
       break;
     case OptionRow::dirs_only:
       s.dirs_only = 1;
-      console_print("Only directories will be listed.\r\n");
+      confirm(s, "Only directories will be listed.\r\n");
       break;
     case OptionRow::include_dirs:
       s.include_dirs = 1;
-      console_print("Directory will also be listed.\r\n");
+      confirm(s, "Directory will also be listed.\r\n");
       break;
     default:
       return false;
@@ -125,7 +140,7 @@ bool apply_named_row(SearchSettings& s, OptionRow row, const std::string& arg,
       break;
     case OptionRow::pause:
       s.pause = 1;
-      console_print("Pause on screen full.\r\n");
+      confirm(s, "Pause on screen full.\r\n");
       break;
     case OptionRow::file:
       s.list_file_name = rest_from(typed, 5);
@@ -135,7 +150,7 @@ bool apply_named_row(SearchSettings& s, OptionRow row, const std::string& arg,
       toggle(s.compressed_search);
       break;
     case OptionRow::exclude:
-      s.exclude_mask = rest_from(arg, 2);
+      add_exclude_mask(s, rest_from(arg, 2));
       break;
     case OptionRow::pre:
       s.pre_cmd = rest_from(typed, 4);
@@ -157,15 +172,15 @@ void apply_size_row(SearchSettings& s, OptionRow row, const std::string& arg,
       s.size_max_on = 1;
       s.size_max = read_size(value);
     }
-    console_print("Look for files with sizes Less than or Equal to %s.\r\n",
-                  value.c_str());
+    confirm(s, "Look for files with sizes Less than or Equal to %s.\r\n",
+            value.c_str());
   } else {
     if (take_value) {
       s.size_min_on = 1;
       s.size_min = read_size(value);
     }
-    console_print("Look for files with sizes Greater than or Equal to %s.\r\n",
-                  value.c_str());
+    confirm(s, "Look for files with sizes Greater than or Equal to %s.\r\n",
+            value.c_str());
   }
 }
 
@@ -175,22 +190,20 @@ void apply_date_row(SearchSettings& s, OptionRow row, const std::string& arg,
                     bool take_value) {
   if (row == OptionRow::age) {
     if (take_value) parse_age_option(s, arg.c_str());
-    console_print(
-        "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
-        s.age_month, s.age_day, s.age_year - 1900);
+    confirm(s, "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
+            s.age_month, s.age_day, s.age_year - 1900);
     return;
   }
   if (take_value) parse_date_option(s, arg.c_str());
   if (row == OptionRow::date_from) {
-    console_print(
-        "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
-        s.from_month, s.from_day, s.from_year - 1900);
+    confirm(s, "Looking for file with dates Greater or Equal to %d-%d-%d\r\n",
+            s.from_month, s.from_day, s.from_year - 1900);
   } else if (row == OptionRow::date_to) {
-    console_print("Looking for file with dates Less or Equal to %d-%d-%d\r\n",
-                  s.to_month, s.to_day, s.to_year - 1900);
+    confirm(s, "Looking for file with dates Less or Equal to %d-%d-%d\r\n",
+            s.to_month, s.to_day, s.to_year - 1900);
   } else {
-    console_print("Looking for file with dates Equal to %d-%d-%d\r\n",
-                  s.on_month, s.on_day, s.on_year - 1900);
+    confirm(s, "Looking for file with dates Equal to %d-%d-%d\r\n", s.on_month,
+            s.on_day, s.on_year - 1900);
   }
 }
 
@@ -210,8 +223,8 @@ void apply_filter_row(SearchSettings& s, OptionRow row, const std::string& arg,
       break;
     case OptionRow::attributes:
       parse_attr_option(s, arg.c_str());
-      console_print("Looking for files with attrs of %s\r\n",
-                    rest_from(arg, 2).c_str());
+      confirm(s, "Looking for files with attrs of %s\r\n",
+              rest_from(arg, 2).c_str());
       break;
     case OptionRow::date_from:
     case OptionRow::date_to:
@@ -349,10 +362,107 @@ GrepMode grep_mode_option(const std::string& typed) {
 
 }  // namespace
 
+namespace {
+
+// The find-like options: --max-depth=N, --min-depth=N, --exclude-dir=MASK,
+// --type=f|d|l|s and --brief.
+
+// The value of "NAME=VALUE" in |typed|, or false when |typed| is not that
+// option.
+bool long_value(const std::string& typed, const char* name,
+                std::string* value) {
+  const size_t n = strlen(name);
+  if (typed.size() <= n || typed.compare(0, n, name) != 0 || typed[n] != '=') {
+    return false;
+  }
+  *value = typed.substr(n + 1);
+  return true;
+}
+
+// A depth: decimal digits only; false for anything else (a sign, a blank,
+// a number past what a depth can be).
+bool read_depth(const std::string& value, int32_t* depth) {
+  if (value.empty() || value.size() > 9) return false;
+  int32_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  *depth = n;
+  return true;
+}
+
+// The --type bit of |value|, 0 when it names no kind of entry.
+uint32_t read_type(const std::string& value) {
+  if (value == "f") return kTypeFile;
+  if (value == "d") return kTypeDirectory;
+  if (value == "l") return kTypeLink;
+  if (value == "s") return kTypeSpecial;
+  return 0;
+}
+
+void say_ignored(SearchSettings& s, const std::string& typed,
+                 const char* form) {
+  console_print("%s: %s: it is ignored.\r\n", console_name(typed).c_str(),
+                form);
+  s.option_mistake = 1;
+}
+
+void take_depth(SearchSettings* s, const std::string& typed,
+                const std::string& value, int32_t* depth) {
+  if (s == nullptr) return;
+  if (!read_depth(value, depth)) {
+    say_ignored(*s, typed, "no depth (digits)");
+  }
+}
+
+// Whether |typed| is one of the find-like options; applies it to |s| when
+// |s| is given. A value that cannot be read is said on the console and
+// makes the run end with status 2.
+bool apply_find_option(SearchSettings* s, const std::string& typed) {
+  std::string value;
+  if (typed == "--brief") {
+    if (s != nullptr) s->brief = 1;
+  } else if (long_value(typed, "--max-depth", &value)) {
+    take_depth(s, typed, value, s ? &s->max_depth : nullptr);
+  } else if (long_value(typed, "--min-depth", &value)) {
+    take_depth(s, typed, value, s ? &s->min_depth : nullptr);
+  } else if (long_value(typed, "--exclude-dir", &value)) {
+    if (s == nullptr) return true;
+    if (value.empty()) {
+      say_ignored(*s, typed, "no mask");
+    } else {
+      upper_ascii(value);
+      s->exclude_dirs.push_back(value);
+    }
+  } else if (long_value(typed, "--type", &value)) {
+    if (s == nullptr) return true;
+    const uint32_t type = read_type(value);
+    if (type == 0) {
+      say_ignored(*s, typed, "no type (f, d, l or s)");
+    }
+    s->type_mask |= type;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool is_long_option(const std::string& typed) {
   return typed == "--native" || typed == "--show-errors" ||
          color_option_mode(typed) >= 0 ||
-         grep_mode_option(typed) != GrepMode::lines;
+         grep_mode_option(typed) != GrepMode::lines ||
+         apply_find_option(nullptr, typed);
+}
+
+bool wants_brief(const CommandLine& line) {
+  for (size_t i = 1; i < line.typed.size(); ++i) {
+    if (line.end_of_options != 0 && i >= line.end_of_options) break;
+    if (line.typed[i] == "--brief") return true;
+  }
+  return false;
 }
 
 SlashArgument classify_slash_argument(const std::string& typed) {
@@ -421,8 +531,8 @@ void parse_options(SearchSettings& s, CommandLine& line) {
   for (size_t i = 1; i < line.typed.size(); ++i) {
     if (line.end_of_options != 0 && i >= line.end_of_options) break;
     if (line.path_item[i]) {
-      console_print("%s is no option: it is searched as a path.\r\n",
-                    console_name(line.typed[i]).c_str());
+      confirm(s, "%s is no option: it is searched as a path.\r\n",
+              console_name(line.typed[i]).c_str());
       continue;
     }
     if (apply_option(s, line.typed[i])) {
@@ -466,6 +576,7 @@ bool apply_option(SearchSettings& s, const std::string& typed_argument) {
     s.grep_mode = mode;  // the last one typed counts
     return false;
   }
+  if (apply_find_option(&s, typed)) return false;
   if (arg[0] != '/') return false;
   apply_slash_option(s, arg, typed);
   return false;

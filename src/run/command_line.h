@@ -33,6 +33,10 @@ struct CommandLine {
 // path.
 void parse_options(SearchSettings& s, CommandLine& line);
 
+// Whether "--brief" stands among the options of |line|: read before the
+// options themselves, since the drive lines come first.
+bool wants_brief(const CommandLine& line);
+
 // What an argument that begins with '/' and stands before "--" is. One
 // that holds no further '/' is an option, as is one that opens with an
 // option whose value is free text: a file name, a command, a layout, a
@@ -60,9 +64,12 @@ size_t find_end_of_options(const std::vector<std::string>& typed);
 
 // True for the options written the GNU way that a search takes:
 // "--native", "--show-errors", "--color" or "--colour" alone or with "="
-// and a mode that parse_color_mode knows, and grep's modes
+// and a mode that parse_color_mode knows, grep's modes
 // "--files-with-matches" ("-l"), "--files-without-match", "--count" and
-// "--quiet" ("-q"). They stand before "--" and are no items.
+// "--quiet" ("-q"), "--brief", and "--max-depth=", "--min-depth=",
+// "--exclude-dir=" and "--type=" with any value (a value they cannot read
+// is said when the options are applied). They stand before "--" and are no
+// items.
 bool is_long_option(const std::string& typed);
 
 // True for "/OF" alone (either case): the next argument is its format.

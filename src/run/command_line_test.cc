@@ -46,7 +46,13 @@ std::string field(const SearchSettings& s, const std::string& name) {
   if (name == "size_min") {
     return std::to_string(s.size_min_on) + " " + std::to_string(s.size_min);
   }
-  if (name == "exclude_mask") return s.exclude_mask;
+  if (name == "exclude_masks") {
+    std::string joined;
+    for (const std::string& mask : s.exclude_masks) {
+      joined += (joined.empty() ? "" : ",") + mask;
+    }
+    return joined;
+  }
   if (name == "pre_cmd") return s.pre_cmd;
   if (name == "post_cmd") return s.post_cmd;
   if (name == "format") {
@@ -71,6 +77,13 @@ std::string field(const SearchSettings& s, const std::string& name) {
   if (name == "grep_mode") {
     return std::to_string(static_cast<int>(s.grep_mode));
   }
+  if (name == "find") {
+    std::string dirs;
+    for (const std::string& mask : s.exclude_dirs) dirs += " " + mask;
+    return std::to_string(s.min_depth) + " " + std::to_string(s.max_depth) +
+           " " + std::to_string(s.type_mask) + " " + std::to_string(s.brief) +
+           dirs;
+  }
   if (name == "display") {
     return std::to_string(s.native_paths) + " " + std::to_string(s.color_mode);
   }
@@ -84,7 +97,7 @@ void profile_values(SearchSettings& s) {
   s.list_file_name = "profile.lst";
   s.pre_cmd = "profile pre";
   s.post_cmd = "profile post";
-  s.exclude_mask = "*.BAK";
+  s.exclude_masks = {"*.BAK"};
 }
 
 struct OptionRow {
@@ -184,8 +197,10 @@ const OptionRow kOptionRows[] = {
      "Looking for file with dates Greater or Equal to 2-29-100\r\n"
      "/G2-30: no date 2-30 (mm-dd-yy, month 1 to 12, day 1 to 31): it is "
      "ignored.\r\n"},
-    {{"/!*.tmp"}, true, "exclude_mask", "*.TMP", ""},
-    {{"/!"}, true, "exclude_mask", "", ""},
+    {{"/!*.tmp"}, true, "exclude_masks", "*.BAK,*.TMP", ""},
+    {{"/!*.tmp", "/!*.o"}, false, "exclude_masks", "*.TMP,*.O", ""},
+    {{"/!*.tmp", "/!"}, false, "exclude_masks", "", ""},
+    {{"/!"}, true, "exclude_masks", "", ""},
     {{"/PREecho Hi"}, false, "pre_cmd", "echo Hi", ""},
     {{"/PRE"}, true, "pre_cmd", "", ""},
     {{"/POSTtouch Done"}, false, "post_cmd", "touch Done", ""},
@@ -256,6 +271,31 @@ const OptionRow kOptionRows[] = {
      "grep_mode",
      "0",
      ""},
+    // The find-like options: the last depth counts, masks and types add.
+    {{"--max-depth=3", "--min-depth=2", "--max-depth=07"},
+     false,
+     "find",
+     "2 7 0 0",
+     ""},
+    {{"--max-depth=0"}, false, "find", "0 0 0 0", ""},
+    {{"--exclude-dir=node_modules", "--exclude-dir=.g*"},
+     false,
+     "find",
+     "0 -1 0 0 NODE_MODULES .G*",
+     ""},
+    {{"--type=f", "--type=l", "--type=f"}, false, "find", "0 -1 5 0", ""},
+    {{"--type=d", "--type=s", "--brief"}, false, "find", "0 -1 10 1", ""},
+    {{"--brief=yes", "--Brief", "--type", "--max-depth"},
+     false,
+     "find",
+     "0 -1 0 0",
+     ""},
+    // Brief: the confirmations are left out, the mistakes are not.
+    {{"--brief", "/TOTALS", "/+D", "/SL1K", "/W9"},
+     false,
+     "find",
+     "0 -1 0 1",
+     "/W9: no weekday 9 (0 is Sunday, 6 Saturday): it is ignored.\r\n"},
     // Unknown options change nothing but are said; items and empty
     // arguments print nothing.
     {{"/QUIET", "C:\\X", ""},
@@ -304,6 +344,31 @@ struct MistakeRow {
 };
 
 const MistakeRow kMistakeRows[] = {
+    {{"--max-depth=x", "--max-depth=2"},
+     "find",
+     "0 2 0 0",
+     "--max-depth=x: no depth (digits): it is ignored.\r\n",
+     1},
+    {{"--min-depth=-1"},
+     "find",
+     "0 -1 0 0",
+     "--min-depth=-1: no depth (digits): it is ignored.\r\n",
+     1},
+    {{"--max-depth=1234567890"},
+     "find",
+     "0 -1 0 0",
+     "--max-depth=1234567890: no depth (digits): it is ignored.\r\n",
+     1},
+    {{"--exclude-dir=", "--exclude-dir=*.d"},
+     "find",
+     "0 -1 0 0 *.D",
+     "--exclude-dir=: no mask: it is ignored.\r\n",
+     1},
+    {{"--type=F", "--type=d"},
+     "find",
+     "0 -1 2 0",
+     "--type=F: no type (f, d, l or s): it is ignored.\r\n",
+     1},
     // Values a filter cannot read are left out.
     {{"/W9"},
      "weekday",
@@ -478,7 +543,7 @@ TEST(ApplyOption, LongValuesAreKeptWhole) {
   apply_option(s, "/POST" + std::string(4000, 'o'));
   EXPECT_EQ(std::string(4000, 'o'), s.post_cmd);
   apply_option(s, "/!" + std::string(400, 'X'));
-  EXPECT_EQ(std::string(400, 'X'), s.exclude_mask);
+  EXPECT_EQ(std::vector<std::string>{std::string(400, 'X')}, s.exclude_masks);
   apply_option(s, "/OF" + std::string(1500, 'O'));
   EXPECT_EQ(std::string(1500, 'O'), s.out_format);
 }

@@ -45,8 +45,10 @@ struct Run {
   DriveTable drives;
   // Configured drives whose directory does not exist.
   std::vector<DriveSetting> missing_drives;
-  TextSearchState text;
+  // Before the text search, whose threads give its units back until they
+  // stop.
   std::unique_ptr<DescriptorBudget> budget;
+  TextSearchState text;
   // Standard output in binary mode: on POSIX its lines end in "\n".
   OutStream std_out{STDOUT_FILENO, false, false};
   std::unique_ptr<OutStream> list_file;
@@ -274,9 +276,12 @@ void search(Run& run, CommandLine& line) {
                   d.letter, console_name(d.path).c_str());
   }
   discover_drives(s, run.drives);
-  console_print("Local  Drives Found=%s\r\n", s.local_drives.c_str());
-  console_print("Lan    Drives Found=%s\r\n", s.network_drives.c_str());
-  console_print("CD-ROM Drives Found=%s\r\n", s.cd_drives.c_str());
+  if (wants_brief(line)) s.brief = 1;
+  if (!s.brief) {
+    console_print("Local  Drives Found=%s\r\n", s.local_drives.c_str());
+    console_print("Lan    Drives Found=%s\r\n", s.network_drives.c_str());
+    console_print("CD-ROM Drives Found=%s\r\n", s.cd_drives.c_str());
+  }
   parse_options(s, line);
   run.text.color = use_color(s.color_mode);
   run.text.mode = s.grep_mode;
@@ -286,9 +291,11 @@ void search(Run& run, CommandLine& line) {
         "need a search text (/TEXT= or /REGEXP=)\r\n");
     s.option_mistake = 1;
   }
-  print_will_be_searched("Networked drive(s)", s.search_network);
-  print_will_be_searched("CD-ROM drive(s)", s.search_cd);
-  print_will_be_searched("Compressed files", s.compressed_search);
+  if (!s.brief) {
+    print_will_be_searched("Networked drive(s)", s.search_network);
+    print_will_be_searched("CD-ROM drive(s)", s.search_cd);
+    print_will_be_searched("Compressed files", s.compressed_search);
+  }
   start_listing(run);
   if (!s.pre_cmd.empty() && run_user_command(run, s.pre_cmd) != 0) {
     console_print("PRE-COMMAND %s ENDED with a non zero return code\r\n",
@@ -444,7 +451,9 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
     if (!item_of(ctx, typed, &item, &native_dir)) continue;
     std::string rest = select_item_drives(s, item);
     remove_repeated_letters(s.drive_letters);
-    console_print("Drives %s will be searched.\r\n", s.drive_letters.c_str());
+    if (!s.brief) {
+      console_print("Drives %s will be searched.\r\n", s.drive_letters.c_str());
+    }
     if (!split_item_path(s, rest)) continue;
     if (s.debug) {
       console_print("start_point=%s=\r\n", s.start_point.c_str());
@@ -460,7 +469,7 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
     for (char letter : std::string(s.drive_letters)) {
       std::string drive_path = std::string(1, letter) + ":";
       if (ctx.text != nullptr) drain_text_search(*ctx.text);
-      console_print("Searching drive %s\r\n", drive_path.c_str());
+      if (!s.brief) console_print("Searching drive %s\r\n", drive_path.c_str());
       do_dir(ctx, drive_path + s.start_point);
     }
   }
@@ -559,8 +568,12 @@ int jex_main(int argc, char** argv) {
     }
     return run_search(run, argc, argv);
   } catch (const std::bad_alloc&) {
-    // Whatever was written so far goes out; the run ends in order.
-    if (run != nullptr) run->std_out.flush();
+    // The threads that search ahead stop first; whatever was written so
+    // far goes out; the run ends in order.
+    if (run != nullptr) {
+      stop_text_search(run->text);
+      run->std_out.flush();
+    }
     console_attach_listing(nullptr);
     console_print("Out of memory: the run stops here.\r\n");
     return 2;

@@ -148,6 +148,20 @@ const char* const kPosixPage[] = {
     "  --quiet, -q  write nothing; stop at the first hit\r\n",
     "            No summary line; status 0 found, 1 nothing found, 2 "
     "error.\r\n",
+    "  --max-depth=N, --min-depth=N  List only entries N or fewer (N or\r\n",
+    "            more) levels below the start directory: its own entries "
+    "are\r\n",
+    "            at 1, an archive's members one below the archive. Nothing\r\n",
+    "            deeper than --max-depth is walked.\r\n",
+    "  --exclude-dir=MASK  Neither list nor walk directories whose name\r\n",
+    "            matches MASK (* and ?, case-free); repeatable, as /! is.\r\n",
+    "  --type=f|d|l|s  List only regular files (archive members), "
+    "directories,\r\n",
+    "            links, or devices, FIFOs and sockets; repeatable. d lists\r\n",
+    "            directories as /+D does; with /DO only d lists anything.\r\n",
+    "  --brief   Leave out the lines that announce drives and confirm "
+    "options;\r\n",
+    "            errors, totals and statistics stay. jex.ini: brief=yes.\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
     "  Profile: the first of $JEX_INI, jex.ini beside jex,\r\n",
     "           ~/.config/jex/jex.ini ($XDG_CONFIG_HOME/jex), /etc/jex.ini\r\n",

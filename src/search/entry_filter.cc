@@ -86,7 +86,20 @@ void say_unexamined(SearchContext& ctx, const char* path,
                 strerror(entry.facts_error));
 }
 
+uint32_t entry_type(const FileEntry& entry, EntryKind kind) {
+  if ((entry.attributes & kAttrDirectory) != 0) return kTypeDirectory;
+  if (kind == EntryKind::archive_member) return kTypeFile;
+  if ((entry.attributes & kAttrSystem) != 0) return kTypeSpecial;
+  if ((entry.attributes & kAttrArchive) != 0) return kTypeFile;
+  return kTypeLink;
+}
+
 }  // namespace
+
+bool passes_type(const SearchSettings& s, const FileEntry& entry,
+                 EntryKind kind) {
+  return s.type_mask == 0 || (s.type_mask & entry_type(entry, kind)) != 0;
+}
 
 void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
                    EntryKind kind) {
@@ -96,8 +109,9 @@ void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   if (kind == EntryKind::archive_member) {
     // A directory member is an entry as a directory is: with /+D or /DO,
     // and under /DO nothing else is.
-    if (directory ? s.include_dirs == 0 && s.dirs_only == 0 : s.dirs_only != 0)
-      return;
+    const bool dirs_wanted = s.include_dirs != 0 || s.dirs_only != 0 ||
+                             (s.type_mask & kTypeDirectory) != 0;
+    if (directory ? !dirs_wanted : s.dirs_only != 0) return;
   } else if (directory && kind != EntryKind::directory) {
     return;
   }
@@ -105,6 +119,7 @@ void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   // attribute filter names H.
   if (entry.name[0] == '.' && (s.attr_mask & kAttrHidden) == 0) return;
   ++s.files_processed;
+  if (!passes_type(s, entry, kind)) return;
   if (!passes_name_test(ctx, path, entry, kind)) return;
   // Only now is a stat-like call worth its cost.
   entry.ensure_facts();

@@ -14,6 +14,13 @@ namespace jex {
 void process_entry(SearchContext& ctx, const char* path, FileEntry& entry,
                    EntryKind kind);
 
+// Whether --type admits |entry|: an archive member is a file, or a
+// directory for a directory member; an entry of the walk is a directory,
+// a device, FIFO or socket (bit S), a regular file (bit A), or else a
+// symbolic link. Every entry passes when --type is not given.
+bool passes_type(const SearchSettings& s, const FileEntry& entry,
+                 EntryKind kind);
+
 // Option parsers; each gets the whole upper-cased argument (such as
 // "/G06-01-94") and returns 0.
 int parse_date_option(SearchSettings& s, const char* argument);

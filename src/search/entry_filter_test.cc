@@ -258,7 +258,7 @@ TEST_F(EntryFilterTest, NameTestRunsBeforeFactsAreFetched) {
 }
 
 TEST_F(EntryFilterTest, ExcludedNamesAreCountedButNotListed) {
-  settings_.exclude_mask = "*.BAK";
+  settings_.exclude_masks = {"*.BAK"};
   EXPECT_FALSE(listed(make_entry("OLD.BAK", 1, kA, 1994, 1, 1)));
   EXPECT_TRUE(listed(make_entry("OLD.TXT", 1, kA, 1994, 1, 1)));
   EXPECT_EQ(2, settings_.files_processed);

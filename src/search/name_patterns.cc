@@ -139,11 +139,37 @@ bool passes_name_test(SearchContext& ctx, const char* path,
   if (s.do_pattern && !named && !passes_patterns(ctx, subject, entry)) {
     return false;
   }
-  if (!s.exclude_mask.empty() &&
-      match_name(subject, s.exclude_mask.c_str(), ctx.sound, s.debug != 0)) {
-    return false;
+  for (const std::string& mask : s.exclude_masks) {
+    if (!mask.empty() &&
+        match_name(subject, mask.c_str(), ctx.sound, s.debug != 0)) {
+      return false;
+    }
   }
   return true;
+}
+
+bool is_excluded_dir(const SearchSettings& s, const char* name) {
+  for (const std::string& mask : s.exclude_dirs) {
+    if (wildcard_match(name, mask.c_str())) return true;
+  }
+  return false;
+}
+
+bool is_in_excluded_dir(const SearchSettings& s, const FileEntry& member) {
+  if (s.exclude_dirs.empty()) return false;
+  const std::string& path = member.member_path;
+  const bool directory = (member.attributes & kAttrDirectory) != 0;
+  std::string part;
+  for (size_t start = 0; start < path.size();) {
+    size_t end = path.find('/', start);
+    // The last part is a folder only for a directory member.
+    if (end == std::string::npos && !directory) return false;
+    if (end == std::string::npos) end = path.size();
+    part.assign(path, start, end - start);
+    if (!part.empty() && is_excluded_dir(s, part.c_str())) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 }  // namespace jex

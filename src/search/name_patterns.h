@@ -33,6 +33,14 @@ bool pattern_names_exactly(const SearchSettings& s, const char* name);
 bool passes_name_test(SearchContext& ctx, const char* path,
                       const FileEntry& entry, EntryKind kind);
 
+// Whether a directory named |name| is left out by --exclude-dir: its name
+// matches one of the masks as a pattern does (case-free, '*' and '?').
+bool is_excluded_dir(const SearchSettings& s, const char* name);
+
+// Whether the archive member |member| is, or lies in, a directory that
+// --exclude-dir leaves out: a folder of its stored path matches a mask.
+bool is_in_excluded_dir(const SearchSettings& s, const FileEntry& member);
+
 }  // namespace jex
 
 #endif  // JEX_SEARCH_NAME_PATTERNS_H_

@@ -230,7 +230,7 @@ TEST_F(NameTestTest, PatternsAndExclusion) {
     set_patterns({c.patterns[0]});
     if (c.patterns[1] != nullptr)
       s_.pattern_list[s_.pattern_count++] = c.patterns[1];
-    s_.exclude_mask = c.exclude;
+    s_.exclude_masks = {c.exclude};
     EXPECT_EQ(passes("C:\\X", c.name, EntryKind::plain_file), c.expected)
         << c.name << " excluding \"" << c.exclude << '"';
   }
@@ -240,7 +240,7 @@ TEST_F(NameTestTest, WithoutPatternsOnlyTheExclusionApplies) {
   s_.do_pattern = 0;
   s_.pattern_count = 0;
   EXPECT_TRUE(passes("C:\\X", "anything", EntryKind::plain_file));
-  s_.exclude_mask = "*.BAK";
+  s_.exclude_masks = {"*.BAK"};
   EXPECT_FALSE(passes("C:\\X", "a.bak", EntryKind::plain_file));
 }
 
@@ -258,7 +258,7 @@ TEST_F(NameTestTest, DirectoryIsMatchedByItsFullPath) {
   EXPECT_TRUE(passes("C:\\ELSEWHERE", "docs", EntryKind::archive_member));
   // The exclusion mask uses the same subject.
   set_patterns({"*"});
-  s_.exclude_mask = "*\\DOCS";
+  s_.exclude_masks = {"*\\DOCS"};
   EXPECT_FALSE(passes("C:\\PROJECTS\\DOCS", "", EntryKind::directory));
 }
 
@@ -288,6 +288,38 @@ TEST_F(NameTestTest, PattxAndTraceLines) {
   s_.debug = 0;
   EXPECT_FALSE(passes("C:\\X", "a.txt", EntryKind::plain_file));
   EXPECT_EQ(s_.pattx, 0);
+}
+
+// A folder of a member's stored path, or a directory member itself,
+// matching a mask of --exclude-dir leaves the member out.
+TEST(ExcludedDirTest, MembersInPrunedFolders) {
+  SearchSettings s;
+  s.exclude_dirs = {"NODE_*", "?IT"};
+  const struct {
+    const char* stored;
+    uint32_t attributes;
+    bool excluded;
+  } cases[] = {
+      {"node_modules/a/x.js", 0, true},
+      {"src/node_x/", kAttrDirectory, true},
+      {"src/node_x", 0, false},  // a file named like a folder mask
+      {"a/.git/config", 0, false},
+      {"a/git/config", 0, true},
+      {"a/gits/config", 0, false},
+      {"top.c", 0, false},
+      {"", 0, false},
+      {"/abs//node_/", kAttrDirectory, true},
+  };
+  for (const auto& c : cases) {
+    FileEntry member;
+    member.member_path = c.stored;
+    member.attributes = c.attributes;
+    EXPECT_EQ(c.excluded, is_in_excluded_dir(s, member)) << c.stored;
+  }
+  s.exclude_dirs.clear();
+  FileEntry member;
+  member.member_path = "node_modules/a";
+  EXPECT_FALSE(is_in_excluded_dir(s, member));
 }
 
 }  // namespace

@@ -123,6 +123,9 @@ class Walk {
       : ctx_(ctx),
         s_(*ctx.settings),
         sink_([this](const char* archive_path, FileEntry& member) {
+          // Members lie one below their archive.
+          if (static_cast<int64_t>(depth_) + 1 < s_.min_depth) return;
+          if (is_in_excluded_dir(s_, member)) return;
           ctx_.open_member = &member;
           process_entry(ctx_, archive_path, member, EntryKind::archive_member);
           ctx_.open_member = nullptr;
@@ -163,7 +166,9 @@ class Walk {
   void free_descriptors();
   void finish_all();
   bool handle_entry(Level& level);
-  void visit_entry(Level& level);
+  void visit_entry(Level& level, bool listed);
+  bool below_max_depth() const;
+  bool lists_directory(const FileEntry& entry) const;
   void list_archives(Level& level, const char* name, bool regular);
   void report_archive_failure(const std::string& reason);
   bool will_want_facts(const char* name, uint32_t attributes);
@@ -464,12 +469,17 @@ bool Walk::handle_entry(Level& level) {
   // A name beginning with a dot is hidden: the whole entry, and for a
   // directory its subtree, is passed over unless /Z names H.
   if (entry.name[0] == '.' && !show_hidden_) return false;
+  const bool directory = (entry.attributes & kAttrDirectory) != 0;
+  if (directory && is_excluded_dir(s_, entry.name.c_str())) return false;
   path_.resize(level.path_length);
   native_.resize(level.native_length);
+  // Entries above --min-depth are walked, not listed.
+  const bool listed = static_cast<int64_t>(depth_) >= s_.min_depth &&
+                      (s_.max_depth < 0 || depth_ <= size_t(s_.max_depth));
   // Under /DO the files matter only for the directories their archives
   // hold.
-  if (!s_.dirs_only || s_.compressed_search) visit_entry(level);
-  if ((entry.attributes & kAttrDirectory) == 0) return false;
+  if (!s_.dirs_only || s_.compressed_search) visit_entry(level, listed);
+  if (!directory) return false;
   path_.resize(level.path_length);
   path_ += '\\';
   const size_t name_at = path_.size();
@@ -477,12 +487,12 @@ bool Walk::handle_entry(Level& level) {
   native_.resize(level.native_length);
   append_native(&native_, std::string_view(path_).substr(name_at));
   ++s_.dirs_processed;
-  if (s_.include_dirs) {
+  if (listed && lists_directory(entry)) {
     entry.ensure_facts();  // the loader finds the entry by its name
     entry.name.clear();
     process_entry(ctx_, path_.c_str(), entry, EntryKind::directory);
   }
-  if (s_.dirs_only) {
+  if (listed && s_.dirs_only && passes_type(s_, entry, EntryKind::directory)) {
     // What the text search holds for earlier entries goes out first.
     if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
     if (s_.native_paths) {
@@ -494,24 +504,41 @@ bool Walk::handle_entry(Level& level) {
       s_.list_out->write(s_.nul_line_end ? "\\ \0" : "\\ \n", 3);
     }
   }
+  if (!below_max_depth()) return false;  // its entries would lie too deep
   Level& child = push();
   // The name may have been emptied above; the path still holds it.
   return start(child, open_child(level, child, path_.c_str() + name_at)) == 0;
 }
+// Whether the entries one below the directory at hand lie within
+// --max-depth: those of a subdirectory, or the members of an archive.
+bool Walk::below_max_depth() const {
+  return s_.max_depth < 0 || static_cast<int64_t>(depth_) < s_.max_depth;
+}
+
+// Whether the directory |entry| is listed as an entry of its own: with /+D,
+// or when --type names directories (under /DO its bare line is enough).
+bool Walk::lists_directory(const FileEntry& entry) const {
+  const bool wanted = s_.include_dirs != 0 ||
+                      (!s_.dirs_only && (s_.type_mask & kTypeDirectory) != 0);
+  return wanted && passes_type(s_, entry, EntryKind::directory);
+}
+
 // Whether the entry processing will fetch the facts of an entry of the
 // directory at hand: it passes the hidden rule and reaches the processing,
 // and its name passes the name test (a subdirectory is taken as passing:
 // its test is on its full path).
 bool Walk::will_want_facts(const char* name, uint32_t attributes) {
   if (name[0] == '.' && !show_hidden_) return false;
-  if ((attributes & kAttrDirectory) != 0) return s_.include_dirs != 0;
+  if ((attributes & kAttrDirectory) != 0) {
+    return s_.include_dirs != 0 || (s_.type_mask & kTypeDirectory) != 0;
+  }
   if (s_.dirs_only) return false;
   wish_entry_.name.assign(name);
   return passes_name_test(ctx_, path_.c_str(), wish_entry_,
                           EntryKind::plain_file);
 }
 
-void Walk::visit_entry(Level& level) {
+void Walk::visit_entry(Level& level, bool listed) {
   FileEntry& entry = level.entry;
   ctx_.open_dir = &level.dir;
   ctx_.open_dir_path = &path_;
@@ -522,7 +549,7 @@ void Walk::visit_entry(Level& level) {
       entry.attributes & (kAttrDirectory | kAttrSystem | kAttrArchive);
   ctx_.open_entry_no_file = type_bits != kAttrArchive;
   ctx_.open_entry_link = type_bits == 0;
-  if (!s_.dirs_only) {
+  if (!s_.dirs_only && listed) {
     process_entry(ctx_, path_.c_str(), entry, EntryKind::plain_file);
   }
   ctx_.open_dir = nullptr;
@@ -530,7 +557,7 @@ void Walk::visit_entry(Level& level) {
   ctx_.open_entry_name = nullptr;
   ctx_.open_entry_no_file = false;
   ctx_.open_entry_link = false;
-  if (!s_.compressed_search) return;
+  if (!s_.compressed_search || !below_max_depth()) return;
   path_ += '\\';
   path_ += entry.name;
   append_native(&native_, entry.name);

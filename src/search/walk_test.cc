@@ -100,9 +100,7 @@ class WalkTest : public ::testing::Test {
     root_ = templ;
     mounts_.load();
     ASSERT_TRUE(drives_.add('C', root_, mounts_));
-    s_.list_out = &out_;
-    s_.format_state = 2;
-    s_.out_format = "$P$F";
+    fresh_settings();
     ctx_.settings = &s_;
     ctx_.drives = &drives_;
     ctx_.mounts = &mounts_;
@@ -111,6 +109,14 @@ class WalkTest : public ::testing::Test {
     int fd = open("/", O_RDONLY | O_DIRECTORY);
     remove_tree_at(fd, root_.c_str());
     close(fd);
+  }
+
+  // Settings as a run without options has them, listing "$P$F" lines.
+  void fresh_settings() {
+    s_ = SearchSettings{};
+    s_.list_out = &out_;
+    s_.format_state = 2;
+    s_.out_format = "$P$F";
   }
 
   void make_dir(const std::string& rel) {
@@ -332,10 +338,7 @@ TEST_F(WalkTreeTest, HiddenEntriesOnlyWhenTheFilterNamesThem) {
        4},
   };
   for (const auto& c : cases) {
-    s_ = SearchSettings{};
-    s_.list_out = &out_;
-    s_.format_state = 2;
-    s_.out_format = "$P$F";
+    fresh_settings();
     s_.attr_mask = c.mask;
     s_.include_dirs = c.include_dirs;
     EXPECT_EQ(sorted(walk("C:")), c.lines) << c.mask << " " << c.include_dirs;
@@ -508,6 +511,131 @@ TEST_F(WalkTest, ArchiveMembersAreListedWhateverTheArchiveItself) {
 
   s_.compressed_search = 0;
   EXPECT_TRUE(walk("C:").empty());
+}
+
+// The find-like bounds on the tree top.txt, A/ (a1.txt, a2.txt, B/
+// (b1.txt)), C/ (c1.txt), with a link and an archive beside them: depth,
+// pruned directories and kinds of entry, each with and without /+D and
+// /DO, and archive members one below their archive.
+TEST_F(WalkTreeTest, DepthPruningAndTypesDecideWhatIsListedAndWalked) {
+  make_file("A/B/deep.zip", tiny_zip("member.txt", 5));
+  ASSERT_EQ(symlink("top.txt", (root_ + "/A/link").c_str()), 0);
+  struct Row {
+    const char* label;
+    int32_t min_depth, max_depth;
+    std::vector<std::string> exclude_dirs;
+    uint32_t type_mask;
+    int32_t include_dirs, dirs_only, compressed;
+    std::vector<std::string> expected;
+    int64_t dirs_walked;
+  };
+  const std::string zip = "C:\\A\\B\\deep.zip";
+  const Row rows[] = {
+      {"max 1", 0, 1, {}, 0, 1, 0, 0, {"C:\\A\\", "C:\\C\\", "C:\\top.txt"}, 2},
+      {"max 2 without dirs",
+       0,
+       2,
+       {},
+       0,
+       0,
+       0,
+       0,
+       {"C:\\A\\a1.txt", "C:\\A\\a2.txt", "C:\\A\\link", "C:\\C\\c1.txt",
+        "C:\\top.txt"},
+       3},
+      {"min 3", 3, -1, {}, 0, 1, 0, 0, {"C:\\A\\B\\b1.txt", zip}, 3},
+      {"min above max", 3, 2, {}, 0, 1, 0, 0, {}, 3},
+      {"max 0", 0, 0, {}, 0, 1, 0, 0, {}, 2},
+      {"members one below", 4, 4, {}, 0, 0, 0, 1, {zip + "\\\\member.txt"}, 3},
+      {"members too deep",
+       0,
+       3,
+       {},
+       0,
+       0,
+       0,
+       1,
+       {"C:\\A\\B\\b1.txt", zip, "C:\\A\\a1.txt", "C:\\A\\a2.txt",
+        "C:\\A\\link", "C:\\C\\c1.txt", "C:\\top.txt"},
+       3},
+      {"/DO within max", 0, 1, {}, 0, 0, 1, 0, {"C:\\A\\ ", "C:\\C\\ "}, 2},
+      {"pruned by mask",
+       0,
+       -1,
+       {"a", "X*"},
+       0,
+       1,
+       0,
+       0,
+       {"C:\\C\\", "C:\\C\\c1.txt", "C:\\top.txt"},
+       1},
+      {"pruned with wildcards", 0, -1, {"?"}, 0, 0, 0, 0, {"C:\\top.txt"}, 0},
+      {"a file named like the mask stays",
+       0,
+       -1,
+       {"TOP.TXT"},
+       kTypeFile,
+       0,
+       0,
+       0,
+       {"C:\\A\\B\\b1.txt", zip, "C:\\A\\a1.txt", "C:\\A\\a2.txt",
+        "C:\\C\\c1.txt", "C:\\top.txt"},
+       3},
+      {"type d lists directories without /+D",
+       0,
+       -1,
+       {},
+       kTypeDirectory,
+       0,
+       0,
+       0,
+       {"C:\\A\\", "C:\\A\\B\\", "C:\\C\\"},
+       3},
+      {"type l", 0, -1, {}, kTypeLink, 1, 0, 0, {"C:\\A\\link"}, 3},
+      {"type f under /+D",
+       0,
+       2,
+       {},
+       kTypeFile,
+       1,
+       0,
+       0,
+       {"C:\\A\\a1.txt", "C:\\A\\a2.txt", "C:\\C\\c1.txt", "C:\\top.txt"},
+       3},
+      {"type f under /DO lists nothing", 0, -1, {}, kTypeFile, 0, 1, 0, {}, 3},
+      {"type d with members",
+       0,
+       -1,
+       {},
+       kTypeDirectory,
+       0,
+       0,
+       1,
+       {"C:\\A\\", "C:\\A\\B\\", "C:\\C\\"},
+       3},
+      {"type f with members",
+       4,
+       -1,
+       {},
+       kTypeFile,
+       0,
+       0,
+       1,
+       {zip + "\\\\member.txt"},
+       3},
+  };
+  for (const Row& row : rows) {
+    fresh_settings();
+    s_.min_depth = row.min_depth;
+    s_.max_depth = row.max_depth;
+    s_.exclude_dirs = row.exclude_dirs;
+    s_.type_mask = row.type_mask;
+    s_.include_dirs = row.include_dirs;
+    s_.dirs_only = row.dirs_only;
+    s_.compressed_search = row.compressed;
+    EXPECT_EQ(sorted(walk("C:")), sorted(row.expected)) << row.label;
+    EXPECT_EQ(s_.dirs_processed, row.dirs_walked) << row.label;
+  }
 }
 
 }  // namespace

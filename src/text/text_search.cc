@@ -1034,6 +1034,17 @@ bool is_own_output(const TextSearchState& state, const ReadFile& file) {
 
 }  // namespace
 
+void stop_text_search(TextSearchState& state) {
+  Impl& s = *state.impl;
+  s.stopped = true;
+  s.cancelled.store(true);
+  {
+    MutexLock lock(&s.mutex);
+    s.next_claim = s.tail;  // nothing more is claimed
+  }
+  s.pool.reset();  // waits for the files being searched
+}
+
 void drain_text_search(TextSearchState& state) {
   Impl& s = *state.impl;
   if (s.head != s.handed_in) commit_pending(s, true, 0);

@@ -157,6 +157,11 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
 // those still being searched. Cheap when nothing is pending.
 void drain_text_search(TextSearchState& state);
 
+// Stops the threads that search ahead, giving up the files they hold, for
+// a run that ends early (memory ran out): nothing more is written, and no
+// thread touches the state afterwards. Never allocates.
+void stop_text_search(TextSearchState& state);
+
 }  // namespace jex
 
 #endif  // JEX_TEXT_TEXT_SEARCH_H_
