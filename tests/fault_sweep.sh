@@ -11,7 +11,7 @@
 #
 # For each kind (default: all), thread count (1 and 4) and search (a text
 # search of the archives with line numbers, and a plain listing), the n-th
-# call fails for n = 1 .. N (default 30), but never past the calls a run
+# call fails for n = 1 .. N (default 50), but never past the calls a run
 # without faults makes; then a few runs fail calls at random with a seed.
 # Each violation is written with the call, n, thread count, status and
 # output; the status is 1 when there is one that the known list below does
@@ -20,7 +20,7 @@ set -u
 
 jex=${1:?usage: fault_sweep.sh JEX SHIM [N] [KIND...]}
 shim=${2:?usage: fault_sweep.sh JEX SHIM [N] [KIND...]}
-max_n=${3:-30}
+max_n=${3:-50}
 shift $(($# < 3 ? $# : 3))
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] ||

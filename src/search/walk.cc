@@ -596,7 +596,12 @@ void Walk::list_archives(Level& level, const char* name, bool regular) {
   ctx_.open_format = nullptr;
   ctx_.open_archive = nullptr;
   ctx_.members_named = false;
-  if (rc != 0) report_archive_failure(err);
+  if (rc != 0) {
+    report_archive_failure(err);
+  } else if (file->error() != 0) {
+    // A read that failed looks like the archive's end to some listers.
+    report_archive_failure(strerror(file->error()));
+  }
 }
 
 // Says that the archive at hand (path_) could not be read whole, after the
