@@ -41,6 +41,10 @@ template <typename... Args>
 void confirm(const SearchSettings& s, const char* format, Args... args) {
   if (!s.brief) console_print(format, args...);
 }
+// The same for a line without values, which is no format.
+void confirm(const SearchSettings& s, const char* line) {
+  if (!s.brief) console_print("%s", line);
+}
 
 void take_format(SearchSettings& s, std::string format) {
   s.out_format = std::move(format);
