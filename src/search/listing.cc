@@ -130,11 +130,12 @@ void write_default_line(OutStream& out, const FieldTexts& t,
     out.write(&line_end, 1);
     return;
   }
-  std::memcpy(p, path.data(), path_length);
+  // An empty view may hold no address at all: nothing is copied from it.
+  if (path_length > 0) std::memcpy(p, path.data(), path_length);
   p += path_length;
   std::memcpy(p, sep, sep_length);
   p += sep_length;
-  std::memcpy(p, name.data(), name_len);
+  if (name_len > 0) std::memcpy(p, name.data(), name_len);
   p += name_len;
   *p++ = line_end;
   out.write(line, static_cast<size_t>(p - line));
