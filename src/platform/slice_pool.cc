@@ -18,6 +18,9 @@ constexpr auto kSpin = std::chrono::microseconds(200);
 }  // namespace
 
 SlicePool::SlicePool(int threads) {
+  // Room first: a thread that started must be kept, or it would end the
+  // process when its handle went.
+  if (threads > 0) workers_.reserve(static_cast<size_t>(threads));
   for (int i = 1; i < threads; ++i) {
     // A system that refuses more threads leaves fewer helpers; the work
     // is the same.

@@ -12,6 +12,9 @@
 namespace jex {
 
 WorkerPool::WorkerPool(int threads) {
+  // Room first: a thread that started must be kept, or it would end the
+  // process when its handle went.
+  if (threads > 0) threads_.reserve(static_cast<size_t>(threads));
   for (int i = 0; i < threads; ++i) {
     // A system that refuses a thread will likely refuse the next one too.
     std::thread thread;
