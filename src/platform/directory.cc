@@ -138,13 +138,6 @@ constexpr size_t kBatchBytes = 64 * 1024;
 constexpr size_t kFewestToShare = 16;
 constexpr size_t kSliceOfFacts = 16;
 
-// The batch buffer of this thread. A search copies from it only the bytes
-// it got, so that a deep walk holds per level no more than its listing.
-char* batch_buffer() {
-  thread_local std::unique_ptr<char[]> buffer(new char[kBatchBytes]);
-  return buffer.get();
-}
-
 // Offsets in a linux_dirent64 record: d_ino (8), d_off (8), d_reclen (2),
 // d_type (1), then the name with its terminating NUL.
 constexpr size_t kReclenAt = 16;
@@ -201,6 +194,7 @@ int DirectorySearch::adopt(int fd, const DirectorySearch* parent) {
   } else if (parent != nullptr) {
     class_ = parent->class_;
   }
+  if (parent != nullptr) batch_ = parent->batch_;
   fd_ = fd;
   device_ = st.st_dev;
   inode_ = st.st_ino;
@@ -246,7 +240,8 @@ int DirectorySearch::open_child(const DirectorySearch& parent,
 }
 
 ssize_t DirectorySearch::read_batch(bool append) {
-  char* batch = batch_buffer();
+  if (!batch_) batch_.reset(new char[kBatchBytes]);
+  char* batch = batch_.get();
   const long n = calls_->read_listing(fd_, batch, kBatchBytes);
   if (n < 0) return n;
   if (!append) {

@@ -149,6 +149,11 @@ class DirectorySearch : public FactLoader {
   DescriptorBudget* budget_ = nullptr;
   int fd_ = -1;
   uint64_t opening_ = 0;
+  // Where getdents64 writes, shared by a search and the subdirectories
+  // opened from it (a walk reads them one at a time, on one thread): a
+  // search copies from it only the bytes it got, so that a deep walk holds
+  // per level no more than its listing.
+  std::shared_ptr<char[]> batch_;
   std::vector<char> buf_;  // raw getdents64 records not yet handed out
   size_t pos_ = 0;         // offset of the next record in buf_
   bool at_end_ = false;    // the listing has been read to its end

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/shelf.h"
 #include "platform/out_stream.h"
 #include "text/pattern_dfa.h"
 
@@ -214,9 +215,8 @@ namespace {
 constexpr int kMemoRows = 5002;
 constexpr int kMemoWords = kCompiledPatternSize / 64;
 
-// Working memory of the matcher, one per thread and kept for the thread's
-// lifetime, so that matching a line allocates nothing; a thread matches one
-// line at a time.
+// Working memory of the matcher, made once and used again line after line,
+// so that matching a line allocates nothing; one line at a time uses it.
 struct MatchScratch {
   // Bit (pos, place) set: matching the pattern from |place| to its end at
   // |pos| is known to fail on the current line. Such a failure depends only
@@ -246,10 +246,10 @@ struct MatchScratch {
   }
 };
 
-MatchScratch& thread_scratch() {
-  thread_local std::unique_ptr<MatchScratch> scratch;
-  if (!scratch) scratch = std::make_unique<MatchScratch>();
-  return *scratch;
+// Scratches of the matchers, one for each line matched at the same time.
+Shelf<MatchScratch>& scratch_shelf() {
+  static auto* shelf = new Shelf<MatchScratch>;  // lives as long as threads
+  return *shelf;
 }
 
 bool is_letter(uint8_t c) {
@@ -499,8 +499,9 @@ int match_line_from(const CompiledPattern& pattern, const char* line, int from,
                     int* start, int* end) {
   if (!pattern.valid || line[0] == '\0') return 0;
   const int length = static_cast<int>(std::strlen(line));
+  Shelf<MatchScratch>::Taken scratch(scratch_shelf());
   Matcher matcher(pattern.code, reinterpret_cast<const uint8_t*>(line),
-                  thread_scratch());
+                  *scratch);
   // A pattern that opens with a plain byte can only start where that byte
   // stands.
   const bool leading_literal = pattern.code[0] == OP_LITERAL;

@@ -17,6 +17,7 @@
 
 #include "base/mutex.h"
 #include "base/search_settings.h"
+#include "base/shelf.h"
 #include "base/visible_name.h"
 #include "console/console.h"
 #include "platform/dir_calls.h"
@@ -302,6 +303,8 @@ struct TextSearchState::Impl {
   uint64_t awaited GUARDED_BY(mutex) = UINT64_MAX;
   // The record this belongs to, for the workers; set once, before any.
   TextSearchState* state = nullptr;
+  // The workers' searchers: a thread takes one for the file it searches.
+  Shelf<FileSearcher> searchers;
   // Last, so that its threads stop before anything they use goes.
   std::unique_ptr<WorkerPool> pool;
 };
@@ -748,8 +751,7 @@ void clear_place(const TextSearchState& state, PendingFile& f) {
 void search_pending(Impl& s, PendingFile& f) {
   if (f.unopened) open_pending(s, f);
   if (!f.opened || f.own_output || f.open_again) return;
-  thread_local std::unique_ptr<FileSearcher> searcher;
-  if (!searcher) searcher = std::make_unique<FileSearcher>();
+  Shelf<FileSearcher>::Taken searcher(s.searchers);
   if (s.state->mode != GrepMode::lines) {
     VerdictSink counter(s.state->mode, s.cancelled);
     searcher->search(f.file.get(), s.plan, f.case_sensitive, 0, counter);
