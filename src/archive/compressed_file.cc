@@ -42,7 +42,7 @@ std::unique_ptr<ReadFile> open_decompressed(std::unique_ptr<ReadFile> file,
       archive_read_support_format_raw(a) != ARCHIVE_OK ||
       archive_read_support_format_empty(a) != ARCHIVE_OK ||
       !source->open(err)) {
-    if (err->empty()) *err = "Cannot decompress the file";
+    if (err->empty()) *err = source->error_text("Cannot decompress the file");
     return nullptr;
   }
   struct archive_entry* entry = nullptr;

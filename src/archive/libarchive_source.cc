@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "archive/libarchive_loader.h"
+
 namespace jex {
 namespace {
 
@@ -63,20 +65,22 @@ class Utf8Names {
 
 LibarchiveSource::LibarchiveSource(ReadFile* file, uint64_t start,
                                    uint64_t free_bytes)
-    : archive_(archive_read_new()),
+    : archive_(load_libarchive(&load_error_) ? archive_read_new() : nullptr),
       file_(file),
       start_(start),
       budget_(free_bytes),
       buffer_(new char[kReadBlock]) {}
 
-LibarchiveSource::~LibarchiveSource() { archive_read_free(archive_); }
+LibarchiveSource::~LibarchiveSource() {
+  if (archive_ != nullptr) archive_read_free(archive_);
+}
 
 bool LibarchiveSource::open(std::string* err) {
-  prepare_lha_reader();
   if (archive_ == nullptr) {
-    *err = "Out of memory";
+    *err = error_text("Out of memory");
     return false;
   }
+  prepare_lha_reader();
   if (!file_->seek(static_cast<int64_t>(start_), SEEK_SET)) {
     *err = "Cannot seek in the archive";
     return false;
@@ -104,6 +108,7 @@ int LibarchiveSource::next_header(struct archive_entry** entry) {
 }
 
 std::string LibarchiveSource::error_text(const char* fallback) const {
+  if (archive_ == nullptr && !load_error_.empty()) return load_error_;
   const char* message =
       archive_ == nullptr ? nullptr : archive_error_string(archive_);
   return message != nullptr && *message != '\0' ? message : fallback;

@@ -29,7 +29,9 @@ class LibarchiveSource {
   LibarchiveSource(const LibarchiveSource&) = delete;
   LibarchiveSource& operator=(const LibarchiveSource&) = delete;
 
-  // The reader, for enabling its formats and filters before open().
+  // The reader, for enabling its formats and filters before open(); null
+  // when libarchive cannot be loaded or is short of memory (error_text()
+  // says which).
   struct archive* get() const {
     return archive_;
   }
@@ -63,6 +65,7 @@ class LibarchiveSource {
                                int whence);
   static int64_t skip_callback(struct archive*, void* self, int64_t request);
 
+  std::string load_error_;  // why libarchive could not be loaded
   struct archive* archive_;
   ReadFile* file_;
   uint64_t start_;

@@ -275,7 +275,7 @@ std::unique_ptr<ReadFile> open_by_libarchive(std::unique_ptr<ReadFile> archive,
   struct archive_entry* entry = nullptr;
   if (source->get() == nullptr || enable(source->get()) != ARCHIVE_OK ||
       !source->open(err)) {
-    if (err->empty()) *err = "Cannot decode the member";
+    if (err->empty()) *err = source->error_text("Cannot decode the member");
     return nullptr;
   }
   if (source->next_header(&entry) < ARCHIVE_WARN) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "archive/archive_format.h"
+#include "archive/compressed_file.h"
+#include "archive/libarchive_loader.h"
 #include "console/console.h"
 #include "platform/directory.h"
 #include "platform/drive_table.h"
@@ -170,6 +172,7 @@ class Walk {
   bool below_max_depth() const;
   bool lists_directory(const FileEntry& entry) const;
   void list_archives(Level& level, const char* name, bool regular);
+  void load_archive_library(const char* name);
   void report_archive_failure(const std::string& reason);
   bool will_want_facts(const char* name, uint32_t attributes);
 
@@ -179,6 +182,7 @@ class Walk {
   const bool show_hidden_;  // /Z names H: dot names are entries too
   const size_t open_budget_;
   const bool want_facts_;  // something looks at sizes, dates or bit R
+  bool archive_library_tried_ = false;
   std::unique_ptr<SlicePool> pool_;
   DirectorySearch::FactWish wish_;
   FileEntry wish_entry_;  // the entry the name test is asked about
@@ -549,6 +553,7 @@ void Walk::visit_entry(Level& level, bool listed) {
       entry.attributes & (kAttrDirectory | kAttrSystem | kAttrArchive);
   ctx_.open_entry_no_file = type_bits != kAttrArchive;
   ctx_.open_entry_link = type_bits == 0;
+  load_archive_library(entry.name.c_str());
   if (!s_.dirs_only && listed) {
     process_entry(ctx_, path_.c_str(), entry, EntryKind::plain_file);
   }
@@ -564,6 +569,24 @@ void Walk::visit_entry(Level& level, bool listed) {
   list_archives(level, entry.name.c_str(), type_bits == kAttrArchive);
   path_.resize(level.path_length);
   native_.resize(level.native_length);
+}
+
+// libarchive is loaded when the walk meets the first archive or compressed
+// file, here, where descriptors can be freed for the library's files
+// (members and compressed files are opened later, perhaps on other
+// threads). A load that still fails is said by each archive that needs it.
+void Walk::load_archive_library(const char* name) {
+  if (archive_library_tried_ || !s_.compressed_search) return;
+  if (archive_format_for(name) == nullptr && !is_compressed_file_name(name)) {
+    return;
+  }
+  archive_library_tried_ = true;
+  std::string err;
+  errno = 0;
+  if (load_libarchive(&err) || !out_of_descriptors(errno)) return;
+  free_descriptors();
+  park_upper();
+  load_libarchive(&err);
 }
 
 // Lists the members of |name| when it is named like an archive; path_ is
