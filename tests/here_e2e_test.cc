@@ -72,8 +72,8 @@ TEST_F(HereE2E, TextSearchWithoutAnItemAndThreads) {
   for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=4"}) {
     RunOptions options = here_;
     options.env = {threads};
-    const RunResult r = run_ok(fx_, {"--here", "--brief", "/TEXT=needle"},
-                               options);
+    const RunResult r =
+        run_ok(fx_, {"--here", "--brief", "/TEXT=needle"}, options);
     EXPECT_TRUE(has(r.out, "C:\\SRC\\MAIN.C")) << r.out;
     EXPECT_TRUE(has(r.out, "C:\\SRC\\NOTES.TXT")) << r.out;
     EXPECT_FALSE(has(r.out, "TOP.C")) << r.out;
@@ -89,8 +89,8 @@ TEST_F(HereE2E, WorkingDirectoryOutsideTheDrives) {
   fx_.write_profile("", "C=" + fx_.path("src/sub"));
   const RunResult r = run_jex(fx_, {"--here", "--brief", "*.c"}, here_);
   EXPECT_EQ(2, r.status) << r.err;
-  EXPECT_TRUE(has(r.err, "No drive holds " + fx_.path("src") +
-                             ": it is not searched."))
+  EXPECT_TRUE(
+      has(r.err, "No drive holds " + fx_.path("src") + ": it is not searched."))
       << r.err;
   EXPECT_EQ("", r.out);
 }

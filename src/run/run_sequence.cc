@@ -154,7 +154,8 @@ void wire_streams(Run& run) {
                        &run.s.files_listed, &run.s.total_size};
   // Directories, devices and the like name no file whose text could be
   // read. A symbolic link is an entry of its own, as in the walk: its
-  // target, which may lie outside the tree, is not read.
+  // target, which may lie outside the tree, is not read (unless --follow
+  // takes every link for its target).
   run.source = std::make_unique<EntrySource>(run.ctx);
   EntrySource* source = run.source.get();
   TextSearchState* text = &run.text;
@@ -284,6 +285,7 @@ void search(Run& run, CommandLine& line) {
   }
   parse_options(s, line);
   run.text.color = use_color(s.color_mode);
+  run.text.follow_links = s.follow_links != 0;
   run.text.mode = s.grep_mode;
   if (s.grep_mode != GrepMode::lines && s.text_search != 1) {
     console_print(
