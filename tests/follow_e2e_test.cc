@@ -106,8 +106,8 @@ Found find_follow(const Fixture& fx, const std::string& predicates) {
   Found found;
   std::istringstream in(Fixture::read(list));
   for (std::string line; std::getline(in, line);) found.names.insert(line);
-  found.loops = names_between(fx, Fixture::read(warnings),
-                              "loop detected; '", "' is part");
+  found.loops = names_between(fx, Fixture::read(warnings), "loop detected; '",
+                              "' is part");
   return found;
 }
 
@@ -148,7 +148,8 @@ TEST(FollowE2E, SameEntriesAndLoopsAsFindL) {
           names.insert(name);
         }
       }
-      const std::string label = label_of(args) + " seed " + std::to_string(seed);
+      const std::string label =
+          label_of(args) + " seed " + std::to_string(seed);
       EXPECT_EQ(names, found.names) << label << "\n" << r.err;
       if (row.find.empty()) {
         EXPECT_EQ(loops, found.loops) << label;
