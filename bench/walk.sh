@@ -5,6 +5,9 @@
 #  (b) the names printed: jex C:\*.C /OF$P$F, find -iname, fd
 #  (c) every entry in the default layout: jex C:\*.*, find -printf
 #  (d) (c) with one thread (JEX_THREADS=1), the sequential program
+#  (e) links followed: jex --follow C:\*.C /OF$P$F, find -L, fd -L on a
+#      tree that holds half the files, a link to all of it, a thousand
+#      links to files, links that lead nowhere and a loop
 # and the peak memory of each on trees of several sizes.
 # usage: bench/walk.sh [FILES [DIRS]]     (default 100000 files in 2000
 #        directories, about 4 KB each; JEX_BENCH_MEMORY="10000 1000000"
@@ -40,6 +43,36 @@ timed c \
   "JEX_THREADS=1 $JEX 'C:\\*.*' > $work/jex1.out" \
   "find $tree -printf '%s %TD %TT %p\n' > $work/find.out"
 cmp -s "$work/jex.out" "$work/jex1.out" || echo "threaded and sequential listings differ!"
+
+echo "== (e) links followed"
+links="$work/links-$files-$dirs"
+if [ ! -f "$links.done" ]; then
+  rm -rf "$links"
+  python3 "$bench_dir/make_tree.py" "$links/real" "$((files / 2))" \
+    "$((dirs / 2))" 4096
+  python3 - "$links" <<'PY'
+import os, sys
+root = sys.argv[1]
+os.symlink("real", os.path.join(root, "alias"))
+os.symlink("..", os.path.join(root, "real", "dir0", "up"))  # a loop
+os.makedirs(os.path.join(root, "linked"))
+files = sorted(os.path.join(d, f) for d, _, fs in os.walk(os.path.join(root, "real"))
+               for f in fs)
+for i, f in enumerate(files[:1000]):
+    name = os.path.join(root, "linked", "l%d%s" % (i, os.path.splitext(f)[1]))
+    os.symlink(os.path.relpath(f, os.path.dirname(name)), name)
+for i in range(100):
+    os.symlink("missing%d" % i, os.path.join(root, "linked", "gone%d.c" % i))
+PY
+  touch "$links.done"
+fi
+build_jex "$links"
+timed e \
+  "$JEX --follow 'C:\\*.C' '/OF\$P\$F' > $work/jex.out" \
+  "find -L $links -iname '*.c' > $work/find.out" \
+  "fdfind -L -u -i -g '*.c' $links > $work/fd.out"
+[ "$(wc -l < "$work/jex.out")" = "$(wc -l < "$work/find.out")" ] ||
+  echo "jex --follow and find -L list different numbers of names!"
 
 echo "== peak memory (KiB)"
 memory_row() {  # memory_row TREE LABEL

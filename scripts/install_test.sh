@@ -71,6 +71,8 @@ check_bash "--native" jex '--na'
 check_bash "--type=" jex '--ty'
 check_bash $'f\nd\nl\ns' jex --type = ''
 check_bash "--brief" jex '--br'
+check_bash "--follow" jex '--fo'
+check_bash "--here" jex '--her'
 check_bash $'--max-depth=\n--min-depth=' jex '--m'
 
 # zsh: the function with the completion system's builtins replaced by ones
@@ -133,6 +135,7 @@ tab_rows=(
   'jex --ty'       'jex --type='          'jex --type='
   'jex --type=l'   'jex --type=l '        'jex --type=l '
   'jex --bri'      'jex --brief '         'jex --brief '
+  'jex --fol'      'jex --follow '        'jex --follow '
   'jex my'         'jex my\ file.txt '    'jex my\ file.txt '
   'jex it'         "jex it\\'s.txt "      "jex it\\'s.txt "
   'jex a\$'        'jex a\$b.txt '        'jex a\$b.txt '
@@ -208,6 +211,8 @@ if command -v fish >/dev/null; then
     fail "fish: --type= gave [$got]"
   got=$(fish_complete 'jex --br')
   [ "$got" = "--brief " ] || fail "fish: --br gave [$got]"
+  got=$(fish_complete 'jex --fo')
+  [ "$got" = "--follow " ] || fail "fish: --fo gave [$got]"
   got=$(fish_complete 'jex /TE')
   [ "$got" = "/TEXT= " ] || fail "fish: /TE gave [$got]"
   got=$(fish_complete 'jex my')

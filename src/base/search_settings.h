@@ -160,6 +160,14 @@ struct SearchSettings {
   // --brief or brief=yes: the console leaves out the lines that announce
   // drives and confirm options; errors, totals and statistics stay.
   int32_t brief = 0;
+  // --here or search-here=yes: an item without drive letters and without
+  // '/' is searched below the working directory instead of the drive set,
+  // and a run without any item searches the working directory whole.
+  int32_t search_here = 0;
+  // --follow: the walk goes through symbolic links as if they were their
+  // targets (a directory met again on its own path is not walked again);
+  // a link that leads nowhere is an entry of its own.
+  int32_t follow_links = 0;
 };
 
 // The kinds of entry that --type names.

@@ -90,22 +90,16 @@ void read_display_keys(SearchSettings& s) {
   }
 }
 
-// show-errors= under [defaults], a yes/no word: each directory of the
-// walk that cannot be read gets a console line of its own.
-void read_show_errors(SearchSettings& s) {
+// A yes/no word under [defaults]: show-errors= (each directory of the walk
+// that cannot be read gets a console line of its own), brief= (the console
+// leaves out the lines that announce drives and confirm options) and
+// search-here= (items without a drive or a '/' search the working
+// directory). A word that means nothing keeps |*flag|.
+void read_yes_no_key(const SearchSettings& s, const char* key, int32_t* flag) {
   std::string value;
-  if (!read_text_key(s, "defaults", "show-errors", &value)) return;
+  if (!read_text_key(s, "defaults", key, &value)) return;
   const int yes = parse_yes_no(value);
-  if (yes >= 0) s.show_errors = yes;
-}
-
-// brief= under [defaults], a yes/no word: the console leaves out the lines
-// that announce drives and confirm options.
-void read_brief(SearchSettings& s) {
-  std::string value;
-  if (!read_text_key(s, "defaults", "brief", &value)) return;
-  const int yes = parse_yes_no(value);
-  if (yes >= 0) s.brief = yes;
+  if (yes >= 0) *flag = yes;
 }
 
 bool equal_ignoring_case(const std::string& a, const char* b) {
@@ -198,8 +192,9 @@ void read_config_keys(SearchSettings& s) {
       profile_read_text("defaults", "threads", "", s.profile_path.c_str());
   if (!threads.empty()) take_thread_count(s, "threads=", threads);
   read_display_keys(s);
-  read_show_errors(s);
-  read_brief(s);
+  read_yes_no_key(s, "show-errors", &s.show_errors);
+  read_yes_no_key(s, "brief", &s.brief);
+  read_yes_no_key(s, "search-here", &s.search_here);
 }
 
 bool parse_thread_count(const std::string& text, int32_t* threads) {

@@ -281,9 +281,10 @@ TEST_F(ConfigKeysTest, NativePathsAndColorKeys) {
   }
 }
 
-// show-errors= and brief= under [defaults] are yes/no words; one that
-// means nothing keeps the default (unreadable directories counted, not
-// named; every announcement line written).
+// show-errors=, brief= and search-here= under [defaults] are yes/no
+// words; one that means nothing keeps the default (unreadable directories
+// counted, not named; every announcement line written; items search the
+// drive set).
 TEST_F(ConfigKeysTest, YesNoKeysUnderDefaults) {
   const struct {
     const char* ini;
@@ -303,6 +304,10 @@ TEST_F(ConfigKeysTest, YesNoKeysUnderDefaults) {
       {"[defaults]\nbrief=no\n", &SearchSettings::brief, 0},
       {"[defaults]\nbrief=2\n", &SearchSettings::brief, 0},
       {"[display-format]\nbrief=yes\n", &SearchSettings::brief, 0},
+      {"", &SearchSettings::search_here, 0},
+      {"[defaults]\nsearch-here=yes\n", &SearchSettings::search_here, 1},
+      {"[defaults]\nsearch-here=maybe\n", &SearchSettings::search_here, 0},
+      {"[defaults]\nbrief=yes\n", &SearchSettings::search_here, 0},
   };
   for (const auto& c : cases) {
     SearchSettings s = settings_for(c.ini);

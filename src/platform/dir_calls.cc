@@ -24,16 +24,18 @@ class PosixDirCalls : public DirCalls {
     return n >= 0 ? n : -errno;
   }
 
-  int stat_at(int dir_fd, const char* name, struct stat* st) override {
-    const int rc = name == nullptr
-                       ? ::fstat(dir_fd, st)
-                       : ::fstatat(dir_fd, name, st, AT_SYMLINK_NOFOLLOW);
+  int stat_at(int dir_fd, const char* name, struct stat* st,
+              bool follow) override {
+    const int rc =
+        name == nullptr
+            ? ::fstat(dir_fd, st)
+            : ::fstatat(dir_fd, name, st, follow ? 0 : AT_SYMLINK_NOFOLLOW);
     return rc == 0 ? 0 : errno;
   }
 
-  std::unique_ptr<ReadFile> open_file_at(int dir_fd,
-                                         const char* name) override {
-    return open_read_file_at(dir_fd, name);
+  std::unique_ptr<ReadFile> open_file_at(int dir_fd, const char* name,
+                                         bool follow) override {
+    return open_read_file_at(dir_fd, name, follow);
   }
 
   int copy_descriptor(int fd) override {

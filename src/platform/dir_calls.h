@@ -27,14 +27,16 @@ class DirCalls {
   // Reads the next batch of the listing of |fd| as getdents64 records into
   // |buffer|. Returns the bytes read, 0 at the end, or -errno.
   virtual long read_listing(int fd, char* buffer, size_t size) = 0;
-  // The status of |name| in the directory |dir_fd| without following a
-  // final symbolic link, or of |dir_fd| itself when |name| is null.
-  // Returns 0 or an errno value.
-  virtual int stat_at(int dir_fd, const char* name, struct stat* st) = 0;
+  // The status of |name| in the directory |dir_fd|, or of |dir_fd| itself
+  // when |name| is null. A final symbolic link is followed only when
+  // |follow|. Returns 0 or an errno value.
+  virtual int stat_at(int dir_fd, const char* name, struct stat* st,
+                      bool follow) = 0;
   // Opens the regular file |name| of the directory |dir_fd| for reading,
-  // as open_read_file_at does; null when it cannot, with errno set.
-  virtual std::unique_ptr<ReadFile> open_file_at(int dir_fd,
-                                                 const char* name) = 0;
+  // as open_read_file_at does (following a final symbolic link only when
+  // |follow|); null when it cannot, with errno set.
+  virtual std::unique_ptr<ReadFile> open_file_at(int dir_fd, const char* name,
+                                                 bool follow) = 0;
   // A new close-on-exec descriptor of |fd|, or -errno.
   virtual int copy_descriptor(int fd) = 0;
   virtual void close_descriptor(int fd) = 0;

@@ -178,7 +178,7 @@ int DirectorySearch::adopt(int fd, const DirectorySearch* parent) {
   static std::atomic<uint64_t> openings{0};
   opening_ = ++openings;
   struct stat st;
-  if (int err = calls_->stat_at(fd, nullptr, &st); err != 0) {
+  if (int err = calls_->stat_at(fd, nullptr, &st, false); err != 0) {
     release_descriptor(fd);
     return err;
   }
@@ -229,7 +229,8 @@ int DirectorySearch::open_child(const DirectorySearch& parent,
   if (parent.fd_ < 0) return EBADF;
   calls_ = parent.calls_;
   budget_ = parent.budget_;
-  const int fd = take_descriptor(parent.fd_, name, true);
+  follow_ = parent.follow_;
+  const int fd = take_descriptor(parent.fd_, name, !follow_);
   if (fd < 0) return -fd;
   mounts_ = parent.mounts_;
   root_class_ = parent.root_class_;
@@ -265,7 +266,9 @@ void DirectorySearch::prefetch_batch() {
     const unsigned char type = static_cast<unsigned char>(record[kTypeAt]);
     Ahead a;
     a.offset = static_cast<uint32_t>(at);
-    if (type != DT_UNKNOWN && !is_dot_or_dot_dot(name)) {
+    // Under follow a link is looked up at once, through its target.
+    const bool unseen = type == DT_UNKNOWN || (follow_ && type == DT_LNK);
+    if (!unseen && !is_dot_or_dot_dot(name)) {
       uint32_t attrs = attributes_of_type(type);
       if (name[0] == '.') attrs |= kAttrHidden;
       if ((*wish_)(name, attrs)) {
@@ -290,7 +293,8 @@ void DirectorySearch::prefetch_batch() {
                  Ahead& a = ahead_[i];
                  if (a.state != Ahead::kWanted) continue;
                  const char* name = buf_.data() + a.offset + kNameAt;
-                 if (const int rc = calls->stat_at(fd, name, &st); rc != 0) {
+                 if (const int rc = calls->stat_at(fd, name, &st, false);
+                     rc != 0) {
                    a.state = Ahead::kFailed;
                    a.error = rc;
                    continue;
@@ -320,9 +324,9 @@ int DirectorySearch::next(FileEntry* entry) {
       entry->attributes = attributes_of_type(type);
       entry->facts_error = 0;
       if (name[0] == '.') entry->attributes |= kAttrHidden;
-      if (type == DT_UNKNOWN) {
-        // The listing does not tell directories apart here: one call then
-        // fetches everything at once.
+      if (type == DT_UNKNOWN || (follow_ && type == DT_LNK)) {
+        // The listing does not tell directories apart here (nor, through
+        // a link, what it leads to): one call then fetches everything.
         entry->loader = nullptr;
         load(*entry);
       } else if (ahead != nullptr && ahead->state == Ahead::kFetched) {
@@ -374,10 +378,35 @@ int DirectorySearch::reopen(const std::string& native_path) {
   return take_back(take_descriptor(AT_FDCWD, native_path.c_str(), false));
 }
 
+int DirectorySearch::reopen_by_steps(const std::string& native_path,
+                                     size_t start_length) {
+  if (fd_ >= 0) return 0;
+  // One unit for the descriptor kept; the one it is opened from is closed
+  // right after.
+  if (budget_ != nullptr && !budget_->acquire()) return EMFILE;
+  int fd = calls_->open_directory(
+      AT_FDCWD, native_path.substr(0, start_length).c_str(), false);
+  for (size_t at = start_length; fd >= 0 && at < native_path.size();) {
+    const size_t begin = native_path[at] == '/' ? at + 1 : at;
+    size_t end = native_path.find('/', begin);
+    if (end == std::string::npos) end = native_path.size();
+    const std::string name = native_path.substr(begin, end - begin);
+    const int next = calls_->open_directory(fd, name.c_str(), !follow_);
+    calls_->close_descriptor(fd);
+    fd = next;
+    at = end;
+  }
+  if (fd < 0) {
+    if (budget_ != nullptr) budget_->release();
+    return -fd;
+  }
+  return take_back(fd);
+}
+
 int DirectorySearch::take_back(int fd) {
   if (fd < 0) return -fd;
   struct stat st;
-  if (calls_->stat_at(fd, nullptr, &st) != 0 || st.st_dev != device_ ||
+  if (calls_->stat_at(fd, nullptr, &st, false) != 0 || st.st_dev != device_ ||
       st.st_ino != inode_) {
     release_descriptor(fd);
     return ESTALE;
@@ -388,8 +417,15 @@ int DirectorySearch::take_back(int fd) {
 
 void DirectorySearch::load(FileEntry& entry) {
   struct stat st;
-  const int rc =
-      fd_ >= 0 ? calls_->stat_at(fd_, entry.name.c_str(), &st) : EBADF;
+  int rc = EBADF;
+  if (fd_ >= 0 && follow_) {
+    // Only what a link leads to differs; a link that leads nowhere is
+    // taken as itself.
+    rc = calls_->stat_at(fd_, entry.name.c_str(), &st, true);
+  }
+  if (fd_ >= 0 && (!follow_ || rc != 0)) {
+    rc = calls_->stat_at(fd_, entry.name.c_str(), &st, false);
+  }
   if (rc == 0) {
     fill_facts_from_stat(st, &entry);
   } else {
@@ -457,12 +493,12 @@ std::unique_ptr<ReadFile> DirectorySearch::open_file(const char* name) const {
     errno = EBADF;
     return nullptr;
   }
-  if (budget_ == nullptr) return calls_->open_file_at(fd_, name);
+  if (budget_ == nullptr) return calls_->open_file_at(fd_, name, follow_);
   if (!budget_->acquire()) {
     errno = EMFILE;
     return nullptr;
   }
-  std::unique_ptr<ReadFile> file = calls_->open_file_at(fd_, name);
+  std::unique_ptr<ReadFile> file = calls_->open_file_at(fd_, name, follow_);
   if (file == nullptr) {
     const int err = errno;
     budget_->release();

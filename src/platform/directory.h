@@ -28,8 +28,8 @@ namespace jex {
 // reports entry types. Size, date, time and the read-only bit are fetched
 // on demand (FileEntry::ensure_facts) with one call relative to the open
 // directory, or at once when the search is told that nobody needs them
-// (want_facts false: then they stay empty). Symbolic links are never
-// followed.
+// (want_facts false: then they stay empty). Symbolic links are not
+// followed unless the search is told to (set_follow).
 //
 // A search may give up its descriptor (park) after reading the rest of its
 // listing into memory, and take one back later from a child directory's
@@ -84,6 +84,24 @@ class DirectorySearch : public FactLoader {
   // Takes the descriptor back by opening |native_path|, which must still
   // be this very directory. Returns 0 or an errno value as unpark does.
   int reopen(const std::string& native_path);
+  // The same, one name at a time: the first |start_length| bytes of
+  // |native_path| are opened as one path, then each '/'-separated name
+  // after them relative to the one before (through links when following).
+  // So no lookup meets more links, nor a longer path, than the system
+  // takes in one. Costs an open per name.
+  int reopen_by_steps(const std::string& native_path, size_t start_length);
+
+  // When true, a symbolic link is taken for what it leads to: next() gives
+  // the target's facts and attributes (a link to a directory is a
+  // directory, and open_child goes through it), open_file opens the
+  // target. A link that leads nowhere (its target is missing, or links
+  // lead round in a circle) keeps its own facts. Subdirectories opened
+  // from this search inherit it. Set before open_path.
+  void set_follow(bool follow) { follow_ = follow; }
+  // The device and inode of the open (or parked) directory: two searches
+  // with the same are on one directory.
+  dev_t device() const { return device_; }
+  ino_t inode() const { return inode_; }
 
   // When false, next() leaves size, date, time and the read-only bit empty
   // and sets no loader: nobody will look at them.
@@ -159,6 +177,7 @@ class DirectorySearch : public FactLoader {
   bool at_end_ = false;    // the listing has been read to its end
   int read_error_ = 0;     // errno of a read that failed while parking
   bool want_facts_ = true;
+  bool follow_ = false;
   dev_t device_ = 0;
   ino_t inode_ = 0;
   FsClass root_class_ = FsClass::local;  // the class of the drive's root

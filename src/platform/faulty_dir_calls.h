@@ -74,12 +74,13 @@ class FaultyDirCalls : public DirCalls {
     }
     return n;
   }
-  int stat_at(int dir_fd, const char* name, struct stat* st) override {
+  int stat_at(int dir_fd, const char* name, struct stat* st,
+              bool follow) override {
     if (int err = fault(Call::stat_at, name)) return err;
-    return real().stat_at(dir_fd, name, st);
+    return real().stat_at(dir_fd, name, st, follow);
   }
-  std::unique_ptr<ReadFile> open_file_at(int dir_fd,
-                                         const char* name) override {
+  std::unique_ptr<ReadFile> open_file_at(int dir_fd, const char* name,
+                                         bool follow) override {
     if (int err = fault(Call::open_file_at, name)) {
       errno = err;
       return nullptr;
@@ -88,7 +89,7 @@ class FaultyDirCalls : public DirCalls {
       errno = EMFILE;
       return nullptr;
     }
-    std::unique_ptr<ReadFile> file = real().open_file_at(dir_fd, name);
+    std::unique_ptr<ReadFile> file = real().open_file_at(dir_fd, name, follow);
     if (file == nullptr) {
       give_back();
       return nullptr;

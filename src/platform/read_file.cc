@@ -244,9 +244,11 @@ std::unique_ptr<ReadFile> open_checked_file(const std::string& native_path,
   return file;
 }
 
-std::unique_ptr<ReadFile> open_read_file_at(int dir_fd, const char* name) {
+std::unique_ptr<ReadFile> open_read_file_at(int dir_fd, const char* name,
+                                            bool follow) {
   return adopt_regular(
-      ::openat(dir_fd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
+      ::openat(dir_fd, name,
+               O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
 }
 
 std::unique_ptr<ReadFile> memory_read_file(const void* data, size_t size) {

@@ -34,8 +34,10 @@ std::unique_ptr<ReadFile> open_checked_file(const std::string& native_path,
                                             int* error);
 
 // Opens |name| relative to the directory descriptor |dir_fd|, with the same
-// rules as open_read_file, but without following a final symbolic link.
-std::unique_ptr<ReadFile> open_read_file_at(int dir_fd, const char* name);
+// rules as open_read_file, but following a final symbolic link only when
+// |follow|.
+std::unique_ptr<ReadFile> open_read_file_at(int dir_fd, const char* name,
+                                            bool follow);
 
 // A file over a copy of |size| bytes at |data|.
 std::unique_ptr<ReadFile> memory_read_file(const void* data, size_t size);

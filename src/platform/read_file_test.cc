@@ -112,13 +112,20 @@ TEST_F(ReadFileTest, CheckedOpenSaysWhy) {
   }
 }
 
-TEST_F(ReadFileTest, OpenAtDoesNotFollowAFinalLink) {
+TEST_F(ReadFileTest, OpenAtFollowsAFinalLinkOnlyWhenTold) {
   write("real.txt", "abc");
   ASSERT_EQ(0, symlink("real.txt", (dir_ + "/link.txt").c_str()));
+  ASSERT_EQ(0, symlink("gone.txt", (dir_ + "/dangling.txt").c_str()));
   int dir_fd = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(dir_fd, 0);
-  EXPECT_NE(nullptr, open_read_file_at(dir_fd, "real.txt"));
-  EXPECT_EQ(nullptr, open_read_file_at(dir_fd, "link.txt"));
+  EXPECT_NE(nullptr, open_read_file_at(dir_fd, "real.txt", false));
+  EXPECT_EQ(nullptr, open_read_file_at(dir_fd, "link.txt", false));
+  std::unique_ptr<ReadFile> followed =
+      open_read_file_at(dir_fd, "link.txt", true);
+  ASSERT_NE(nullptr, followed);
+  EXPECT_EQ(3, followed->size());
+  EXPECT_EQ(nullptr, open_read_file_at(dir_fd, "dangling.txt", true));
+  EXPECT_EQ(ENOENT, errno);
   EXPECT_NE(nullptr, open_read_file(dir_ + "/link.txt"));
   close(dir_fd);
 }

@@ -66,7 +66,8 @@ size_t find_end_of_options(const std::vector<std::string>& typed);
 // "--native", "--show-errors", "--color" or "--colour" alone or with "="
 // and a mode that parse_color_mode knows, grep's modes
 // "--files-with-matches" ("-l"), "--files-without-match", "--count" and
-// "--quiet" ("-q"), "--brief", and "--max-depth=", "--min-depth=",
+// "--quiet" ("-q"), "--brief", "--here", "--follow", and "--max-depth=",
+// "--min-depth=",
 // "--exclude-dir=" and "--type=" with any value (a value they cannot read
 // is said when the options are applied). They stand before "--" and are no
 // items.

@@ -84,6 +84,9 @@ std::string field(const SearchSettings& s, const std::string& name) {
            " " + std::to_string(s.type_mask) + " " + std::to_string(s.brief) +
            dirs;
   }
+  if (name == "links") {
+    return std::to_string(s.search_here) + " " + std::to_string(s.follow_links);
+  }
   if (name == "display") {
     return std::to_string(s.native_paths) + " " + std::to_string(s.color_mode);
   }
@@ -290,6 +293,8 @@ const OptionRow kOptionRows[] = {
      "find",
      "0 -1 0 0",
      ""},
+    {{"--here"}, false, "links", "1 0", ""},
+    {{"--follow", "--Here", "--follow=yes", "-L"}, false, "links", "0 1", ""},
     // Brief: the confirmations are left out, the mistakes are not.
     {{"--brief", "/TOTALS", "/+D", "/SL1K", "/W9"},
      false,

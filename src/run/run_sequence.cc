@@ -154,7 +154,8 @@ void wire_streams(Run& run) {
                        &run.s.files_listed, &run.s.total_size};
   // Directories, devices and the like name no file whose text could be
   // read. A symbolic link is an entry of its own, as in the walk: its
-  // target, which may lie outside the tree, is not read.
+  // target, which may lie outside the tree, is not read (unless --follow
+  // takes every link for its target).
   run.source = std::make_unique<EntrySource>(run.ctx);
   EntrySource* source = run.source.get();
   TextSearchState* text = &run.text;
@@ -284,6 +285,7 @@ void search(Run& run, CommandLine& line) {
   }
   parse_options(s, line);
   run.text.color = use_color(s.color_mode);
+  run.text.follow_links = s.follow_links != 0;
   run.text.mode = s.grep_mode;
   if (s.grep_mode != GrepMode::lines && s.text_search != 1) {
     console_print(
@@ -383,11 +385,19 @@ int64_t items_per_second(int64_t items, int64_t elapsed) {
 
 namespace {
 
+// Whether |typed| is searched below the working directory: under --here,
+// an item with neither drive letters nor a '/'.
+bool is_here_item(const SearchSettings& s, const std::string& typed) {
+  return s.search_here && !is_drive_item(typed) &&
+         typed.find('/') == std::string::npos;
+}
+
 // The item of argument |typed| as the drive search reads it: a drive item
-// with '/' between its parts gets '\\' there; a POSIX path becomes the
-// drive item of the drive that holds it, and |native_dir| its directory.
-// Returns false, after a console line, for a path that no drive holds
-// (the run then ends with status 2).
+// with '/' between its parts gets '\\' there; a POSIX path (or, under
+// --here, a bare pattern, taken as one in the working directory) becomes
+// the drive item of the drive that holds it, and |native_dir| its
+// directory. Returns false, after a console line, for a path that no
+// drive holds (the run then ends with status 2).
 bool item_of(const SearchContext& ctx, const std::string& typed,
              std::string* item, std::string* native_dir) {
   native_dir->clear();
@@ -397,10 +407,13 @@ bool item_of(const SearchContext& ctx, const std::string& typed,
     for (size_t i = colon + 1; i < item->size(); ++i) {
       if ((*item)[i] == '/') (*item)[i] = '\\';
     }
-  } else if (typed.find('/') != std::string::npos) {
+  } else if (typed.find('/') != std::string::npos ||
+             is_here_item(*ctx.settings, typed)) {
     const char* home = getenv("HOME");
+    const std::string path =
+        typed.find('/') != std::string::npos ? typed : "./" + typed;
     PosixItem posix = translate_posix_item(
-        *ctx.drives, typed, working_directory(), home != nullptr ? home : "");
+        *ctx.drives, path, working_directory(), home != nullptr ? home : "");
     if (!posix.held) {
       console_print("No drive holds %s: it is not searched.\r\n",
                     console_name(posix.native_dir).c_str());
@@ -430,14 +443,46 @@ class StartOverride {
   SearchContext& ctx_;
 };
 
+// Searches the item |typed| on each drive it names.
+void search_item(SearchContext& ctx, const std::string& typed) {
+  SearchSettings& s = *ctx.settings;
+  s.do_pattern = 0;
+  s.start_point.clear();
+  // Console lines follow: what the text search holds goes out first.
+  if (ctx.text != nullptr) drain_text_search(*ctx.text);
+  std::string item, native_dir;
+  if (!item_of(ctx, typed, &item, &native_dir)) return;
+  std::string rest = select_item_drives(s, item);
+  remove_repeated_letters(s.drive_letters);
+  if (!s.brief) {
+    console_print("Drives %s will be searched.\r\n", s.drive_letters.c_str());
+  }
+  if (!split_item_path(s, rest)) return;
+  if (s.debug) {
+    console_print("start_point=%s=\r\n", s.start_point.c_str());
+    console_print("pattern----=%s=\r\n", s.pattern_part.c_str());
+    console_print("do_pattern-=%d=\r\n", s.do_pattern);
+    console_wait_key();
+  }
+  StartOverride start(ctx, native_dir);
+  if (s.start_point.size() >= 2 && s.start_point[1] == ':') {
+    do_dir(ctx, s.start_point);
+    return;
+  }
+  for (char letter : std::string(s.drive_letters)) {
+    std::string drive_path = std::string(1, letter) + ":";
+    if (ctx.text != nullptr) drain_text_search(*ctx.text);
+    if (!s.brief) console_print("Searching drive %s\r\n", drive_path.c_str());
+    do_dir(ctx, drive_path + s.start_point);
+  }
+}
+
 }  // namespace
 
 void run_items(SearchContext& ctx, const CommandLine& line) {
-  SearchSettings& s = *ctx.settings;
   const size_t end = line.end_of_options;
+  bool any_item = false;
   for (size_t i = 1; i < line.typed.size(); ++i) {
-    s.do_pattern = 0;
-    s.start_point.clear();
     const std::string& typed = line.typed[i];
     const bool after_end = end != 0 && i > end;
     if (typed.empty() || line.format_consumed[i] || i == end) continue;
@@ -445,34 +490,11 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
         (typed[0] == '/' ? !line.path_item[i] : is_long_option(typed))) {
       continue;
     }
-    // Console lines follow: what the text search holds goes out first.
-    if (ctx.text != nullptr) drain_text_search(*ctx.text);
-    std::string item, native_dir;
-    if (!item_of(ctx, typed, &item, &native_dir)) continue;
-    std::string rest = select_item_drives(s, item);
-    remove_repeated_letters(s.drive_letters);
-    if (!s.brief) {
-      console_print("Drives %s will be searched.\r\n", s.drive_letters.c_str());
-    }
-    if (!split_item_path(s, rest)) continue;
-    if (s.debug) {
-      console_print("start_point=%s=\r\n", s.start_point.c_str());
-      console_print("pattern----=%s=\r\n", s.pattern_part.c_str());
-      console_print("do_pattern-=%d=\r\n", s.do_pattern);
-      console_wait_key();
-    }
-    StartOverride start(ctx, native_dir);
-    if (s.start_point.size() >= 2 && s.start_point[1] == ':') {
-      do_dir(ctx, s.start_point);
-      continue;
-    }
-    for (char letter : std::string(s.drive_letters)) {
-      std::string drive_path = std::string(1, letter) + ":";
-      if (ctx.text != nullptr) drain_text_search(*ctx.text);
-      if (!s.brief) console_print("Searching drive %s\r\n", drive_path.c_str());
-      do_dir(ctx, drive_path + s.start_point);
-    }
+    any_item = true;
+    search_item(ctx, typed);
   }
+  // Where one stands, a run of options alone searches everything there.
+  if (!any_item && ctx.settings->search_here) search_item(ctx, "./");
 }
 
 namespace {

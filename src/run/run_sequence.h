@@ -21,7 +21,8 @@ int jex_main(int argc, char** argv);
 
 // The second pass: searches every item of |line| in order, drive by drive,
 // with the walk. Options and arguments consumed as a format are skipped;
-// so are empty arguments.
+// so are empty arguments. Under --here, a line without any item searches
+// the working directory, every entry of it.
 void run_items(SearchContext& ctx, const CommandLine& line);
 
 // The run clock. Mode 1 stores the current time of day (hundredths of a

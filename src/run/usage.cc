@@ -162,6 +162,13 @@ const char* const kPosixPage[] = {
     "  --brief   Leave out the lines that announce drives and confirm "
     "options;\r\n",
     "            errors, totals and statistics stay. jex.ini: brief=yes.\r\n",
+    "  --here    Search below the working directory for items without a\r\n",
+    "            drive or a '/' (jex --here '*.c'); alone with options, "
+    "all\r\n",
+    "            of it. jex.ini, [defaults]: search-here=yes.\r\n",
+    "  --follow  Walk linked directories and list linked files by their\r\n",
+    "            target, as find -L; a link that leads nowhere is listed\r\n",
+    "            as itself, a directory that leads back up is not walked.\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
     "  Profile: the first of $JEX_INI, jex.ini beside jex,\r\n",
     "           ~/.config/jex/jex.ini ($XDG_CONFIG_HOME/jex), /etc/jex.ini\r\n",

@@ -170,6 +170,7 @@ class Walk {
   bool handle_entry(Level& level);
   void visit_entry(Level& level, bool listed);
   bool below_max_depth() const;
+  bool leads_back(const Level& child);
   bool lists_directory(const FileEntry& entry) const;
   void list_archives(Level& level, const char* name, bool regular);
   void load_archive_library(const char* name);
@@ -330,16 +331,23 @@ void Walk::free_descriptors() {
 // removed meanwhile).
 // Running out of descriptors never loses it: the text search gives back
 // what it holds, and as a last resort |done| gives up its own descriptor
-// and the parent is opened again by its path.
+// and the parent is opened again by its path, as it is when |done| was
+// entered through a link.
 int Walk::take_back_parent(Level& up, Level& done) {
   int rc = up.dir.unpark(done.dir);
   if (out_of_descriptors(rc)) {
     free_descriptors();
     rc = up.dir.unpark(done.dir);
   }
-  if (out_of_descriptors(rc)) {
+  // Through a followed link, ".." is the target's parent, not |up|.
+  if (out_of_descriptors(rc) || (rc == ESTALE && s_.follow_links)) {
     done.dir.close();
-    rc = up.dir.reopen(native_.substr(0, up.native_length));
+    const std::string path = native_.substr(0, up.native_length);
+    rc = up.dir.reopen(path);
+    // A path through more links, or longer, than one lookup takes.
+    if (rc == ELOOP || rc == ENAMETOOLONG) {
+      rc = up.dir.reopen_by_steps(path, levels_[0]->native_length);
+    }
   }
   if (s_.debug && rc != 0) console_print("parent directory lost\n");
   return rc;
@@ -435,6 +443,7 @@ bool Walk::start_root(const std::string& search_path, bool found) {
         ctx_.dir_calls != nullptr ? ctx_.dir_calls : &posix_dir_calls(),
         ctx_.budget);
     root.dir.set_want_facts(want_facts_);
+    root.dir.set_follow(s_.follow_links != 0);
     root.dir.set_prefetch(pool_.get(), &wish_);
     open_rc = root.dir.open_path(native_, *ctx_.mounts,
                                  drive ? drive->fs_class : FsClass::local);
@@ -511,7 +520,39 @@ bool Walk::handle_entry(Level& level) {
   if (!below_max_depth()) return false;  // its entries would lie too deep
   Level& child = push();
   // The name may have been emptied above; the path still holds it.
-  return start(child, open_child(level, child, path_.c_str() + name_at)) == 0;
+  const int rc = open_child(level, child, path_.c_str() + name_at);
+  if (rc == 0 && leads_back(child)) {
+    finish_level();
+    return false;
+  }
+  return start(child, rc) == 0;
+}
+
+// Whether |child|, the directory just opened at the top of the walk, is
+// one of the directories above it (a link led back up): it is then not
+// walked again, which would never end, and the console says so. Only
+// links that the walk follows can lead back.
+bool Walk::leads_back(const Level& child) {
+  if (!s_.follow_links) return false;
+  for (size_t i = 0; i + 1 < depth_; ++i) {
+    const Level& above = *levels_[i];
+    if (above.dir.device() != child.dir.device() ||
+        above.dir.inode() != child.dir.inode()) {
+      continue;
+    }
+    if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
+    const std::string& shown = s_.native_paths ? native_ : path_;
+    std::string shown_above = shown.substr(
+        0, s_.native_paths ? above.native_length : above.path_length);
+    if (!shown_above.empty() && shown_above.back() == ':') {
+      shown_above += '\\';  // a drive's root
+    }
+    console_print("Loop: %s leads back to %s: it is not walked again.\r\n",
+                  console_name(shown).c_str(),
+                  console_name(shown_above).c_str());
+    return true;
+  }
+  return false;
 }
 // Whether the entries one below the directory at hand lie within
 // --max-depth: those of a subdirectory, or the members of an archive.

@@ -15,6 +15,10 @@ namespace jex {
 // console line and sets start_missing. A directory below it that cannot be
 // opened or read yields nothing and is counted in dirs_unreadable; with
 // show_errors it gets a console line naming it and the reason.
+// With follow_links the walk goes through symbolic links (a link that
+// leads nowhere is an entry of its own); a directory that is one of those
+// above it on its own path is handed on but not walked, with a console
+// line naming it and the directory it leads back to.
 void do_dir(SearchContext& ctx, const std::string& search_path);
 
 }  // namespace jex

@@ -392,6 +392,181 @@ TEST_F(WalkTest, LinkToADirectoryIsNotWalked) {
   EXPECT_EQ(s_.dirs_processed, 1);
 }
 
+// A tree with every kind of link, all inside the test's directory:
+//   file.txt (5 bytes), real/ (inside.txt, 3 bytes)
+//   to_dir -> real, again -> real     two links to one directory
+//   to_file -> file.txt, dangling -> missing, self -> self
+//   real/here -> .                    a loop to the directory itself
+//   real/sub/up -> ../..              a loop to an ancestor (the start)
+class WalkFollowTest : public WalkTest {
+ protected:
+  void SetUp() override {
+    WalkTest::SetUp();
+    make_file("file.txt", "12345");
+    make_dir("real");
+    make_file("real/inside.txt", "abc");
+    make_dir("real/sub");
+    link("real", "to_dir");
+    link("real", "again");
+    link("file.txt", "to_file");
+    link("missing", "dangling");
+    link("self", "self");
+    link(".", "real/here");
+    link("../..", "real/sub/up");
+    s_.out_format = "$P$F $S$A";
+  }
+  void link(const char* target, const std::string& rel) {
+    ASSERT_EQ(symlink(target, (root_ + "/" + rel).c_str()), 0) << rel;
+  }
+};
+
+TEST_F(WalkFollowTest, LinksAreTheirTargetsAndLoopsAreNotWalkedAgain) {
+  struct Row {
+    const char* line;
+    bool plain;     // listed without --follow
+    bool followed;  // listed with it
+  } rows[] = {
+      {"C:\\file.txt        5---A", true, true},
+      {"C:\\real\\inside.txt        3---A", true, true},
+      // Through a link to a directory, and through two of them.
+      {"C:\\to_dir\\inside.txt        3---A", false, true},
+      {"C:\\again\\inside.txt        3---A", false, true},
+      {"C:\\to_dir\\sub\\        0----", false, true},
+      // Without --follow a link is an entry with its own facts.
+      {"C:\\to_dir        4----", true, false},
+      {"C:\\to_dir\\        0----", false, true},
+      // A link to a file has the file's size and bits.
+      {"C:\\to_file        8----", true, false},
+      {"C:\\to_file        5---A", false, true},
+      // Links that lead nowhere stay themselves.
+      {"C:\\dangling        7----", true, true},
+      {"C:\\self        4----", true, true},
+      // A loop is listed once, as the directory it is, not walked.
+      {"C:\\real\\here        1----", true, false},
+      {"C:\\real\\here\\        0----", false, true},
+      {"C:\\real\\here\\inside.txt        3---A", false, false},
+      {"C:\\real\\sub\\up\\        0----", false, true},
+      {"C:\\real\\sub\\up\\file.txt        5---A", false, false},
+      {"C:\\to_dir\\sub\\up\\        0----", false, true},
+  };
+  for (const bool follow : {false, true}) {
+    fresh_settings();
+    s_.out_format = "$P$F $S$A";
+    s_.include_dirs = 1;
+    s_.follow_links = follow;
+    std::string console;
+    console_capture(&console);
+    const std::vector<std::string> lines = walk("C:");
+    console_capture(nullptr);
+    for (const Row& row : rows) {
+      const bool listed =
+          std::find(lines.begin(), lines.end(), row.line) != lines.end();
+      EXPECT_EQ(listed, follow ? row.followed : row.plain)
+          << row.line << (follow ? " with" : " without") << " --follow\n"
+          << sink_;
+    }
+    // Each loop is said where it is met, once for each way that reaches
+    // it.
+    std::vector<std::string> said;
+    for (size_t at = 0, end;
+         (end = console.find("\r\n", at)) != std::string::npos; at = end + 2) {
+      said.push_back(console.substr(at, end - at));
+    }
+    const std::vector<std::string> loops = {
+        "Loop: C:\\again\\here leads back to C:\\again: it is not walked "
+        "again.",
+        "Loop: C:\\again\\sub\\up leads back to C:\\: it is not walked again.",
+        "Loop: C:\\real\\here leads back to C:\\real: it is not walked again.",
+        "Loop: C:\\real\\sub\\up leads back to C:\\: it is not walked again.",
+        "Loop: C:\\to_dir\\here leads back to C:\\to_dir: it is not walked "
+        "again.",
+        "Loop: C:\\to_dir\\sub\\up leads back to C:\\: it is not walked "
+        "again.",
+    };
+    EXPECT_EQ(sorted(said), follow ? loops : std::vector<std::string>{})
+        << console;
+    // Each directory is walked once per way in, and never more.
+    EXPECT_EQ(s_.dirs_processed, follow ? 3 * 4 : 2);
+    EXPECT_EQ(s_.dirs_unreadable, 0);
+  }
+}
+
+// Under --follow only a link that leads nowhere is still a link; a linked
+// archive is an archive.
+TEST_F(WalkFollowTest, TypeLinkAndArchivesBehindALink) {
+  make_file("pack.zip", tiny_zip("member.txt", 4));
+  link("pack.zip", "linked.zip");
+  struct Row {
+    bool follow;
+    uint32_t type_mask;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {false,
+       kTypeLink,
+       {"C:\\again", "C:\\dangling", "C:\\linked.zip", "C:\\real\\here",
+        "C:\\real\\sub\\up", "C:\\self", "C:\\to_dir", "C:\\to_file"}},
+      {true, kTypeLink, {"C:\\dangling", "C:\\self"}},
+      {false,
+       kTypeFile,
+       {"C:\\file.txt", "C:\\pack.zip", "C:\\pack.zip\\\\member.txt",
+        "C:\\real\\inside.txt"}},
+      {true,
+       kTypeFile,
+       {"C:\\again\\inside.txt", "C:\\file.txt", "C:\\linked.zip",
+        "C:\\linked.zip\\\\member.txt", "C:\\pack.zip",
+        "C:\\pack.zip\\\\member.txt", "C:\\real\\inside.txt",
+        "C:\\to_dir\\inside.txt", "C:\\to_file"}},
+  };
+  for (const Row& row : rows) {
+    fresh_settings();
+    s_.follow_links = row.follow;
+    s_.type_mask = row.type_mask;
+    s_.compressed_search = row.type_mask == kTypeFile;
+    std::string console;
+    console_capture(&console);
+    EXPECT_EQ(sorted(walk("C:")), row.expected)
+        << row.follow << " " << row.type_mask;
+    console_capture(nullptr);
+    EXPECT_EQ(s_.archive_failed, 0) << console;
+  }
+}
+
+// A chain of directories each entered through a link, far deeper than the
+// descriptors allowed: a parked parent cannot be taken back through "..",
+// which is the target's parent, and is opened again by its path.
+TEST_F(WalkTest, LinkedChainUnderABudget) {
+  const int kLevels = 60;
+  make_dir(".store");
+  for (int i = 0; i < kLevels; ++i) {
+    const std::string dir = ".store/r" + std::to_string(i);
+    make_dir(dir);
+    make_file(dir + "/a");
+    const std::string next = "../r" + std::to_string(i + 1);
+    ASSERT_EQ(symlink(next.c_str(), (root_ + "/" + dir + "/next").c_str()), 0);
+  }
+  ASSERT_EQ(symlink(".store/r0", (root_ + "/start").c_str()), 0);
+  s_.follow_links = 1;
+  FaultyDirCalls calls;
+  calls.limit_descriptors(6);
+  DescriptorBudget budget(6);
+  ctx_.dir_calls = &calls;
+  ctx_.budget = &budget;
+  const std::vector<std::string> lines = walk("C:");
+  ctx_.dir_calls = nullptr;
+  ctx_.budget = nullptr;
+  std::vector<std::string> expected;
+  std::string dir = "C:\\start";
+  for (int i = 0; i < kLevels; ++i, dir += "\\next") {
+    expected.push_back(dir + "\\a");
+  }
+  expected.push_back(dir);  // the last link leads nowhere
+  EXPECT_EQ(sorted(lines), sorted(expected));
+  EXPECT_EQ(s_.dirs_unreadable, 0);
+  EXPECT_LE(calls.most_open(), 6);
+  EXPECT_EQ(calls.open_now(), 0);
+  EXPECT_EQ(budget.left(), 6);
+}
+
 TEST_F(WalkTest, UnreadableDirectoryIsSkipped) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   make_dir("locked");

@@ -572,7 +572,7 @@ std::unique_ptr<ReadFile> open_content(const TextSearchState& state,
     DirCalls& calls =
         state.dir_calls != nullptr ? *state.dir_calls : posix_dir_calls();
     file = calls.open_file_at(later.dir ? *later.dir : AT_FDCWD,
-                              later.name.c_str());
+                              later.name.c_str(), state.follow_links);
     if (file == nullptr) {
       // errno 0: the name is no regular file, which is no error.
       *open_errno = errno;

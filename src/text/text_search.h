@@ -84,6 +84,9 @@ struct TextSearchState {
   // The calls through which a worker opens a file handed in unopened (null:
   // the system's). Set by the run; not owned.
   DirCalls* dir_calls = nullptr;
+  // A file handed in by its name is opened through a final symbolic link
+  // (--follow); otherwise a link is never opened.
+  bool follow_links = false;
   // The run's budget of descriptors: a file searched ahead takes a unit
   // while it waits. Null: none is kept. Set by the run; not owned.
   DescriptorBudget* budget = nullptr;

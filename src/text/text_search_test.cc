@@ -993,7 +993,7 @@ TEST_F(TextSearchTest, SearchAheadThroughFailingCallsLosesNoFile) {
       state.dir_calls = &calls;
       state.budget = &budget;
       state.open_file = [&](const char* path) {
-        return calls.open_file_at(*dir, path);
+        return calls.open_file_at(*dir, path, false);
       };
       if (run == 1) {
         state.open_later = [&](const char* path, bool,
