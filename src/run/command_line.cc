@@ -9,6 +9,7 @@
 #include "config/config_keys.h"
 #include "console/console.h"
 #include "platform/system.h"
+#include "run/line_mode_options.h"
 #include "run/option_reading.h"
 #include "search/entry_filter.h"
 #include "search/listing.h"
@@ -458,7 +459,8 @@ bool is_long_option(const std::string& typed) {
   return typed == "--native" || typed == "--show-errors" ||
          color_option_mode(typed) >= 0 ||
          grep_mode_option(typed) != GrepMode::lines ||
-         apply_find_option(nullptr, typed);
+         apply_find_option(nullptr, typed) ||
+         apply_line_mode_option(nullptr, typed);
 }
 
 bool wants_brief(const CommandLine& line) {
@@ -581,6 +583,7 @@ bool apply_option(SearchSettings& s, const std::string& typed_argument) {
     return false;
   }
   if (apply_find_option(&s, typed)) return false;
+  if (apply_line_mode_option(&s, typed)) return false;
   if (arg[0] != '/') return false;
   apply_slash_option(s, arg, typed);
   return false;
