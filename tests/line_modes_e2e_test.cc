@@ -58,8 +58,8 @@ PerFile jex_per_file(const std::string& out) {
 // file (grep also writes one between files).
 PerFile grep_per_file(const std::string& out, const std::string& dir) {
   PerFile files;
-  std::string last;           // the file of the latest line
-  bool separated = false;     // a "--" came after it
+  std::string last;        // the file of the latest line
+  bool separated = false;  // a "--" came after it
   size_t from = 0;
   for (size_t at; (at = out.find('\n', from)) != std::string::npos;
        from = at + 1) {
@@ -69,7 +69,8 @@ PerFile grep_per_file(const std::string& out, const std::string& dir) {
       continue;
     }
     if (!starts_with(line, (dir + "/f").c_str())) continue;
-    const size_t name_end = line.find_first_not_of("0123456789", dir.size() + 2);
+    const size_t name_end =
+        line.find_first_not_of("0123456789", dir.size() + 2);
     const std::string file = line.substr(0, name_end);
     const std::string rest = line.substr(name_end + 1);  // after : or -
     std::string& shown = files[file];
@@ -84,14 +85,15 @@ PerFile grep_per_file(const std::string& out, const std::string& dir) {
 // Random lines of words, numbers and the bytes between words; no empty
 // line, since jex reads none.
 void build_random_tree(Fixture& fx, const std::string& dir, unsigned seed) {
-  const char* const words[] = {"foo", "bar", "baz", "x",  "foobar",
+  const char* const words[] = {"foo", "bar", "baz", "x",   "foobar",
                                "o",   "42",  "a1",  "Foo", "bar_foo"};
   const char* const between[] = {" ", " ", "-", ",", "_", ". "};
   std::mt19937 random(seed);
   for (int i = 0; i < 30; ++i) {
     std::string text;
     for (int l = static_cast<int>(random() % 25); l > 0; --l) {
-      const int count = 1 + static_cast<int>(random() % (random() % 9 == 0 ? 30 : 7));
+      const int count =
+          1 + static_cast<int>(random() % (random() % 9 == 0 ? 30 : 7));
       for (int w = 0; w < count; ++w) {
         if (w > 0) text += between[random() % 6];
         text += words[random() % 10];
@@ -219,9 +221,9 @@ TEST(LineModesE2E, WholeFileModesAsGnuGrep) {
   const std::string r = fx.path("r");
   for (const auto& row : rows) {
     Args args = row.jex;
-    for (const std::string& a : {std::string("--native"), std::string("/OF$U"),
-                                 std::string("/TEXT=foo"), std::string("--"),
-                                 r + "/"}) {
+    for (const std::string& a :
+         {std::string("--native"), std::string("/OF$U"),
+          std::string("/TEXT=foo"), std::string("--"), r + "/"}) {
       args.push_back(a);
     }
     const std::string grep_out = fx.root() + "/grep.out";

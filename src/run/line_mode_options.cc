@@ -45,8 +45,8 @@ CountOption count_option(const std::string& typed, std::string* value) {
   return CountOption::kNone;
 }
 
-void take_count(SearchSettings& s, const std::string& typed,
-                CountOption option, const std::string& value) {
+void take_count(SearchSettings& s, const std::string& typed, CountOption option,
+                const std::string& value) {
   int64_t n = 0;
   if (!read_count(value, &n)) {
     console_print("%s: no number of lines (digits): it is ignored.\r\n",

@@ -6,8 +6,8 @@ bool ContextSink::wants_misses() const {
   return modes_.context() || inner_.wants_misses();
 }
 
-bool ContextSink::on_line(bool hit, char* line, int length,
-                          int64_t line_number, int shown_from) {
+bool ContextSink::on_line(bool hit, char* line, int length, int64_t line_number,
+                          int shown_from) {
   ++handed_in_;
   const bool bounded = modes_.max_count >= 0;
   if (bounded && hits_ >= modes_.max_count) {
@@ -34,8 +34,8 @@ bool ContextSink::on_line(bool hit, char* line, int length,
     if (static_cast<int64_t>(before_.size()) >= modes_.before) {
       before_.pop_front();
     }
-    before_.push_back(Kept{std::string(line, static_cast<size_t>(length)),
-                           line_number});
+    before_.push_back(
+        Kept{std::string(line, static_cast<size_t>(length)), line_number});
   }
   return true;
 }
@@ -53,8 +53,8 @@ bool ContextSink::show_hit(char* line, int length, int64_t line_number,
     return false;
   }
   for (Kept& kept : before_) {
-    if (!inner_.on_context(kept.text.data(),
-                           static_cast<int>(kept.text.size()), kept.number)) {
+    if (!inner_.on_context(kept.text.data(), static_cast<int>(kept.text.size()),
+                           kept.number)) {
       return false;
     }
   }

@@ -12,8 +12,7 @@ namespace {
 class Recorder : public LineSink {
  public:
   bool wants_misses() const override { return false; }
-  bool on_line(bool hit, char* line, int length, int64_t number,
-               int) override {
+  bool on_line(bool hit, char* line, int length, int64_t number, int) override {
     EXPECT_TRUE(hit);
     shown.push_back(std::to_string(number) + ":" + std::string(line, length));
     return true;
@@ -62,7 +61,7 @@ LineModes modes(int64_t before, int64_t after, int64_t max_count = -1) {
 
 // The same layout as grep -n -B -A -m on these lines.
 TEST(ContextSink, GrepsLayout) {
-  const std::vector<std::string> lines = {"a", "m1", "b", "c", "d",
+  const std::vector<std::string> lines = {"a", "m1", "b",  "c", "d",
                                           "e", "m2", "m3", "f", "g"};
   using V = std::vector<std::string>;
   const struct {

@@ -54,8 +54,7 @@ int FileSearcher::find_listed_phrase(const std::string& phrase,
 }
 
 int FileSearcher::find_listed_expression(size_t index, const WordText& in,
-                                         const std::string& piece,
-                                         int starts) {
+                                         const std::string& piece, int starts) {
   const SearchPlan& p = *plan_;
   const CompiledPattern& pattern =
       p.listed ? p.list_patterns[index] : p.pattern;
@@ -108,9 +107,8 @@ bool FileSearcher::decide_by_modes(int length, int* shown_from) {
   } else {
     const int span = p.listed ? list_span_ : std::max(spans_[0], spans_[1]);
     WordText in;
-    join_around_line(length, static_cast<size_t>(std::max(span, 1)) - 1 +
-                                 kWordLook,
-                     &in);
+    join_around_line(
+        length, static_cast<size_t>(std::max(span, 1)) - 1 + kWordLook, &in);
     int end = 0;
     if (p.listed) {
       for (const std::string& phrase : p.list_phrases) {

@@ -87,7 +87,8 @@ bool word_char_before(const char* text, int length, int at) {
   const std::string_view view(text, static_cast<size_t>(length));
   for (int start = at - 1; start >= 0 && start >= at - 4; --start) {
     char32_t wide = 0;
-    const size_t size = decode_code_point(view, static_cast<size_t>(start), &wide);
+    const size_t size =
+        decode_code_point(view, static_cast<size_t>(start), &wide);
     if (size != 0) {
       return start + static_cast<int>(size) == at && wide_word_char(wide);
     }
