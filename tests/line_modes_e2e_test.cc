@@ -104,6 +104,10 @@ void build_random_tree(Fixture& fx, const std::string& dir, unsigned seed) {
   }
 }
 
+bool have_gnu_grep() {
+  return shell(Fixture(), "grep --version | grep -q GNU") == 0;
+}
+
 struct ModeRow {
   Args jex;
   const char* grep;
@@ -153,34 +157,29 @@ void compare_with_grep(Fixture& fx, const std::string& dir,
   EXPECT_GT(files_shown, 0u) << grep_pattern;
 }
 
-TEST(LineModesE2E, PhrasesAsGnuGrepReadsThem) {
-  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
-    GTEST_SKIP() << "no GNU grep";
-  }
-  Fixture fx;
-  build_random_tree(fx, "r", 5);
-  for (const char* phrase : {"foo", "o", "bar f", "a1"}) {
-    compare_with_grep(fx, "r", {std::string("/TEXT=") + phrase},
-                      std::string("-F -e '") + phrase + "'");
-  }
-}
-
-TEST(LineModesE2E, ExpressionsAsGnuGrepReadsThem) {
-  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
-    GTEST_SKIP() << "no GNU grep";
-  }
-  Fixture fx;
-  build_random_tree(fx, "r", 9);
-  for (const char* expression : {"fo*", "b.r", "^foo", "[0-9][0-9]*", "o$"}) {
-    compare_with_grep(fx, "r", {std::string("/REGEXP=") + expression},
-                      std::string("-e '") + expression + "'");
+TEST(LineModesE2E, PhrasesAndExpressionsAsGnuGrepReadsThem) {
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
+  const struct {
+    const char* jex;   // the option that takes the pattern
+    const char* grep;  // grep's way to read it
+    std::vector<std::string> patterns;
+    unsigned seed;
+  } rows[] = {
+      {"/TEXT=", "-F", {"foo", "o", "bar f", "a1"}, 5},
+      {"/REGEXP=", "-G", {"fo*", "b.r", "^foo", "[0-9][0-9]*", "o$"}, 9},
+  };
+  for (const auto& row : rows) {
+    Fixture fx;
+    build_random_tree(fx, "r", row.seed);
+    for (const std::string& pattern : row.patterns) {
+      compare_with_grep(fx, "r", {row.jex + pattern},
+                        std::string(row.grep) + " -e '" + pattern + "'");
+    }
   }
 }
 
 TEST(LineModesE2E, PatternListsAsGnuGrepReadsThem) {
-  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
-    GTEST_SKIP() << "no GNU grep";
-  }
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
   Fixture fx;
   build_random_tree(fx, "r", 13);
   const struct {
@@ -204,9 +203,7 @@ TEST(LineModesE2E, PatternListsAsGnuGrepReadsThem) {
 
 // The modes that tell of whole files count and list by the line modes.
 TEST(LineModesE2E, WholeFileModesAsGnuGrep) {
-  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
-    GTEST_SKIP() << "no GNU grep";
-  }
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
   Fixture fx;
   build_random_tree(fx, "r", 21);
   const struct {

@@ -372,28 +372,12 @@ namespace {
 // The find-like options: --max-depth=N, --min-depth=N, --exclude-dir=MASK,
 // --type=f|d|l|s and --brief.
 
-// The value of "NAME=VALUE" in |typed|, or false when |typed| is not that
-// option.
-bool long_value(const std::string& typed, const char* name,
-                std::string* value) {
-  const size_t n = strlen(name);
-  if (typed.size() <= n || typed.compare(0, n, name) != 0 || typed[n] != '=') {
-    return false;
-  }
-  *value = typed.substr(n + 1);
-  return true;
-}
-
 // A depth: decimal digits only; false for anything else (a sign, a blank,
 // a number past what a depth can be).
 bool read_depth(const std::string& value, int32_t* depth) {
-  if (value.empty() || value.size() > 9) return false;
-  int32_t n = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  *depth = n;
+  int64_t n = 0;
+  if (!read_digits(value, 9, &n)) return false;
+  *depth = static_cast<int32_t>(n);
   return true;
 }
 

@@ -11,44 +11,21 @@ namespace jex {
 
 namespace {
 
-// The value of "NAME=VALUE" in |typed|, or false when |typed| is not that
-// option.
-bool value_of(const std::string& typed, const char* name, std::string* value) {
-  const size_t n = strlen(name);
-  if (typed.size() <= n || typed.compare(0, n, name) != 0 || typed[n] != '=') {
-    return false;
-  }
-  *value = typed.substr(n + 1);
-  return true;
-}
-
-// A count of lines: decimal digits only, at most 18 of them.
-bool read_count(const std::string& value, int64_t* count) {
-  if (value.empty() || value.size() > 18) return false;
-  int64_t n = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  *count = n;
-  return true;
-}
-
 // The options that take a number of lines, and what each sets.
 enum class CountOption { kNone, kMaxCount, kContext, kBefore, kAfter };
 
 CountOption count_option(const std::string& typed, std::string* value) {
-  if (value_of(typed, "--max-count", value)) return CountOption::kMaxCount;
-  if (value_of(typed, "--context", value)) return CountOption::kContext;
-  if (value_of(typed, "--before", value)) return CountOption::kBefore;
-  if (value_of(typed, "--after", value)) return CountOption::kAfter;
+  if (long_value(typed, "--max-count", value)) return CountOption::kMaxCount;
+  if (long_value(typed, "--context", value)) return CountOption::kContext;
+  if (long_value(typed, "--before", value)) return CountOption::kBefore;
+  if (long_value(typed, "--after", value)) return CountOption::kAfter;
   return CountOption::kNone;
 }
 
 void take_count(SearchSettings& s, const std::string& typed, CountOption option,
                 const std::string& value) {
   int64_t n = 0;
-  if (!read_count(value, &n)) {
+  if (!read_digits(value, 18, &n)) {
     console_print("%s: no number of lines (digits): it is ignored.\r\n",
                   console_name(typed).c_str());
     s.option_mistake = 1;
@@ -75,6 +52,27 @@ void take_count(SearchSettings& s, const std::string& typed, CountOption option,
 
 }  // namespace
 
+bool long_value(const std::string& typed, const char* name,
+                std::string* value) {
+  const size_t n = strlen(name);
+  if (typed.size() <= n || typed.compare(0, n, name) != 0 || typed[n] != '=') {
+    return false;
+  }
+  *value = typed.substr(n + 1);
+  return true;
+}
+
+bool read_digits(const std::string& value, size_t most, int64_t* n) {
+  if (value.empty() || value.size() > most) return false;
+  int64_t number = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  *n = number;
+  return true;
+}
+
 bool apply_line_mode_option(SearchSettings* s, const std::string& typed) {
   std::string value;
   if (typed == "--word") {
@@ -83,7 +81,7 @@ bool apply_line_mode_option(SearchSettings* s, const std::string& typed) {
     if (s != nullptr) s->line_modes.invert = true;
   } else if (typed == "--full-lines") {
     if (s != nullptr) s->line_modes.full_lines = true;
-  } else if (value_of(typed, "--patterns-from", &value)) {
+  } else if (long_value(typed, "--patterns-from", &value)) {
     if (s != nullptr) s->patterns_file = value;
   } else if (const CountOption option = count_option(typed, &value);
              option != CountOption::kNone) {
