@@ -30,14 +30,24 @@ bool ContextSink::on_line(bool hit, char* line, int length, int64_t line_number,
     --after_left_;
     return show_context(line, length, line_number);
   }
-  if (modes_.before > 0) {
-    if (static_cast<int64_t>(before_.size()) >= modes_.before) {
-      before_.pop_front();
-    }
-    before_.push_back(
-        Kept{std::string(line, static_cast<size_t>(length)), line_number});
-  }
+  if (modes_.before > 0) keep(line, length, line_number);
   return true;
+}
+
+void ContextSink::keep(const char* line, int length, int64_t line_number) {
+  // The ring grows to --before lines as they come, never beyond.
+  if (before_.size() < static_cast<size_t>(modes_.before) &&
+      kept_ == before_.size()) {
+    before_.emplace_back();
+  }
+  Kept& slot = before_[(oldest_ + kept_) % before_.size()];
+  slot.text.assign(line, static_cast<size_t>(length));
+  slot.number = line_number;
+  if (kept_ < before_.size()) {
+    ++kept_;
+  } else {
+    oldest_ = (oldest_ + 1) % before_.size();
+  }
 }
 
 bool ContextSink::show_context(char* line, int length, int64_t line_number) {
@@ -47,18 +57,20 @@ bool ContextSink::show_context(char* line, int length, int64_t line_number) {
 
 bool ContextSink::show_hit(char* line, int length, int64_t line_number,
                            int shown_from) {
-  const int64_t first = handed_in_ - static_cast<int64_t>(before_.size());
+  const int64_t first = handed_in_ - static_cast<int64_t>(kept_);
   if (modes_.context() && last_shown_ > 0 && first > last_shown_ + 1 &&
       !inner_.on_separator()) {
     return false;
   }
-  for (Kept& kept : before_) {
+  for (size_t i = 0; i < kept_; ++i) {
+    Kept& kept = before_[(oldest_ + i) % before_.size()];
     if (!inner_.on_context(kept.text.data(), static_cast<int>(kept.text.size()),
                            kept.number)) {
       return false;
     }
   }
-  before_.clear();
+  kept_ = 0;
+  oldest_ = 0;
   last_shown_ = handed_in_;
   return inner_.on_line(true, line, length, line_number, shown_from);
 }

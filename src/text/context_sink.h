@@ -2,8 +2,8 @@
 #define JEX_TEXT_CONTEXT_SINK_H_
 
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
 #include "base/search_settings.h"
 #include "text/line_search.h"
@@ -37,12 +37,20 @@ class ContextSink : public LineSink {
   // they do not touch the lines shown before.
   bool show_hit(char* line, int length, int64_t line_number, int shown_from);
 
+  // Keeps a line that is not shown, for the next hit, dropping the oldest
+  // beyond --before.
+  void keep(const char* line, int length, int64_t line_number);
+
   const LineModes& modes_;
   LineSink& inner_;
-  std::deque<Kept> before_;  // the latest lines not shown, oldest first
-  int64_t handed_in_ = 0;    // lines handed in, this one included
-  int64_t last_shown_ = 0;   // which of them was shown last; 0 none
-  int64_t after_left_ = 0;   // lines of context still due after a hit
+  // The latest lines not shown: a ring of at most --before lines, whose
+  // oldest is at |oldest_|; the texts are written over in place.
+  std::vector<Kept> before_;
+  size_t oldest_ = 0;
+  size_t kept_ = 0;
+  int64_t handed_in_ = 0;   // lines handed in, this one included
+  int64_t last_shown_ = 0;  // which of them was shown last; 0 none
+  int64_t after_left_ = 0;  // lines of context still due after a hit
   int64_t hits_ = 0;
 };
 
