@@ -4,7 +4,8 @@
 #   small: 100,000 files of about 4 KB in 2,000 directories
 #   large: 40 files of 8 MB
 # a plain phrase with and without case on both, a simple expression on the
-# large files, and a matcher stress test (an expression of 41 repetitions on
+# large files, grep's line modes (-w, -v, -m 1, -C 2) on the large files
+# with their hits counted equal first, and a matcher stress test (an expression of 41 repetitions on
 # twenty lines of 5,000 bytes). Prints each command's mean time, the ratio
 # jex/other (below 1: jex is faster), and the peak memory of each program.
 # usage: bench/text.sh [SMALL_FILES] [LARGE_FILES]
@@ -72,6 +73,51 @@ compare large-regexp "'D:\\'" "'/REGEXP=Needle[0-9]'" /CASE -- \
   "rg -uuu 'Needle[0-9]' $large > $hits" \
   "grep -rE 'Needle[0-9]' $large > $hits" \
   "ugrep -rE 'Needle[0-9]' $large > $hits"
+
+# same_hits NAME COMMAND...: each command prints a number of lines found;
+# all must agree before the row is timed.
+same_hits() {
+  local name="$1" want got
+  shift
+  want=$(bash -c "$1" 2>/dev/null)
+  for command in "$@"; do
+    got=$(bash -c "$command")
+    if [ "$got" != "$want" ]; then
+      echo "$name: [$command] finds $got lines, [$1] $want" >&2
+      exit 1
+    fi
+  done
+  echo "== $name: $want lines from each"
+}
+# The sum of NAME:N lines.
+sum='awk -F: "{ s += \$NF } END { print s + 0 }"'
+# grep's line modes on the large files: whole words, inverted lines (the
+# few without an e), the first hit of each file, and two lines of context.
+same_hits large-word \
+  "$JEX --brief 'D:\\' /TEXT=needle /CASE --word --count | $sum" \
+  "grep -rFwc needle $large | $sum" "rg -uuu -Fwc needle $large | $sum"
+compare large-word "'D:\\'" /TEXT=needle /CASE --word -- \
+  "rg -uuu -Fw needle $large > $hits" \
+  "grep -rFw needle $large > $hits"
+same_hits large-invert \
+  "$JEX --brief 'D:\\' /TEXT=e /CASE --invert --count | $sum" \
+  "grep -rFvc e $large | $sum" "rg -uuu -Fvc e $large | $sum"
+compare large-invert "'D:\\'" /TEXT=e /CASE --invert -- \
+  "rg -uuu -Fv e $large > $hits" \
+  "grep -rFv e $large > $hits"
+same_hits large-max-count \
+  "$JEX --brief 'D:\\' /TEXT=needle /CASE --max-count=1 --count | $sum" \
+  "grep -rFc -m 1 needle $large | $sum" "rg -uuu -Fc -m 1 needle $large | $sum"
+compare large-max-count "'D:\\'" /TEXT=needle /CASE --max-count=1 -- \
+  "rg -uuu -F -m 1 needle $large > $hits" \
+  "grep -rF -m 1 needle $large > $hits"
+same_hits large-context \
+  "$JEX --brief 'D:\\' /TEXT=needle /CASE /LINE# --context=2 | grep -Ec '^[0-9]{6,}[-:] '" \
+  "grep -rF -C 2 needle $large | grep -vc '^--\$'" \
+  "rg -uuu -F -C 2 needle $large | grep -vc '^--\$'"
+compare large-context "'D:\\'" /TEXT=needle /CASE --context=2 -- \
+  "rg -uuu -F -C 2 needle $large > $hits" \
+  "grep -rF -C 2 needle $large > $hits"
 
 stress="$(python3 -c "print('.*a' * 40 + '.*z')")"
 echo "== matcher stress: $stress on 20 lines of 5,000 bytes"

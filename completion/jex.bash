@@ -72,10 +72,21 @@ _jex() {
     COMPREPLY=(f d l s)
     return
   fi
+  # The file of --patterns-from=FILE: bash splits the word at '='.
+  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --patterns-from ]]; then
+    _jex_files "$cur"
+    return
+  fi
+  if [[ $cur == = && $prev == --patterns-from ]]; then
+    _jex_files ""
+    return
+  fi
   case $cur in
     -*)
       COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color=
         --files-with-matches --files-without-match --count --quiet
+        --word --invert --max-count= --full-lines --patterns-from= --context=
+        --before= --after=
         --max-depth= --min-depth= --exclude-dir= --type= --brief --here
         --follow -h -V -l -q' \
         -- "$cur"))

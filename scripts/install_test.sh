@@ -73,7 +73,10 @@ check_bash $'f\nd\nl\ns' jex --type = ''
 check_bash "--brief" jex '--br'
 check_bash "--follow" jex '--fo'
 check_bash "--here" jex '--her'
-check_bash $'--max-depth=\n--min-depth=' jex '--m'
+check_bash $'--max-count=\n--max-depth=\n--min-depth=' jex '--m'
+check_bash "--patterns-from=" jex '--pa'
+check_bash "my file.txt" jex --patterns-from = 'my'
+check_bash $'--color=\n--count\n--context=' jex '--co'
 
 # zsh: the function with the completion system's builtins replaced by ones
 # that print what would be offered.
@@ -111,6 +114,8 @@ if command -v zsh >/dev/null; then
   [ "$got" = "d f l s " ] || fail "zsh: --type= gave [$got]"
   got=$(zsh_complete --ex | tr '\n' ' ')
   [ "$got" = "--exclude-dir= " ] || fail "zsh: --ex gave [$got]"
+  got=$(zsh_complete --patterns-from=my | tr '\n' ' ')
+  [ "$got" = "my file.txt " ] || fail "zsh: --patterns-from=my gave [$got]"
   got=$(zsh_complete /TE | tr '\n' ' ')
   [ "$got" = "/TEXT= " ] || fail "zsh: /TE gave [$got]"
   got=$(zsh_complete -- my | tr '\n' ' ')

@@ -24,6 +24,28 @@ enum class GrepMode : int32_t {
   quiet,                // nothing; the search stops at the first hit
 };
 
+// grep's line modes: which lines of a file are hit lines, and what is
+// shown of them and around them. A piece of a long line counts as a line
+// of its own.
+struct LineModes {
+  // --word: a hit only where the phrase or the match stands as a whole
+  // word (no letter, digit or '_' just before or after it).
+  bool word = false;
+  // --invert: the lines without a hit are the hit lines.
+  bool invert = false;
+  // --max-count: a file's search stops after this many hit lines; -1 sets
+  // no bound.
+  int64_t max_count = -1;
+  // --full-lines: a wide hit line is shown whole, not as a window.
+  bool full_lines = false;
+  // --before, --after (--context sets both): lines shown before and after
+  // each hit line.
+  int64_t before = 0;
+  int64_t after = 0;
+
+  bool context() const { return before > 0 || after > 0; }
+};
+
 // The run-wide settings and counters. One object lives for the whole run;
 // main creates it and hands it down by reference.
 struct SearchSettings {
@@ -143,6 +165,10 @@ struct SearchSettings {
   // text search tells of whole files, and the run ends with grep's status
   // (0 something found, 1 nothing found, 2 an error).
   GrepMode grep_mode = GrepMode::lines;
+  LineModes line_modes;
+  // --patterns-from: the file whose lines are the phrases (or expressions)
+  // searched for; empty when none was named.
+  std::string patterns_file;
   // The masks of /!, upper case: names that match one are left out.
   std::vector<std::string> exclude_masks;
   // --max-depth and --min-depth: the start directory's own entries are at

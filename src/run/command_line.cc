@@ -9,6 +9,7 @@
 #include "config/config_keys.h"
 #include "console/console.h"
 #include "platform/system.h"
+#include "run/line_mode_options.h"
 #include "run/option_reading.h"
 #include "search/entry_filter.h"
 #include "search/listing.h"
@@ -371,28 +372,12 @@ namespace {
 // The find-like options: --max-depth=N, --min-depth=N, --exclude-dir=MASK,
 // --type=f|d|l|s, --brief, --here and --follow.
 
-// The value of "NAME=VALUE" in |typed|, or false when |typed| is not that
-// option.
-bool long_value(const std::string& typed, const char* name,
-                std::string* value) {
-  const size_t n = strlen(name);
-  if (typed.size() <= n || typed.compare(0, n, name) != 0 || typed[n] != '=') {
-    return false;
-  }
-  *value = typed.substr(n + 1);
-  return true;
-}
-
 // A depth: decimal digits only; false for anything else (a sign, a blank,
 // a number past what a depth can be).
 bool read_depth(const std::string& value, int32_t* depth) {
-  if (value.empty() || value.size() > 9) return false;
-  int32_t n = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return false;
-    n = n * 10 + (c - '0');
-  }
-  *depth = n;
+  int64_t n = 0;
+  if (!read_digits(value, 9, &n)) return false;
+  *depth = static_cast<int32_t>(n);
   return true;
 }
 
@@ -462,7 +447,8 @@ bool is_long_option(const std::string& typed) {
   return typed == "--native" || typed == "--show-errors" ||
          color_option_mode(typed) >= 0 ||
          grep_mode_option(typed) != GrepMode::lines ||
-         apply_find_option(nullptr, typed);
+         apply_find_option(nullptr, typed) ||
+         apply_line_mode_option(nullptr, typed);
 }
 
 bool wants_brief(const CommandLine& line) {
@@ -585,6 +571,7 @@ bool apply_option(SearchSettings& s, const std::string& typed_argument) {
     return false;
   }
   if (apply_find_option(&s, typed)) return false;
+  if (apply_line_mode_option(&s, typed)) return false;
   if (arg[0] != '/') return false;
   apply_slash_option(s, arg, typed);
   return false;

@@ -23,6 +23,7 @@
 #include "platform/out_stream.h"
 #include "platform/read_file.h"
 #include "platform/system.h"
+#include "run/line_mode_options.h"
 #include "run/usage.h"
 #include "search/entry_source.h"
 #include "search/walk.h"
@@ -270,6 +271,34 @@ void restore_screen_mode(const SearchSettings& s) {
   console_set_size(s.screen_rows, s.screen_cols);
 }
 
+// Hands grep's line modes to the text search, with the phrases of
+// --patterns-from, which turn the text search on; a search text typed as
+// well is one more of them, unless it is empty. False when the file
+// cannot be read: that is said, and the run ends with status 2 without
+// searching.
+bool take_line_modes(Run& run) {
+  SearchSettings& s = run.s;
+  run.text.line_modes = s.line_modes;
+  if (s.patterns_file.empty()) return true;
+  std::vector<std::string> lines;
+  std::string err;
+  if (!read_pattern_lines(s.patterns_file, &lines, &err)) {
+    console_print("Cannot read the patterns of %s: %s\r\n",
+                  console_name(s.patterns_file).c_str(), err.c_str());
+    s.option_mistake = 1;
+    s.text_search = 0;
+    return false;
+  }
+  if (s.text_search == 1 && !s.search_text.empty()) {
+    lines.push_back(s.search_text);
+  }
+  run.text.patterns_listed = true;
+  run.text.patterns = std::move(lines);
+  s.text_search = 1;
+  s.no_list = 1;
+  return true;
+}
+
 void search(Run& run, CommandLine& line) {
   SearchSettings& s = run.s;
   for (const DriveSetting& d : run.missing_drives) {
@@ -284,6 +313,7 @@ void search(Run& run, CommandLine& line) {
     console_print("CD-ROM Drives Found=%s\r\n", s.cd_drives.c_str());
   }
   parse_options(s, line);
+  if (!take_line_modes(run)) return;
   run.text.color = use_color(s.color_mode);
   run.text.follow_links = s.follow_links != 0;
   run.text.mode = s.grep_mode;

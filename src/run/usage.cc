@@ -148,6 +148,17 @@ const char* const kPosixPage[] = {
     "  --quiet, -q  write nothing; stop at the first hit\r\n",
     "            No summary line; status 0 found, 1 nothing found, 2 "
     "error.\r\n",
+    "  Line modes: --word  hits only as whole words    --invert  lines "
+    "without\r\n",
+    "            --max-count=N  N hit lines a file   --full-lines  wide hits "
+    "whole\r\n",
+    "  --patterns-from=FILE  any line of FILE is a phrase (with /REGEXP=, "
+    "an\r\n",
+    "            expression); a line with any of them is a hit\r\n",
+    "  --context=N, --before=N, --after=N  N lines around, before, after "
+    "each\r\n",
+    "            hit; with /LINE# context as 000012- and -- between "
+    "groups.\r\n",
     "  --max-depth=N, --min-depth=N  List only entries N or fewer (N or\r\n",
     "            more) levels below the start directory: its own entries "
     "are\r\n",

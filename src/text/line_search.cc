@@ -13,6 +13,7 @@
 #include "platform/sparse_read_file.h"
 #include "text/phrases.h"
 #include "text/shown_window.h"
+#include "text/word_match.h"
 
 namespace jex {
 
@@ -26,6 +27,7 @@ int find_phrase(int case_sensitive, const char* text, int length,
 // Whether a piece of zero bytes is never a hit of |plan|: a phrase with
 // text is in no such piece, and an expression reads it as an empty line.
 bool zeros_never_hit(const SearchPlan& plan) {
+  if (plan.modes.invert || plan.listed) return false;
   if (!plan.regexp) return !plan.phrase_1.empty();
   return match_line_backtracking(plan.pattern, "") == 0;
 }
@@ -45,6 +47,10 @@ void FileSearcher::prepare(const SearchPlan& plan, int case_sensitive) {
       plan.regexp ? plan.required.c_str() : plan.phrase_1.c_str(), nocase,
       &probes_[0]);
   prepare_block_probe(plan.phrase_2.c_str(), nocase, &probes_[1]);
+  list_span_ = 0;
+  for (const std::string& phrase : plan.list_phrases) {
+    list_span_ = std::max(list_span_, phrase_span(phrase.c_str(), nocase));
+  }
   if (!plan.regexp) {
     spans_[0] = phrase_span(plan.phrase_1.c_str(), nocase);
     spans_[1] = phrase_span(plan.phrase_2.c_str(), nocase);
@@ -103,8 +109,10 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   // nothing: in plain mode with a non-empty first phrase (an empty one is
   // in every line), in expression mode when the automaton can tell which
   // lines may match or every match needs a certain text.
-  const bool selective = plan.regexp ? dfa_usable_ || !plan.required.empty()
-                                     : !plan.phrase_1.empty();
+  // Inverted, or with a list of patterns, every line is read.
+  const bool selective = !plan.modes.invert && !plan.listed &&
+                         (plan.regexp ? dfa_usable_ || !plan.required.empty()
+                                      : !plan.phrase_1.empty());
   auto finder = [this](const char* data, size_t length) {
     return first_candidate(data, length);
   };
@@ -122,6 +130,7 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   // reader look ahead for it; where it cannot, they go on waiting.
   reader_.set_look_ahead(false);
   held_.release();
+  piece_tail_.clear();
   bool go_on = true;
   while (go_on) {
     // Pieces that wait for the number of their line are followed by the
@@ -135,7 +144,11 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
         reader_.read_text_line(line_, kLineCapacity, &line_number);
     if (length < 0) break;
     int shown_from = 0;
-    const bool hit = decide_line(length, &shown_from);
+    bool hit = decide_line(length, &shown_from);
+    if (plan.modes.invert) {
+      hit = !hit;
+      shown_from = 0;
+    }
     const bool handed_on = hit || sink.wants_misses();
     if (line_numbers && reader_.line_goes_on() &&
         !reader_.line_number_known()) {
@@ -179,6 +192,7 @@ bool FileSearcher::hand_on_held(LineSink& sink, int64_t line_number) {
 bool FileSearcher::decide_line(int length, int* shown_from) {
   const SearchPlan& p = *plan_;
   *shown_from = 0;
+  if (p.listed || p.modes.word) return decide_by_modes(length, shown_from);
   if (p.regexp) return decide_expression(length, shown_from);
   const int hit_1 = locate(0, p.phrase_1, length);
   const int hit_2 = p.phrase_2.empty() ? -1 : locate(1, p.phrase_2, length);
@@ -350,8 +364,9 @@ void add_mark(int begin, int end, HitMarks* marks) {
 
 // The places are looked for from |from| on, and only those that start
 // before |until| (the part of the line that is shown) are marked.
-void mark_phrase(int case_sensitive, const char* line, int length, int from,
-                 int until, const std::string& phrase, HitMarks* marks) {
+void mark_phrase(int case_sensitive, bool word, const char* line, int length,
+                 int from, int until, const std::string& phrase,
+                 HitMarks* marks) {
   const int size = static_cast<int>(phrase.size());
   if (size == 0) return;  // in every line, at no place
   for (int pos = from; pos < until;) {
@@ -364,12 +379,16 @@ void mark_phrase(int case_sensitive, const char* line, int length, int from,
                                      : phrase_match_bytes(line, length, begin,
                                                           phrase.c_str(), true);
     const int end = begin + taken < length ? begin + taken : length;
+    if (word && !stands_as_word(line, length, begin, end)) {
+      pos = begin + 1;
+      continue;
+    }
     add_mark(begin, end, marks);
     pos = end > begin ? end : begin + 1;
   }
 }
 
-void mark_expression(const SearchPlan& plan, int case_sensitive,
+void mark_expression(const CompiledPattern& pattern, int case_sensitive,
                      const char* line, int length, int from, int until,
                      HitMarks* marks) {
   // Matched as the search matches it: upper-cased when case does not
@@ -377,9 +396,8 @@ void mark_expression(const SearchPlan& plan, int case_sensitive,
   std::string copy(line, static_cast<size_t>(length));
   if (!case_sensitive) upper_ascii(copy);
   int start = 0, end = 0;
-  for (int pos = from;
-       pos < until &&
-       match_line_from(plan.pattern, copy.c_str(), pos, &start, &end);) {
+  for (int pos = from; pos < until && match_line_from(pattern, copy.c_str(),
+                                                      pos, &start, &end);) {
     if (start >= until) return;
     add_mark(start, end, marks);
     pos = end > start ? end : start + 1;
@@ -412,29 +430,51 @@ void find_hit_marks(const SearchPlan& plan, int case_sensitive,
                     const char* line, int length, int shown_from,
                     HitMarks* marks) {
   marks->clear();
+  // An inverted hit holds no match.
+  if (plan.modes.invert) return;
   // Only what is shown is marked: a wide line shows a window that starts
   // at the first hit.
   int from = 0;
   int until = length;
-  if (length >= kWideLine) {
+  if (length >= kWideLine && !plan.modes.full_lines) {
     const ShownWindow window = shown_window(line, length, shown_from);
     from = window.begin;
     until = window.end;
   }
+  HitMarks all;
+  HitMarks one;
+  // Each phrase's or expression's places, gathered and merged below.
+  auto gather = [&](auto mark) {
+    one.clear();
+    mark(&one);
+    all.insert(all.end(), one.begin(), one.end());
+  };
+  const bool word = plan.modes.word;
+  auto phrase_marks = [&](const std::string& phrase) {
+    gather([&](HitMarks* to) {
+      mark_phrase(case_sensitive, word, line, length, from, until, phrase, to);
+    });
+  };
   if (plan.regexp) {
-    mark_expression(plan, case_sensitive, line, length, from, until, marks);
-    return;
+    if (!plan.listed) {
+      mark_expression(plan.pattern, case_sensitive, line, length, from, until,
+                      marks);
+      return;
+    }
+    for (const CompiledPattern& pattern : plan.list_patterns) {
+      gather([&](HitMarks* to) {
+        mark_expression(pattern, case_sensitive, line, length, from, until, to);
+      });
+    }
+  } else if (plan.listed) {
+    for (const std::string& phrase : plan.list_phrases) phrase_marks(phrase);
+  } else {
+    phrase_marks(plan.phrase_1);
+    phrase_marks(plan.phrase_2);
   }
-  HitMarks second;
-  mark_phrase(case_sensitive, line, length, from, until, plan.phrase_1, marks);
-  mark_phrase(case_sensitive, line, length, from, until, plan.phrase_2,
-              &second);
-  if (second.empty()) return;
-  HitMarks both;
-  both.swap(*marks);
-  both.insert(both.end(), second.begin(), second.end());
-  std::sort(both.begin(), both.end());
-  for (const auto& mark : both) add_mark(mark.first, mark.second, marks);
+  // The places of several phrases or expressions, in order and merged.
+  std::sort(all.begin(), all.end());
+  for (const auto& mark : all) add_mark(mark.first, mark.second, marks);
 }
 
 // The automaton tells which lines match; it runs only over the lines that
@@ -560,23 +600,25 @@ size_t FileSearcher::candidate_tails(const char* data, size_t length) {
   return line;
 }
 
+const char kGroupSeparator[] = "--\n";
+
 void format_hit_line(char* line, int length, int shown_from, int line_numbers,
                      int64_t line_number, std::string* out,
-                     const HitMarks* marks) {
+                     const HitMarks* marks, const LineLayout& layout) {
   // Control bytes would move the cursor; the last byte is left as it is.
   // Only the part that can be shown is looked at.
-  const bool wide = length >= kWideLine;
+  const bool wide = length >= kWideLine && !layout.full;
   const ShownWindow window =
       wide ? shown_window(line, length, shown_from) : ShownWindow{};
   dot_control_bytes(line + window.begin,
                     line + std::min(length - 1, wide ? window.end : length));
   if (line_numbers) {
     char number[32];
-    const int n =
-        snprintf(number, sizeof number, "%6.6" PRId64 ": ", line_number);
+    const int n = snprintf(number, sizeof number, "%6.6" PRId64 "%c ",
+                           line_number, layout.context ? '-' : ':');
     out->append(number, static_cast<size_t>(n));
   }
-  if (length < kWideLine) {
+  if (!wide) {
     // Like "%s": the text stops at a zero byte.
     append_marked(line, 0, static_cast<int>(strlen(line)), marks, out);
   } else {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/search_settings.h"
 #include "platform/read_file.h"
 #include "text/held_pieces.h"
 #include "text/line_reader.h"
@@ -13,6 +14,7 @@
 #include "text/pattern_filter.h"
 #include "text/phrases.h"
 #include "text/regex.h"
+#include "text/word_match.h"
 
 namespace jex {
 
@@ -28,6 +30,18 @@ struct SearchPlan {
   int or_mode = 0;
   CompiledPattern pattern;
   std::string required;  // text every match of the expression holds
+  // The line modes of the run.
+  LineModes modes;
+  // --patterns-from: a line is a hit when any of the list is in it: the
+  // phrases, or in expression mode the expressions of |list_patterns|
+  // (whose texts are the phrases). phrase_1, phrase_2 and pattern are then
+  // empty.
+  bool listed = false;
+  std::vector<std::string> list_phrases;
+  std::vector<CompiledPattern> list_patterns;
+  // Under --word in expression mode: the steps of |pattern|, or of each of
+  // |list_patterns|.
+  std::vector<std::vector<PatternStep>> steps;
 };
 
 // Receives the lines of one file's search.
@@ -41,6 +55,14 @@ class LineSink {
   // part of a wide line starts. Returns false to end the search of the file.
   virtual bool on_line(bool hit, char* line, int length, int64_t line_number,
                        int shown_from) = 0;
+  // A line shown around the hit lines, as on_line hands it (the context
+  // of --before and --after). Returns false to end the search of the file.
+  virtual bool on_context(char* /*line*/, int /*length*/,
+                          int64_t /*line_number*/) {
+    return true;
+  }
+  // The mark between two groups of lines that do not touch.
+  virtual bool on_separator() { return true; }
 };
 
 // Searches files line by line. One object serves one thread; it owns the
@@ -99,6 +121,20 @@ class FileSearcher {
   // sink ends the search.
   bool hand_on_held(LineSink& sink, int64_t line_number);
   bool decide_line(int length, int* shown_from);
+  // The verdict on a line under --word or --patterns-from.
+  bool decide_by_modes(int length, int* shown_from);
+  // Fills |joined_| with the line at hand and what is known around it,
+  // with up to |want| bytes of the line beyond its cut; fills |in| to
+  // match.
+  void join_around_line(int length, size_t want, WordText* in);
+  // Where the first hit of |phrase| is in |in|'s piece, or -1.
+  int find_listed_phrase(const std::string& phrase, const WordText& in,
+                         int* end);
+  // Where the first hit of expression |index| that starts before |starts|
+  // is in |piece| (the line from the piece on, as the matcher reads it),
+  // or -1; in |in|'s places.
+  int find_listed_expression(size_t index, const WordText& in,
+                             const std::string& piece, int starts);
   bool decide_expression(int length, int* shown_from);
   // Where |phrase| (slot 0: phrase_1, 1: phrase_2) is in the current line
   // or piece of |length| bytes, or -1; a piece that goes on is searched
@@ -150,6 +186,14 @@ class FileSearcher {
   bool candidate_in_line(const char* line, size_t length, bool plain);
   CompiledPattern dfa_pattern_;
   bool dfa_fold_ = false;
+  // Under --word or --patterns-from: the last bytes of the piece before
+  // the one at hand, when it went on; the line at hand with the bytes
+  // around it; and the piece as the matcher reads it.
+  std::string piece_tail_;
+  std::string joined_;
+  std::string piece_;
+  // The most bytes of text an occurrence of a listed phrase may take.
+  int list_span_ = 0;
   // Pieces of a long line that wait for its number.
   HeldPieces held_;
   int64_t resume_offset_ = -1;
@@ -183,12 +227,26 @@ extern const char kColorEnd[];
 // |line_numbers| is set, then the
 // whole line when it is shorter than 80 bytes, else the 78 characters
 // from |shown_from| that shown_window gives, padded with blanks; and a
-// line feed. With |marks|, the
+// line feed; under |layout|.full the whole line however wide. With
+// |marks|, the
 // marked bytes that are shown are put between kMatchColor and kColorEnd;
 // the sequences take no place in the 78 characters.
+// How format_hit_line lays a line out.
+struct LineLayout {
+  // Shown whole however wide it is (--full-lines), not as a window.
+  bool full = false;
+  // A line of context: its number is followed by '-' where a hit line's
+  // is followed by ':'.
+  bool context = false;
+};
+
 void format_hit_line(char* line, int length, int shown_from, int line_numbers,
                      int64_t line_number, std::string* out,
-                     const HitMarks* marks = nullptr);
+                     const HitMarks* marks = nullptr,
+                     const LineLayout& layout = LineLayout());
+
+// The line written between two groups of lines that do not touch.
+extern const char kGroupSeparator[];
 
 }  // namespace jex
 

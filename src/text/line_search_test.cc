@@ -535,5 +535,134 @@ TEST(FileSearcherTest, ASparseFileIsSearchedAsItsCopyWithoutHoles) {
   std::filesystem::remove_all(dir);
 }
 
+// The lines of |data| that are hits under |modes|.
+std::vector<std::string> hit_lines(const std::string& data, SearchPlan plan,
+                                   const LineModes& modes,
+                                   int case_sensitive = 0) {
+  plan.modes = modes;
+  if (plan.regexp && modes.word && !plan.listed) {
+    plan.steps.emplace_back();
+    EXPECT_TRUE(decode_steps(plan.pattern, &plan.steps.back()));
+  }
+  std::vector<std::string> lines;
+  for (const Hit& hit : search(data, plan, case_sensitive, 1)) {
+    lines.push_back(hit.line);
+  }
+  return lines;
+}
+
+LineModes word_mode() {
+  LineModes m;
+  m.word = true;
+  return m;
+}
+
+LineModes invert_mode() {
+  LineModes m;
+  m.invert = true;
+  return m;
+}
+
+using Texts = std::vector<std::string>;
+
+TEST(LineModes, InvertTurnsEachVerdict) {
+  const std::string data = "a mine\nother\n\nMINE too\nmine&yours\nlast";
+  EXPECT_EQ((Texts{"other", "last"}),
+            hit_lines(data, phrase_plan("mine"), invert_mode()));
+  // Two phrases: the verdict on the line is inverted.
+  EXPECT_EQ((Texts{"a mine", "other", "MINE too", "last"}),
+            hit_lines(data, phrase_plan("mine&yours"), invert_mode()));
+  EXPECT_EQ((Texts{"other", "last"}),
+            hit_lines(data, phrase_plan("mine|yours"), invert_mode()));
+  EXPECT_EQ((Texts{"other", "last"}),
+            hit_lines(data, expression_plan("m.ne", false), invert_mode()));
+}
+
+TEST(LineModes, WordsInPhrasesAndExpressions) {
+  const std::string data =
+      "foobar\nfoo_bar\nbar-foo\nFOO\nxfoo foo2\n"
+      "caf\xc3\xa9 caf\n";
+  EXPECT_EQ((Texts{"bar-foo", "FOO"}),
+            hit_lines(data, phrase_plan("foo"), word_mode()));
+  EXPECT_EQ((Texts{"bar-foo"}),
+            hit_lines(data, phrase_plan("foo"), word_mode(), 1));
+  EXPECT_EQ((Texts{"caf\xc3\xa9 caf"}),
+            hit_lines(data, phrase_plan("caf"), word_mode()));
+  EXPECT_EQ((Texts{"bar-foo", "FOO", "xfoo foo2"}),
+            hit_lines(data, expression_plan("fo*[0-9]*", false), word_mode()));
+  EXPECT_EQ((Texts{"foobar", "bar-foo", "FOO"}),
+            hit_lines(data, phrase_plan("foo|foobar"), word_mode()));
+}
+
+// A word cut by the end of a piece is read with the bytes across the cut.
+TEST(LineModes, WordsAcrossTheCutOfAPiece) {
+  const std::string pad(kLineCapacity - 2, ' ');
+  const struct {
+    std::string data;
+    size_t hits;
+  } rows[] = {
+      {pad + "foo bar\n", 1},                          // runs across the cut
+      {pad + "foods\n", 0},                            // goes on after it
+      {std::string(kLineCapacity, 'x') + "foo\n", 0},  // begins before it
+      {std::string(kLineCapacity - 1, 'x') + " foo\n", 1},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.hits,
+              hit_lines(row.data, phrase_plan("foo"), word_mode()).size())
+        << row.data.substr(kLineCapacity - 4);
+    EXPECT_EQ(
+        row.hits,
+        hit_lines(row.data, expression_plan("fo*", false), word_mode()).size())
+        << row.data.substr(kLineCapacity - 4);
+  }
+}
+
+TEST(LineModes, AnyPhraseOfAList) {
+  SearchPlan plan;
+  plan.listed = true;
+  plan.list_phrases = {"gamma", "ALPHA"};
+  const std::string data = "alpha\nbeta\ndelta gamma\nomega\n";
+  EXPECT_EQ((Texts{"alpha", "delta gamma"}), hit_lines(data, plan, {}));
+  EXPECT_EQ((Texts{"beta", "omega"}), hit_lines(data, plan, invert_mode()));
+  plan.list_phrases.push_back("");  // an empty phrase is in every line
+  EXPECT_EQ(4u, hit_lines(data, plan, {}).size());
+  plan.list_phrases.clear();  // no phrase: no hit
+  EXPECT_EQ(0u, hit_lines(data, plan, {}).size());
+}
+
+TEST(LineModes, AnyExpressionOfAList) {
+  SearchPlan plan;
+  plan.regexp = 1;
+  plan.listed = true;
+  std::string echo;
+  OutStream out(&echo);
+  for (const char* text : {"^B[A-Z]*", "G[A-Z]*$"}) {
+    plan.list_phrases.push_back(text);
+    plan.list_patterns.emplace_back();
+    ASSERT_EQ(0, compile_pattern(text, plan.list_patterns.back(), out));
+    plan.steps.emplace_back();
+    decode_steps(plan.list_patterns.back(), &plan.steps.back());
+  }
+  const std::string data = "alpha\nbeta\ndelta gamma\nbig_x\ngamma_z\n";
+  EXPECT_EQ((Texts{"beta", "delta gamma", "big_x"}), hit_lines(data, plan, {}));
+  EXPECT_EQ((Texts{"beta", "delta gamma"}), hit_lines(data, plan, word_mode()));
+}
+
+TEST(LineModes, LayoutOfContextAndFullLines) {
+  std::string line = "some context";
+  std::string out;
+  format_hit_line(line.data(), static_cast<int>(line.size()), 0, 1, 12, &out,
+                  nullptr, LineLayout{false, true});
+  EXPECT_EQ("000012- some context\n", out);
+  std::string wide = std::string(100, 'a') + "hit" + std::string(100, 'b');
+  out.clear();
+  format_hit_line(wide.data(), static_cast<int>(wide.size()), 100, 1, 3, &out,
+                  nullptr, LineLayout{true, false});
+  EXPECT_EQ("000003: " + wide + "\n", out);
+  out.clear();
+  format_hit_line(wide.data(), static_cast<int>(wide.size()), 100, 0, 3, &out);
+  EXPECT_EQ(std::string("hit") + std::string(75, 'b') + "\n", out);
+}
+
 }  // namespace
 }  // namespace jex

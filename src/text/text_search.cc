@@ -23,6 +23,7 @@
 #include "platform/dir_calls.h"
 #include "platform/out_stream.h"
 #include "platform/worker_pool.h"
+#include "text/context_sink.h"
 #include "text/line_search.h"
 #include "text/phrases.h"
 #include "text/regex.h"
@@ -77,6 +78,9 @@ struct PendingFile {
   std::vector<std::unique_ptr<char[]>> blocks;
   size_t output_size = 0;
   std::vector<size_t> line_ends;
+  // For each of those lines: 1 for a hit line, 0 for a line of context or
+  // a separator.
+  std::vector<uint8_t> line_hits;
   // Its output found no room. The search stopped at the line
   // |resume_text| shows (numbered |resume_line|): when the next line starts
   // at |resume_offset| of the file, what is kept is written out and the
@@ -178,15 +182,20 @@ class PendingSink : public LineSink {
     }
     text_.clear();
     format_hit_line(line, length, shown_from, file_.line_numbers, line_number,
-                    &text_, file_.color ? &marks_ : nullptr);
-    if (append_output(file_, text_, room_, most_blocks_)) {
-      file_.line_ends.push_back(file_.output_size);
-      return true;
-    }
-    file_.overflow = true;
-    file_.resume_text.swap(text_);
-    file_.resume_line = line_number;
-    return false;
+                    &text_, file_.color ? &marks_ : nullptr,
+                    LineLayout{plan_.modes.full_lines, false});
+    return keep(true, line_number);
+  }
+  bool on_context(char* line, int length, int64_t line_number) override {
+    if (cancelled_.load(std::memory_order_relaxed)) return false;
+    text_.clear();
+    format_hit_line(line, length, 0, file_.line_numbers, line_number, &text_,
+                    nullptr, LineLayout{plan_.modes.full_lines, true});
+    return keep(false, line_number);
+  }
+  bool on_separator() override {
+    text_ = kGroupSeparator;
+    return keep(false, 0);
   }
 
  private:
@@ -197,24 +206,42 @@ class PendingSink : public LineSink {
   const int64_t most_blocks_;
   HitMarks marks_;
   std::string text_;  // one formatted line
+
+  // Keeps |text_|, a hit line when |hit| is set; false when there is no
+  // room for it.
+  bool keep(bool hit, int64_t line_number) {
+    if (append_output(file_, text_, room_, most_blocks_)) {
+      file_.line_ends.push_back(file_.output_size);
+      file_.line_hits.push_back(hit ? 1 : 0);
+      return true;
+    }
+    file_.overflow = true;
+    file_.resume_text.swap(text_);
+    file_.resume_line = line_number;
+    return false;
+  }
 };
 
 // Counts the hit lines of a file in a mode that tells of whole files: all
 // of them under --count, else up to the first, where the search stops.
 class VerdictSink : public LineSink {
  public:
-  VerdictSink(GrepMode mode, const std::atomic<bool>& cancelled)
-      : all_(mode == GrepMode::count), cancelled_(cancelled) {}
+  // --max-count bounds the hits counted by |most| (-1: no bound).
+  VerdictSink(GrepMode mode, int64_t most, const std::atomic<bool>& cancelled)
+      : all_(mode == GrepMode::count), most_(most), cancelled_(cancelled) {}
   bool wants_misses() const override { return false; }
   bool on_line(bool hit, char*, int, int64_t, int) override {
     if (!hit) return true;
+    if (most_ >= 0 && hits >= most_) return false;
     ++hits;
+    if (most_ >= 0 && hits >= most_) return false;
     return all_ && !cancelled_.load(std::memory_order_relaxed);
   }
   int64_t hits = 0;
 
  private:
   const bool all_;
+  const int64_t most_;
   const std::atomic<bool>& cancelled_;
 };
 
@@ -329,7 +356,25 @@ void write_summary(const Impl& s, OutStream& out) {
   }
 }
 
+// The phrases or expressions of a list, each in brackets, joined by OR.
+void announce_list(const Impl& s, OutStream& out) {
+  out.printf("Searching for ");
+  const std::vector<std::string>& list = s.plan.list_phrases;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i > 0) out.printf("OR ");
+    out.put('[');
+    out.write(list[i].data(), list[i].size());
+    out.printf("] ");
+  }
+  out.printf("\n");
+  if (s.regexp) out.printf("Regular Expresion search active.\n");
+}
+
 void announce(const Impl& s, OutStream& out) {
+  if (s.plan.listed) {
+    announce_list(s, out);
+    return;
+  }
   // Written as "%s" would: a phrase is text without zero bytes.
   out.printf("Searching for [");
   out.write(s.plan.phrase_1.data(), s.plan.phrase_1.size());
@@ -345,6 +390,30 @@ void announce(const Impl& s, OutStream& out) {
   if (s.regexp) out.printf("Regular Expresion search active.\n");
 }
 
+// Compiles the expression of |p|, or each of its list, with the steps
+// --word reads; non-zero when one does not compile.
+int compile_expressions(SearchPlan& p, int case_sensitive, OutStream& echo) {
+  if (!p.listed) {
+    const int compiled = compile_pattern(p.phrase_1.c_str(), p.pattern, echo);
+    if (compiled == 0 && p.modes.word) {
+      p.steps.emplace_back();
+      decode_steps(p.pattern, &p.steps.back());
+    }
+    return compiled;
+  }
+  p.phrase_1.clear();
+  for (std::string& text : p.list_phrases) {
+    if (!case_sensitive) upper_ascii(text);
+    p.list_patterns.emplace_back();
+    if (compile_pattern(text.c_str(), p.list_patterns.back(), echo) != 0) {
+      return 1;
+    }
+    p.steps.emplace_back();
+    if (p.modes.word) decode_steps(p.list_patterns.back(), &p.steps.back());
+  }
+  return 0;
+}
+
 // The one-time preparation of the search text. False when the expression
 // does not compile.
 bool prepare_search(TextSearchState& state, OutStream& out,
@@ -355,8 +424,16 @@ bool prepare_search(TextSearchState& state, OutStream& out,
   p.regexp = s.regexp;
   p.phrase_1.clear();
   p.phrase_2.clear();
+  p.modes = state.line_modes;
+  p.listed = state.patterns_listed;
+  if (p.listed) {
+    p.list_phrases = state.patterns;
+    if (!s.regexp) {
+      for (std::string& phrase : p.list_phrases) decode_phrase(&phrase);
+    }
+  }
   if (s.regexp) {
-    p.phrase_1 = search_text;
+    if (!p.listed) p.phrase_1 = search_text;
     if (!s.case_sensitive) upper_ascii(p.phrase_1);
     // grep's modes keep standard output for their own lines: what the
     // compiler says goes to the console.
@@ -366,7 +443,7 @@ bool prepare_search(TextSearchState& state, OutStream& out,
     OutStream& echo = whole_files     ? to_console
                       : state.std_out ? *state.std_out
                                       : out;
-    const int compiled = compile_pattern(p.phrase_1.c_str(), p.pattern, echo);
+    const int compiled = compile_expressions(p, s.case_sensitive, echo);
     to_console.flush();
     if (!said.empty()) console_print("%s", said.c_str());
     if (compiled != 0) {
@@ -379,8 +456,8 @@ bool prepare_search(TextSearchState& state, OutStream& out,
       }
       return false;
     }
-    p.required = required_text(p.pattern);
-  } else {
+    if (!p.listed) p.required = required_text(p.pattern);
+  } else if (!p.listed) {
     split_phrases(search_text, &p.phrase_1, &p.phrase_2, &p.and_mode,
                   &p.or_mode);
     decode_phrase(&p.phrase_1);
@@ -476,10 +553,25 @@ class DirectSink : public LineSink {
                        &marks_);
       }
       format_hit_line(line, length, shown_from, line_numbers_, line_number,
-                      &s_.shown, color_ ? &marks_ : nullptr);
+                      &s_.shown, color_ ? &marks_ : nullptr,
+                      LineLayout{s_.plan.modes.full_lines, false});
       out_.write(s_.shown.data(), s_.shown.size());
       count_page_line(s_, out_);
     }
+    return true;
+  }
+  bool on_context(char* line, int length, int64_t line_number) override {
+    write_file_name_line(s_, out_);
+    s_.shown.clear();
+    format_hit_line(line, length, 0, line_numbers_, line_number, &s_.shown,
+                    nullptr, LineLayout{s_.plan.modes.full_lines, true});
+    out_.write(s_.shown.data(), s_.shown.size());
+    count_page_line(s_, out_);
+    return true;
+  }
+  bool on_separator() override {
+    out_.printf("%s", kGroupSeparator);
+    count_page_line(s_, out_);
     return true;
   }
 
@@ -535,7 +627,7 @@ void tell_verdict(Impl& s, OutStream& out, const FileVerdict& verdict,
 // Searches the file at hand on this thread in a mode that tells of whole
 // files, from its start.
 FileVerdict judge_here(Impl& s, ReadFile* file, int case_sensitive) {
-  VerdictSink sink(s.state->mode, s.cancelled);
+  VerdictSink sink(s.state->mode, s.plan.modes.max_count, s.cancelled);
   s.searcher.search(file, s.plan, case_sensitive, 0, sink);
   if (file->error() != 0) report_read_error(s, file->error());
   return FileVerdict{true, sink.hits};
@@ -544,7 +636,8 @@ FileVerdict judge_here(Impl& s, ReadFile* file, int case_sensitive) {
 // Searches the file at hand on this thread, writing as it goes.
 void search_here(Impl& s, ReadFile* file, int case_sensitive, int line_numbers,
                  OutStream& out, int64_t line_number = 0) {
-  DirectSink sink(s, out, line_numbers, case_sensitive);
+  DirectSink direct(s, out, line_numbers, case_sensitive);
+  ContextSink sink(s.plan.modes, direct);
   s.searcher.search(file, s.plan, case_sensitive, line_numbers, sink,
                     line_number);
   if (file->error() != 0) report_read_error(s, file->error());
@@ -705,15 +798,16 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     return;
   }
   // Each hit line kept is written as the search would have written it.
-  auto write_hit = [&](auto write_text) {
-    count_hit(s);
+  auto write_hit = [&](auto write_text, bool hit = true) {
+    if (hit) count_hit(s);
     write_file_name_line(s, out);
     write_text();
     count_page_line(s, out);
   };
   size_t begin = 0;
-  for (size_t end : f.line_ends) {
-    write_hit([&] { write_output(f, begin, end, out); });
+  for (size_t i = 0; i < f.line_ends.size(); ++i) {
+    const size_t end = f.line_ends[i];
+    write_hit([&] { write_output(f, begin, end, out); }, f.line_hits[i] != 0);
     begin = end;
   }
   if (resume) {
@@ -742,6 +836,7 @@ void clear_place(const TextSearchState& state, PendingFile& f) {
   f.hits = 0;
   f.on_verdict = nullptr;
   f.line_ends.clear();
+  f.line_hits.clear();
   state.impl->output_blocks.give_back(&f.blocks);
   f.output_size = 0;
 }
@@ -753,24 +848,30 @@ void search_pending(Impl& s, PendingFile& f) {
   if (!f.opened || f.own_output || f.open_again) return;
   Shelf<FileSearcher>::Taken searcher(s.searchers);
   if (s.state->mode != GrepMode::lines) {
-    VerdictSink counter(s.state->mode, s.cancelled);
+    VerdictSink counter(s.state->mode, s.plan.modes.max_count, s.cancelled);
     searcher->search(f.file.get(), s.plan, f.case_sensitive, 0, counter);
     f.hits = counter.hits;
     f.read_error = f.file->error();
     f.file.reset();
     return;
   }
-  PendingSink sink(f, s.plan, s.cancelled, s.output_blocks,
-                   s.state->output_room);
+  PendingSink pending(f, s.plan, s.cancelled, s.output_blocks,
+                      s.state->output_room);
+  ContextSink sink(s.plan.modes, pending);
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                    sink);
   f.read_error = f.file->error();
   if (f.overflow) {
-    f.resume_offset = searcher->resume_offset();
+    // Where the search stopped, the count of hits and the lines around
+    // them are not known to a search that goes on from there.
+    const bool counts_lines =
+        s.plan.modes.max_count >= 0 || s.plan.modes.context();
+    f.resume_offset = counts_lines ? -1 : searcher->resume_offset();
     if (f.resume_offset < 0) {  // searched again from its start
       s.output_blocks.give_back(&f.blocks);
       f.output_size = 0;
       f.line_ends.clear();
+      f.line_hits.clear();
     }
   }
   if (!f.overflow) f.file.reset();  // closed here, off the main thread
@@ -816,6 +917,7 @@ void search_pending_safely(Impl& s, PendingFile& f) {
     s.output_blocks.give_back(&f.blocks);
     f.output_size = 0;
     f.line_ends.clear();
+    f.line_hits.clear();
     if (f.file != nullptr) {
       f.overflow = true;
       f.resume_offset = -1;

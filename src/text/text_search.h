@@ -127,6 +127,13 @@ struct TextSearchState {
   // opened or failed to open (not for one skipped). Set by the caller
   // around one call; the call takes it.
   std::function<void(const FileVerdict&)> on_verdict;
+  // grep's line modes. Set by the run before the first search.
+  LineModes line_modes;
+  // --patterns-from: when set, the search looks for |patterns| (phrases,
+  // or expressions in expression mode), any of them a hit, instead of
+  // the search text handed in. Set by the run before the first search.
+  bool patterns_listed = false;
+  std::vector<std::string> patterns;
   // In those modes: some file written out had a hit (under
   // --files-without-match too, as grep's status tells). Under --quiet the
   // first such file ends the search: later calls search nothing.
