@@ -160,6 +160,11 @@ struct SearchSettings {
   // --brief or brief=yes: the console leaves out the lines that announce
   // drives and confirm options; errors, totals and statistics stay.
   int32_t brief = 0;
+  // --exec and --exec-batch: the words of the command to run for the hits,
+  // as typed (empty: none); with exec_batch set one command takes many
+  // hits. The hits' listing lines are then not written.
+  std::vector<std::string> exec_words;
+  int32_t exec_batch = 0;
 };
 
 // The kinds of entry that --type names.
