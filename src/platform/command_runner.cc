@@ -93,7 +93,8 @@ pid_t start_command(const std::vector<std::string>& argv, bool null_input,
   }
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   static const SpawnAttributes attributes;
   const SpawnStreams streams(null_input, out_fd, err_fd);

@@ -15,8 +15,8 @@ struct Placeholder {
 
 // Longer ones first where one begins another.
 constexpr Placeholder kPlaceholders[] = {
-    {"{}", Part::path},       {"{//}", Part::parent}, {"{/.}", Part::name_stem},
-    {"{/}", Part::name},      {"{.}", Part::path_stem},
+    {"{}", Part::path},  {"{//}", Part::parent},   {"{/.}", Part::name_stem},
+    {"{/}", Part::name}, {"{.}", Part::path_stem},
 };
 
 // The placeholder that begins at |at| of |arg|, or null.

@@ -29,7 +29,8 @@ class CommandTemplate {
 
   // The command for |paths| in a row: a word with a placeholder is given
   // once per path, in order, where it stands; the other words once.
-  std::vector<std::string> for_hits(const std::vector<std::string>& paths) const;
+  std::vector<std::string> for_hits(
+      const std::vector<std::string>& paths) const;
 
   // What the words without a placeholder take of the argument room (see
   // argument_cost), and what the words with one add for |path|.

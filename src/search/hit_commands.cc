@@ -24,7 +24,9 @@ std::string shown_command(const std::vector<std::string>& argv) {
 HitCommands::HitCommands(HitCommandSetup setup)
     : setup_(std::move(setup)), template_(setup_.words) {
   if (setup_.threads < 1) setup_.threads = 1;
-  if (setup_.batch) room_ = argument_room();
+  if (setup_.batch) {
+    room_ = setup_.room != 0 ? setup_.room : argument_room();
+  }
 }
 
 HitCommands::~HitCommands() { finish(); }
@@ -42,8 +44,7 @@ void HitCommands::add(const std::string& path) {
 
 void HitCommands::add_to_batch(const std::string& path) {
   const size_t cost = template_.cost_of(path);
-  if (!batch_.empty() &&
-      template_.fixed_cost() + batch_cost_ + cost > room_) {
+  if (!batch_.empty() && template_.fixed_cost() + batch_cost_ + cost > room_) {
     run_batch();
   }
   batch_.push_back(path);

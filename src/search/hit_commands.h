@@ -33,6 +33,9 @@ struct HitCommandSetup {
   OutStream* out = nullptr;
   // This process's standard error, where held error output goes.
   int err_fd = 2;
+  // The bytes a batch command's arguments may take; 0: what the system
+  // allows (argument_room).
+  size_t room = 0;
 };
 
 // Runs a command for the hits handed in, in the order they come. Commands
