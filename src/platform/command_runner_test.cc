@@ -42,10 +42,12 @@ Captured capture(const std::vector<std::string>& argv,
 
 TEST(CommandRunnerTest, EveryArgumentArrivesWholeWithoutAShell) {
   ScopedTmpdir tmp;
-  const std::vector<std::string> hostile = {
-      "a b",        "-n",    "--help", "it's \"quoted\"", "line\nbreak",
-      "$(id) `id`", "*",     "",       "; rm -rf x",     "\\back\\slash",
-      "tab\there",  "\x1b]0;title\x07"};
+  const std::vector<std::string> hostile = {"a b",         "-n",
+                                            "--help",      "it's \"quoted\"",
+                                            "line\nbreak", "$(id) `id`",
+                                            "*",           "",
+                                            "; rm -rf x",  "\\back\\slash",
+                                            "tab\there",   "\x1b]0;title\x07"};
   std::vector<std::string> argv = {"printf", "%s\\0"};
   argv.insert(argv.end(), hostile.begin(), hostile.end());
   const Captured r = capture(argv);
@@ -80,9 +82,15 @@ TEST(CommandRunnerTest, HowCommandsEnd) {
       {{"true"}, true, 0, 0, "exit status 0"},
       {{"sh", "-c", "exit 3"}, true, 3, 0, "exit status 3"},
       {{"sh", "-c", "kill -9 $$"}, true, 0, 9, "ended by signal 9"},
-      {{"jex-no-such-program"}, false, 0, 0,
+      {{"jex-no-such-program"},
+       false,
+       0,
+       0,
        "cannot be started: No such file or directory"},
-      {{"/nonexistent/dir/prog"}, false, 0, 0,
+      {{"/nonexistent/dir/prog"},
+       false,
+       0,
+       0,
        "cannot be started: No such file or directory"},
       // A directory is no program.
       {{"/"}, false, 0, 0, "cannot be started: Permission denied"},

@@ -48,8 +48,7 @@ TEST(CommandTemplateTest, PlaceholdersExpand) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.expected, expand_placeholders(c.arg, c.path))
         << c.arg << " with " << c.path;
-    EXPECT_TRUE(has_placeholder(c.arg) ||
-                std::string(c.arg) == c.expected)
+    EXPECT_TRUE(has_placeholder(c.arg) || std::string(c.arg) == c.expected)
         << c.arg;
   }
 }

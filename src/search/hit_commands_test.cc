@@ -78,12 +78,12 @@ class HitCommandsTest : public ::testing::Test {
 TEST_F(HitCommandsTest, OutputComesInHitOrderWhateverEndsFirst) {
   const int n = 10;
   {
-    HitCommands commands(setup(
-        {"sh", "-c",
-         "sleep \"$(basename \"$(dirname \"$1\")\")\"; echo \"out $1\"; "
-         "echo \"more $1\"; echo \"err $1\" >&2",
-         "sh"},
-        4));
+    HitCommands commands(
+        setup({"sh", "-c",
+               "sleep \"$(basename \"$(dirname \"$1\")\")\"; echo \"out $1\"; "
+               "echo \"more $1\"; echo \"err $1\" >&2",
+               "sh"},
+              4));
     for (int i = 0; i < n; ++i) {
       commands.add("/0.0" + std::to_string(n - 1 - i) + "/" +
                    std::to_string(i));
@@ -109,13 +109,15 @@ TEST_F(HitCommandsTest, FailuresAreSaidOnceAndCounted) {
     const char* first_line;
   };
   const Case cases[] = {
-      {{"sh", "-c", "exit 1"}, "Command failed: sh -c exit 1 /h/0: "
-                               "exit status 1\r\n"},
+      {{"sh", "-c", "exit 1"},
+       "Command failed: sh -c exit 1 /h/0: "
+       "exit status 1\r\n"},
       {{"jex-no-such-program", "{/}"},
        "Command failed: jex-no-such-program 0: cannot be started: No such "
        "file or directory\r\n"},
-      {{"sh", "-c", "kill -TERM $$"}, "Command failed: sh -c kill -TERM $$ "
-                                      "/h/0: ended by signal 15"},
+      {{"sh", "-c", "kill -TERM $$"},
+       "Command failed: sh -c kill -TERM $$ "
+       "/h/0: ended by signal 15"},
   };
   for (const Case& c : cases) {
     console_.clear();
@@ -136,8 +138,9 @@ TEST_F(HitCommandsTest, OneFailureAmongManyFailsTheRun) {
   for (int i = 0; i < 6; ++i) commands.add("/h/" + std::to_string(i));
   commands.finish();
   EXPECT_TRUE(commands.failed());
-  EXPECT_EQ("Command failed: sh -c test \"$1\" != /h/3 sh /h/3: exit status 1\r\n",
-            console_);
+  EXPECT_EQ(
+      "Command failed: sh -c test \"$1\" != /h/3 sh /h/3: exit status 1\r\n",
+      console_);
 }
 
 // Files that cannot be held (two descriptors each) are not held: with room
@@ -147,8 +150,7 @@ TEST_F(HitCommandsTest, AShortBudgetHoldsFewerAtOnce) {
     DescriptorBudget budget(units);
     out_.clear();
     {
-      HitCommandSetup s =
-          setup({"sh", "-c", "echo \"$1\" >>\"$0\"", log()}, 4);
+      HitCommandSetup s = setup({"sh", "-c", "echo \"$1\" >>\"$0\"", log()}, 4);
       s.budget = &budget;
       HitCommands commands(std::move(s));
       for (int i = 0; i < 8; ++i) commands.add("/h/" + std::to_string(i));
