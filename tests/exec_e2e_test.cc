@@ -26,10 +26,10 @@ bool has(const std::string& text, const std::string& part) {
 // apart: blanks, quotes, a newline, a leading '-', a backslash, glob and
 // brace characters, a placeholder of its own, UTF-8.
 const char* const kHostileNames[] = {
-    "plain.txt", "two words.txt", "-n",          "--help",  "it's",
-    "say \"hi\"", "line\nbreak",  "back\\slash", "*",       "[ab]?",
+    "plain.txt",  "two words.txt", "-n",          "--help",  "it's",
+    "say \"hi\"", "line\nbreak",   "back\\slash", "*",       "[ab]?",
     "{}",         "{.}x.c",        "$(id)",       "; rm x",  "tab\tin",
-    "ünï.cödé",   "x.tar.gz",     "trail ",      "a&b|c>d",
+    "ünï.cödé",   "x.tar.gz",      "trail ",      "a&b|c>d",
 };
 
 // A random tree of hostile names: directories up to four deep, files
@@ -60,7 +60,8 @@ void build_hostile_tree(Fixture& fx, unsigned seed) {
         fx.symlink(rel, "nowhere");
         break;
       case 1:
-        ASSERT_EQ(0, mkfifo(fx.path(rel).c_str(), 0644)) << rel << strerror(errno);
+        ASSERT_EQ(0, mkfifo(fx.path(rel).c_str(), 0644))
+            << rel << strerror(errno);
         break;
       default:
         fx.file(rel, pick(3) == 0 ? "hay\nneedle\n" : "hay\n");
@@ -139,10 +140,15 @@ TEST(ExecE2E, CommandsGetFindsNamesAndOneThreadWritesWhatFourWrite) {
 TEST(ExecE2E, OutputOfEachCommandComesWholeInHitOrder) {
   Fixture fx;
   build_hostile_tree(fx, 3);
-  const Args args = {"--brief", "C:\\", "--exec", "sh", "-c",
+  const Args args = {"--brief",
+                     "C:\\",
+                     "--exec",
+                     "sh",
+                     "-c",
                      "printf 'a %s\\0' \"$1\"; printf 'e %s\\0' \"$1\" >&2; "
                      "printf 'b %s\\0' \"$1\"",
-                     "sh", ";"};
+                     "sh",
+                     ";"};
   RunOptions one, four;
   one.env = {"JEX_THREADS=1"};
   four.env = {"JEX_THREADS=4"};
@@ -175,27 +181,26 @@ TEST(ExecE2E, TextHitsGoToTheCommandAndMembersAreLeftOut) {
   Fixture fx;
   build_hostile_tree(fx, 4);
   fx.file("pack.zip", zip);
-  const std::string grep = shell_output(
-      fx, "grep -rlZ --devices=skip needle '" + fx.tree() + "'");
+  const std::string grep =
+      shell_output(fx, "grep -rlZ --devices=skip needle '" + fx.tree() + "'");
   for (const char* threads : {"JEX_THREADS=1", "JEX_THREADS=4"}) {
     RunOptions options;
     options.env = {threads};
-    const RunResult r =
-        run_ok(fx,
-               {"--brief", "/TEXT=needle", "C:\\", "--exec-batch", "printf",
-                "%s\\0", ";"},
-               options);
+    const RunResult r = run_ok(fx,
+                               {"--brief", "/TEXT=needle", "C:\\",
+                                "--exec-batch", "printf", "%s\\0", ";"},
+                               options);
     EXPECT_EQ(names_of(grep), names_of(r.out)) << threads;
     EXPECT_FALSE(has(r.out, "***FILE-NAME")) << threads;
   }
   // Every member of the archive under /IC: none reaches the command.
-  const RunResult members =
-      run_ok(fx, {"--brief", "/IC", "C:\\PACK.ZIP", "--exec", "printf", "%s\\0",
-                  ";"});
+  const RunResult members = run_ok(
+      fx, {"--brief", "/IC", "C:\\PACK.ZIP", "--exec", "printf", "%s\\0", ";"});
   EXPECT_EQ(std::multiset<std::string>{fx.path("pack.zip")},
             names_of(members.out));
-  EXPECT_TRUE(has(members.err, " archive members were not handed to the "
-                               "command: they have no file of their own."))
+  EXPECT_TRUE(has(members.err,
+                  " archive members were not handed to the "
+                  "command: they have no file of their own."))
       << members.err;
 }
 
