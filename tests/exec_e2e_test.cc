@@ -72,14 +72,8 @@ void build_hostile_tree(Fixture& fx, unsigned seed) {
 
 // The NUL-ended names of |text| as a set.
 std::multiset<std::string> names_of(const std::string& text) {
-  std::multiset<std::string> names;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\0', start)) != std::string::npos;
-       start = end + 1) {
-    names.insert(text.substr(start, end - start));
-  }
-  EXPECT_EQ(text.size(), start) << "output not ended by NUL";
-  return names;
+  const Lines lines = split_nul(text);
+  return std::multiset<std::string>(lines.begin(), lines.end());
 }
 
 // What the bash command line |command| writes, run from a script file so
@@ -157,12 +151,7 @@ TEST(ExecE2E, OutputOfEachCommandComesWholeInHitOrder) {
   EXPECT_EQ(a.out, b.out);
   EXPECT_EQ(a.err, b.err);
   // a, then b, for every hit in turn.
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = b.out.find('\0', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(b.out.substr(start, end - start));
-  }
+  const Lines lines = split_nul(b.out);
   ASSERT_FALSE(lines.empty());
   ASSERT_EQ(0u, lines.size() % 2);
   for (size_t i = 0; i < lines.size(); i += 2) {

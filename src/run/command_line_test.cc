@@ -322,6 +322,15 @@ std::string describe(const std::vector<const char*>& args) {
   return "[" + text + "]";
 }
 
+// The first pass over |line|; returns what it said on the console.
+std::string parse_said(SearchSettings& s, CommandLine& line) {
+  std::string console;
+  console_capture(&console);
+  parse_options(s, line);
+  console_capture(nullptr);
+  return console;
+}
+
 TEST(ApplyOption, EachOptionSetsItsFieldsAndPrintsItsMessage) {
   for (const OptionRow& row : kOptionRows) {
     SearchSettings s;
@@ -518,11 +527,7 @@ TEST(ParseOptions, PhrasesLeftOutAreSaid) {
     argv.insert(argv.end(), row.args.begin(), row.args.end());
     CommandLine line(static_cast<int>(argv.size()), argv.data());
     SearchSettings s;
-    std::string console;
-    console_capture(&console);
-    parse_options(s, line);
-    console_capture(nullptr);
-    EXPECT_EQ(row.console, console) << describe(row.args);
+    EXPECT_EQ(row.console, parse_said(s, line)) << describe(row.args);
     EXPECT_EQ(*row.console != '\0', s.option_mistake != 0)
         << describe(row.args);
   }
@@ -676,10 +681,7 @@ TEST(ParseOptions, CommandsTakeTheirWordsUpToALoneSemicolon) {
     CommandLine line(static_cast<int>(argv.size()), argv.data());
     SearchSettings s;
     s.brief = 1;
-    std::string console;
-    console_capture(&console);
-    parse_options(s, line);
-    console_capture(nullptr);
+    const std::string console = parse_said(s, line);
     const std::string label = row.args[1] + " " + row.args[2];
     EXPECT_EQ(row.words, s.exec_words) << label;
     EXPECT_EQ(row.batch, s.exec_batch) << label;
@@ -695,13 +697,9 @@ TEST(ParseOptions, ACommandWithoutWordsIsSaid) {
     if (*end != '\0') argv.push_back(end);
     CommandLine line(static_cast<int>(argv.size()), argv.data());
     SearchSettings s;
-    std::string console;
-    console_capture(&console);
-    parse_options(s, line);
-    console_capture(nullptr);
+    EXPECT_EQ("--exec: no command: it is ignored.\r\n", parse_said(s, line));
     EXPECT_TRUE(s.exec_words.empty());
     EXPECT_EQ(1, s.option_mistake);
-    EXPECT_EQ("--exec: no command: it is ignored.\r\n", console);
   }
 }
 
