@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 
+#include "base/utf8.h"
 #include "console/console.h"
 #include "platform/out_stream.h"
 
@@ -9,13 +10,21 @@ namespace jex {
 
 namespace {
 
-// The command as the console shows it: its words between blanks.
+// Characters of a command that its failure line shows: a batch can hold
+// megabytes of names.
+constexpr size_t kShownCommandMax = 200;
+
+// The command as the console shows it: its words between blanks, cut
+// after kShownCommandMax characters.
 std::string shown_command(const std::vector<std::string>& argv) {
   std::string text;
   for (const std::string& word : argv) {
     if (!text.empty()) text += ' ';
     text += word;
+    if (text.size() > 4 * kShownCommandMax) break;
   }
+  const size_t cut = prefix_bytes(text, kShownCommandMax);
+  if (cut < text.size()) text.replace(cut, std::string::npos, " ...");
   return console_name(text);
 }
 

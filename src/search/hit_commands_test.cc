@@ -192,6 +192,26 @@ TEST_F(HitCommandsTest, ABatchTakesWhatFitsAndTheNextOneTheRest) {
   EXPECT_EQ("", console_);
 }
 
+// A failed batch of many names is shown by its start, not whole.
+TEST_F(HitCommandsTest, AFailedBatchIsShownCut) {
+  HitCommandSetup s = setup({"false"}, 1);
+  s.batch = true;
+  {
+    HitCommands commands(std::move(s));
+    for (int i = 0; i < 1000; ++i) {
+      commands.add("/a/long/directory/name/file" + std::to_string(i));
+    }
+  }
+  EXPECT_EQ(0u,
+            console_.rfind("Command failed: false /a/long/directory/name/file0 "
+                           "/a/long/directory/name/file1 ",
+                           0))
+      << console_;
+  EXPECT_NE(std::string::npos, console_.find(" ...: exit status 1\r\n"))
+      << console_;
+  EXPECT_LT(console_.size(), 300u) << console_;
+}
+
 TEST_F(HitCommandsTest, MembersLeftOutAreCountedOnce) {
   HitCommands commands(setup({"true"}, 1));
   commands.leave_out_member();
