@@ -159,6 +159,18 @@ TEST(ExecE2E, OutputOfEachCommandComesWholeInHitOrder) {
     EXPECT_EQ("b" + lines[i].substr(1), lines[i + 1]);
   }
   EXPECT_EQ(lines.size() / 2, names_of(b.err).size());
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // Held output takes two descriptors a command: with few to spare, fewer
+  // commands are held at once, and nothing changes but the time.
+  for (int free : {3, 6}) {
+    RunOptions few = four;
+    few.descriptor_limit = 64;
+    few.free_descriptors = free;
+    const RunResult c = run_ok(fx, args, few);
+    EXPECT_EQ(a.out, c.out) << free << " free";
+    EXPECT_EQ(a.err, c.err) << free << " free";
+  }
+#endif
 }
 
 // With a text search a hit is a file with a text hit: the files grep -l

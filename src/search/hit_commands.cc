@@ -4,11 +4,16 @@
 
 #include "base/utf8.h"
 #include "console/console.h"
+#include "platform/descriptor_budget.h"
 #include "platform/out_stream.h"
 
 namespace jex {
 
 namespace {
+
+// Descriptors that held output leaves in the budget, so that the walk can
+// always open the next directory (it gives back its own by parking).
+constexpr int64_t kUnitsLeftForTheWalk = 2;
 
 // Characters of a command that its failure line shows: a batch can hold
 // megabytes of names.
@@ -67,15 +72,20 @@ void HitCommands::run_batch() {
   batch_cost_ = 0;
 }
 
+bool HitCommands::room_to_hold() const {
+  return setup_.budget == nullptr ||
+         setup_.budget->left() >= 2 + kUnitsLeftForTheWalk;
+}
+
 void HitCommands::start_captured(std::vector<std::string> argv) {
   while (running_.size() >= static_cast<size_t>(setup_.threads)) {
     write_out_oldest();
   }
+  // Few descriptors to spare: the earlier commands give theirs back.
+  while (!room_to_hold() && !running_.empty()) write_out_oldest();
   std::string err;
-  auto command = CapturedCommand::start(argv, setup_.budget, &err);
-  // No descriptors to spare: the earlier commands give theirs back.
-  while (command == nullptr && err.empty() && !running_.empty()) {
-    write_out_oldest();
+  std::unique_ptr<CapturedCommand> command;
+  if (room_to_hold()) {
     command = CapturedCommand::start(argv, setup_.budget, &err);
   }
   if (command != nullptr) {

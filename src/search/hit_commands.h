@@ -25,7 +25,8 @@ struct HitCommandSetup {
   bool batch = false;
   // Commands per hit that may run side by side (1 or more).
   int threads = 1;
-  // Where the descriptors of held output are taken from; may be null.
+  // Where the descriptors of held output are taken from, while two more
+  // stay free for the walk; may be null.
   DescriptorBudget* budget = nullptr;
   // This process's standard output: held output is written through it,
   // and it is flushed before a command writes to the same place itself.
@@ -77,6 +78,8 @@ class HitCommands {
 
   void add_to_batch(const std::string& path);
   void run_batch();
+  // Whether the budget has room to hold one more command's output.
+  bool room_to_hold() const;
   void start_captured(std::vector<std::string> argv);
   void write_out_oldest();
   void run_alone(const std::vector<std::string>& argv);

@@ -1,9 +1,11 @@
 #include "search/hit_commands.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -17,6 +19,17 @@
 
 namespace jex {
 namespace {
+
+// The lines of |text| in byte order.
+std::string sorted_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  std::string out;
+  for (const std::string& line : lines) out += line + "\n";
+  return out;
+}
 
 // Runs commands for hits with their output held in strings: standard
 // output through the stream, standard error through a pipe, the console
@@ -143,24 +156,41 @@ TEST_F(HitCommandsTest, OneFailureAmongManyFailsTheRun) {
       console_);
 }
 
-// Files that cannot be held (two descriptors each) are not held: with room
-// for one at a time the order stays, and every unit comes back.
+// Output that cannot be held (two descriptors a command, and two left for
+// the walk) is not held: a command then runs on its own, writing straight
+// to standard output (here /dev/null). Every hit runs once, what is held
+// comes in hit order, and every unit comes back.
 TEST_F(HitCommandsTest, AShortBudgetHoldsFewerAtOnce) {
-  for (int units : {0, 2, 3}) {
-    DescriptorBudget budget(units);
+  const struct {
+    int units;
+    bool held;
+  } rows[] = {{0, false}, {3, false}, {4, true}, {5, true}, {8, true}};
+  std::string all;
+  for (int i = 0; i < 8; ++i) all += "/h/" + std::to_string(i) + "\n";
+  for (const auto& row : rows) {
+    DescriptorBudget budget(row.units);
     out_.clear();
+    fflush(stdout);
+    const int saved_stdout = dup(STDOUT_FILENO);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, STDOUT_FILENO);
     {
-      HitCommandSetup s = setup({"sh", "-c", "echo \"$1\" >>\"$0\"", log()}, 4);
+      HitCommandSetup s =
+          setup({"sh", "-c", "echo \"$1\" >>\"$0\"; echo \"$1\"", log()}, 4);
       s.budget = &budget;
       HitCommands commands(std::move(s));
       for (int i = 0; i < 8; ++i) commands.add("/h/" + std::to_string(i));
     }
-    EXPECT_EQ(units, budget.left());
+    dup2(saved_stdout, STDOUT_FILENO);
+    close(saved_stdout);
+    close(null_fd);
+    EXPECT_EQ(row.units, budget.left());
+    EXPECT_EQ(row.held ? all : "", output()) << row.units << " units";
     std::ifstream in(log());
     std::stringstream lines;
     lines << in.rdbuf();
-    EXPECT_EQ("/h/0\n/h/1\n/h/2\n/h/3\n/h/4\n/h/5\n/h/6\n/h/7\n", lines.str())
-        << units << " units";
+    EXPECT_EQ(sorted_lines(all), sorted_lines(lines.str()))
+        << row.units << " units";
     std::remove(log().c_str());
   }
 }
