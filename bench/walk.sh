@@ -5,7 +5,11 @@
 #  (b) the names printed: jex C:\*.C /OF$P$F, find -iname, fd
 #  (c) every entry in the default layout: jex C:\*.*, find -printf
 #  (d) (c) with one thread (JEX_THREADS=1), the sequential program
-#  (e) links followed: jex --follow C:\*.C /OF$P$F, find -L, fd -L on a
+#  (e) one command for many hits: jex --exec-batch wc -c, find -exec {} +,
+#      fd -X
+#  (f) a command per hit, on a few hundredth of the names: jex --exec true,
+#      with one thread, find -exec {} ;, fd -x
+#  (g) links followed: jex --follow C:\*.C /OF$P$F, find -L, fd -L on a
 #      tree that holds half the files, a link to all of it, a thousand
 #      links to files, links that lead nowhere and a loop
 # and the peak memory of each on trees of several sizes.
@@ -44,7 +48,24 @@ timed c \
   "find $tree -printf '%s %TD %TT %p\n' > $work/find.out"
 cmp -s "$work/jex.out" "$work/jex1.out" || echo "threaded and sequential listings differ!"
 
-echo "== (e) links followed"
+echo "== (e) one command for many hits"
+timed e \
+  "$JEX 'C:\\*.C' --exec-batch wc -c ';' > $work/jex.out" \
+  "find $tree -iname '*.c' -exec wc -c {} + > $work/find.out" \
+  "fdfind -u -i -g '*.c' $tree -X wc -c > $work/fd.out"
+# wc aligns its counts within one run, and find runs it more often.
+sed 's/^ *//' "$work/jex.out" | grep -v ' total$' | sort > "$work/jex.sorted"
+sed 's/^ *//' "$work/find.out" | grep -v ' total$' | sort > "$work/find.sorted"
+cmp -s "$work/jex.sorted" "$work/find.sorted" ||
+  echo "jex --exec-batch and find -exec + counted other files!"
+
+echo "== (f) a command per hit"
+timed f \
+  "$JEX 'C:\\FILE1??.C' --exec true ';'" \
+  "JEX_THREADS=1 $JEX 'C:\\FILE1??.C' --exec true ';'" \
+  "find $tree -iname 'file1??.c' -exec true {} ';'" \
+  "fdfind -u -i -g 'file1??.c' $tree -x true"
+echo "== (g) links followed"
 links="$work/links-$files-$dirs"
 if [ ! -f "$links.done" ]; then
   rm -rf "$links"
@@ -67,7 +88,7 @@ PY
   touch "$links.done"
 fi
 build_jex "$links"
-timed e \
+timed g \
   "$JEX --follow 'C:\\*.C' '/OF\$P\$F' > $work/jex.out" \
   "find -L $links -iname '*.c' > $work/find.out" \
   "fdfind -L -u -i -g '*.c' $links > $work/fd.out"

@@ -55,6 +55,19 @@ _jex() {
       return
     fi
   done
+  # Inside the command of --exec or --exec-batch, up to a lone ";": a
+  # program's name, then its arguments, which may name files.
+  for ((i = COMP_CWORD - 1; i > 0; i--)); do
+    [[ $(_jex_dequote "${COMP_WORDS[i]}") == ';' ]] && break
+    if [[ ${COMP_WORDS[i]} == --exec || ${COMP_WORDS[i]} == --exec-batch ]]; then
+      if ((i == COMP_CWORD - 1)); then
+        COMPREPLY=($(compgen -c -- "$cur"))
+      else
+        _jex_files "$cur"
+      fi
+      return
+    fi
+  done
   # '=' breaks words: "--color=al" comes as "--color" "=" "al".
   if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --color ]]; then
     COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
@@ -88,7 +101,7 @@ _jex() {
         --word --invert --max-count= --full-lines --patterns-from= --context=
         --before= --after=
         --max-depth= --min-depth= --exclude-dir= --type= --brief --here
-        --follow -h -V -l -q' \
+        --follow --exec --exec-batch -h -V -l -q' \
         -- "$cur"))
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
       ;;

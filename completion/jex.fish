@@ -28,6 +28,8 @@ complete -c jex -n __jex_before_dashes -l type -x -a 'f\tfile d\tdirectory l\tli
 complete -c jex -n __jex_before_dashes -l brief -d 'Leave out the lines that announce drives and options'
 complete -c jex -n __jex_before_dashes -l here -d 'Search items without a drive or a slash below this directory'
 complete -c jex -n __jex_before_dashes -l follow -d 'Follow symbolic links, as find -L'
+complete -c jex -n __jex_before_dashes -l exec -x -a '(__fish_complete_command)' -d 'Run a command for each hit (its words end at ;)'
+complete -c jex -n __jex_before_dashes -l exec-batch -x -a '(__fish_complete_command)' -d 'Run a command for many hits at once (its words end at ;)'
 complete -c jex -n __jex_before_dashes -l color -x -a 'auto always never' -d 'Colour the matches and headings'
 complete -c jex -n '__jex_before_dashes; and string match -q -- "-*" (commandline -ct)' --arguments=-- -d 'Take the arguments that follow as paths'
 complete -c jex -n '__jex_before_dashes; and string match -q -- "/*" (commandline -ct)' -a '/TOTALS /NOLIST /NET /CD /NUL /PAUSE /DO /+D /IC /SL /SG /G /L /= /# /W /! /OF /PRE /POST /FILE /TEXT= /CASE /LINE# /REGEXP= /STATS /25 /50 /ZR /ZH /ZS /ZA'

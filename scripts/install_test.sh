@@ -77,6 +77,10 @@ check_bash $'--max-count=\n--max-depth=\n--min-depth=' jex '--m'
 check_bash "--patterns-from=" jex '--pa'
 check_bash "my file.txt" jex --patterns-from = 'my'
 check_bash $'--color=\n--count\n--context=' jex '--co'
+check_bash $'--exec\n--exec-batch' jex '--exe'
+check_bash "my file.txt" jex --exec ls '-l' 'my'
+check_bash "my file.txt" jex --exec-batch ls ';' 'my'
+check_bash "--native" jex --exec ls '\;' '--na'
 
 # zsh: the function with the completion system's builtins replaced by ones
 # that print what would be offered.
@@ -112,10 +116,16 @@ if command -v zsh >/dev/null; then
   [ "$got" = "--native " ] || fail "zsh: --na gave [$got]"
   got=$(zsh_complete --type= | sort | tr '\n' ' ')
   [ "$got" = "d f l s " ] || fail "zsh: --type= gave [$got]"
-  got=$(zsh_complete --ex | tr '\n' ' ')
-  [ "$got" = "--exclude-dir= " ] || fail "zsh: --ex gave [$got]"
+  got=$(zsh_complete --exc | tr '\n' ' ')
+  [ "$got" = "--exclude-dir= " ] || fail "zsh: --exc gave [$got]"
   got=$(zsh_complete --patterns-from=my | tr '\n' ' ')
   [ "$got" = "my file.txt " ] || fail "zsh: --patterns-from=my gave [$got]"
+  got=$(zsh_complete --exe | tr '\n' ' ')
+  [ "$got" = "--exec --exec-batch " ] || fail "zsh: --exe gave [$got]"
+  got=$(zsh_complete --exec ls -l my | tr '\n' ' ')
+  [ "$got" = "my file.txt " ] || fail "zsh: --exec ls -l my gave [$got]"
+  got=$(zsh_complete --exec ls '\;' --na | tr '\n' ' ')
+  [ "$got" = "--native " ] || fail "zsh: --exec ls ; --na gave [$got]"
   got=$(zsh_complete /TE | tr '\n' ' ')
   [ "$got" = "/TEXT= " ] || fail "zsh: /TE gave [$got]"
   got=$(zsh_complete -- my | tr '\n' ' ')
@@ -141,6 +151,8 @@ tab_rows=(
   'jex --type=l'   'jex --type=l '        'jex --type=l '
   'jex --bri'      'jex --brief '         'jex --brief '
   'jex --fol'      'jex --follow '        'jex --follow '
+  'jex --exec-b'   'jex --exec-batch '    'jex --exec-batch '
+  'jex --exec ls -l my' 'jex --exec ls -l my\ file.txt ' 'jex --exec ls -l my\ file.txt '
   'jex my'         'jex my\ file.txt '    'jex my\ file.txt '
   'jex it'         "jex it\\'s.txt "      "jex it\\'s.txt "
   'jex a\$'        'jex a\$b.txt '        'jex a\$b.txt '
@@ -214,6 +226,8 @@ if command -v fish >/dev/null; then
   got=$(fish_complete 'jex --type=')
   [ "$got" = "--type=d --type=f --type=l --type=s " ] ||
     fail "fish: --type= gave [$got]"
+  got=$(fish_complete 'jex --exe')
+  [ "$got" = "--exec --exec-batch " ] || fail "fish: --exe gave [$got]"
   got=$(fish_complete 'jex --br')
   [ "$got" = "--brief " ] || fail "fish: --br gave [$got]"
   got=$(fish_complete 'jex --fo')

@@ -447,6 +447,17 @@ std::string sorted_lines(const std::string& text) {
   return out;
 }
 
+Lines split_nul(const std::string& out) {
+  Lines lines;
+  size_t start = 0;
+  for (size_t end; (end = out.find('\0', start)) != std::string::npos;
+       start = end + 1) {
+    lines.push_back(out.substr(start, end - start));
+  }
+  EXPECT_EQ(out.size(), start) << "text after the last NUL";
+  return lines;
+}
+
 std::string sorted_lines(const Lines& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";

@@ -142,6 +142,10 @@ std::string label_of(const Args& args);
 std::string sorted_lines(const std::string& text);
 std::string sorted_lines(const Lines& lines);
 
+// The NUL-ended lines of |out| (a /NUL listing, printf '%s\0' output);
+// a test fails when text follows the last NUL.
+Lines split_nul(const std::string& out);
+
 // Counts the non-overlapping occurrences of |needle| in |text|.
 size_t count_of(const std::string& text, const std::string& needle);
 

@@ -15,18 +15,6 @@
 namespace jex_test {
 namespace {
 
-// The listing lines of a NUL-ended listing.
-Lines split_nul(const std::string& out) {
-  Lines lines;
-  size_t start = 0;
-  for (size_t end; (end = out.find('\0', start)) != std::string::npos;
-       start = end + 1) {
-    lines.push_back(out.substr(start, end - start));
-  }
-  EXPECT_EQ(out.size(), start) << "text after the last NUL";
-  return lines;
-}
-
 TEST(PosixE2E, HelpVersionAndUnknownOptions) {
   Fixture fx;
   fx.file("A.TXT", "a");

@@ -194,6 +194,11 @@ struct SearchSettings {
   // targets (a directory met again on its own path is not walked again);
   // a link that leads nowhere is an entry of its own.
   int32_t follow_links = 0;
+  // --exec and --exec-batch: the words of the command to run for the hits,
+  // as typed (empty: none); with exec_batch set one command takes many
+  // hits. The hits' listing lines are then not written.
+  std::vector<std::string> exec_words;
+  int32_t exec_batch = 0;
 };
 
 // The kinds of entry that --type names.

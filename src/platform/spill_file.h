@@ -29,6 +29,9 @@ class SpillFile {
   bool read_at(int64_t offset, void* data, size_t n) const;
   // Gives back the space of everything written.
   void clear();
+  // The file's descriptor, for a child process to write to; it stays this
+  // object's.
+  int fd() const { return fd_; }
 
  private:
   explicit SpillFile(int fd) : fd_(fd) {}

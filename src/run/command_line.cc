@@ -293,9 +293,22 @@ int64_t read_size(const std::string& value) {
   return number * (int64_t{1} << shift);
 }
 
+bool is_exec_option(const std::string& typed) {
+  return typed == "--exec" || typed == "--exec-batch";
+}
+
+size_t command_words_end(const std::vector<std::string>& typed, size_t i) {
+  for (size_t j = i + 1; j < typed.size(); ++j) {
+    if (typed[j] == ";") return j;
+  }
+  return typed.size();
+}
+
 size_t find_end_of_options(const std::vector<std::string>& typed) {
   for (size_t i = 1; i < typed.size(); ++i) {
     if (typed[i] == "--") return i;
+    // A "--" among a command's words is the command's.
+    if (is_exec_option(typed[i])) i = command_words_end(typed, i);
   }
   return 0;
 }
@@ -321,6 +334,7 @@ void for_each_option_place(const std::vector<std::string>& typed, Visit visit) {
     }
     format_next = is_bare_format_option(a);
     if (!visit(i)) return;
+    if (is_exec_option(a)) i = command_words_end(typed, i);
   }
 }
 
@@ -445,7 +459,7 @@ bool apply_find_option(SearchSettings* s, const std::string& typed) {
 
 bool is_long_option(const std::string& typed) {
   return typed == "--native" || typed == "--show-errors" ||
-         color_option_mode(typed) >= 0 ||
+         is_exec_option(typed) || color_option_mode(typed) >= 0 ||
          grep_mode_option(typed) != GrepMode::lines ||
          apply_find_option(nullptr, typed) ||
          apply_line_mode_option(nullptr, typed);
@@ -455,6 +469,7 @@ bool wants_brief(const CommandLine& line) {
   for (size_t i = 1; i < line.typed.size(); ++i) {
     if (line.end_of_options != 0 && i >= line.end_of_options) break;
     if (line.typed[i] == "--brief") return true;
+    if (is_exec_option(line.typed[i])) i = command_words_end(line.typed, i);
   }
   return false;
 }
@@ -512,18 +527,53 @@ CommandLine::CommandLine(int argc, const char* const* argv) {
   }
   format_consumed.assign(typed.size(), false);
   path_item.assign(typed.size(), false);
+  command_word.assign(typed.size(), false);
   end_of_options = find_end_of_options(typed);
   for_each_option_place(typed, [this](size_t i) {
     path_item[i] = typed[i][0] == '/' &&
                    classify_slash_argument(typed[i]) == SlashArgument::path;
+    if (is_exec_option(typed[i])) {
+      const size_t end = command_words_end(typed, i);
+      for (size_t j = i + 1; j <= end && j < typed.size(); ++j) {
+        command_word[j] = true;
+      }
+    }
     return true;
   });
 }
+
+namespace {
+
+// --exec or --exec-batch at |i| of |line|: takes the words of its command.
+// A command without words is said and ignored.
+void take_command(SearchSettings& s, const CommandLine& line, size_t i) {
+  const std::string& typed = line.typed[i];
+  const size_t end = command_words_end(line.typed, i);
+  std::vector<std::string> words(line.typed.begin() + i + 1,
+                                 line.typed.begin() + end);
+  if (words.empty()) {
+    say_ignored(s, typed, "no command");
+    return;
+  }
+  if (!s.exec_words.empty()) {
+    console_print("%s: a second command: the one before it is not run.\r\n",
+                  typed.c_str());
+  }
+  s.exec_words = std::move(words);
+  s.exec_batch = typed == "--exec-batch" ? 1 : 0;
+}
+
+}  // namespace
 
 void parse_options(SearchSettings& s, CommandLine& line) {
   size_t last_text = 0;  // the last /TEXT= option
   for (size_t i = 1; i < line.typed.size(); ++i) {
     if (line.end_of_options != 0 && i >= line.end_of_options) break;
+    if (line.command_word[i]) continue;
+    if (is_exec_option(line.typed[i]) && s.format_state != 1) {
+      take_command(s, line, i);
+      continue;
+    }
     if (line.path_item[i]) {
       confirm(s, "%s is no option: it is searched as a path.\r\n",
               console_name(line.typed[i]).c_str());

@@ -23,6 +23,9 @@ struct CommandLine {
   // The index of the "--" that ends the options (every argument after it
   // is an item, even one that begins with '/'), or 0 when there is none.
   size_t end_of_options = 0;
+  // The words of the command of --exec or --exec-batch and the ";" that
+  // ends them: neither options nor items.
+  std::vector<bool> command_word;
 
   CommandLine(int argc, const char* const* argv);
 };
@@ -57,9 +60,18 @@ SlashArgument classify_slash_argument(const std::string& typed);
 // value is ever cut.
 bool apply_option(SearchSettings& s, const std::string& typed);
 
+// True for "--exec" and "--exec-batch": the arguments after it up to a
+// lone ";" (or to the end) are the words of a command.
+bool is_exec_option(const std::string& typed);
+
+// The index of the ";" that ends the command of the --exec or --exec-batch
+// at |i| of |typed|, or typed.size() when none does.
+size_t command_words_end(const std::vector<std::string>& typed, size_t i);
+
 // The index of the first "--" among |typed| (argument 0 is the program),
 // or 0 when there is none. "--" is never the format of a bare /OF: that
-// /OF then stands last, with no format.
+// /OF then stands last, with no format; nor is one among the words of a
+// command of --exec or --exec-batch.
 size_t find_end_of_options(const std::vector<std::string>& typed);
 
 // True for the options written the GNU way that a search takes:

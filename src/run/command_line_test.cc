@@ -327,6 +327,15 @@ std::string describe(const std::vector<const char*>& args) {
   return "[" + text + "]";
 }
 
+// The first pass over |line|; returns what it said on the console.
+std::string parse_said(SearchSettings& s, CommandLine& line) {
+  std::string console;
+  console_capture(&console);
+  parse_options(s, line);
+  console_capture(nullptr);
+  return console;
+}
+
 TEST(ApplyOption, EachOptionSetsItsFieldsAndPrintsItsMessage) {
   for (const OptionRow& row : kOptionRows) {
     SearchSettings s;
@@ -523,11 +532,7 @@ TEST(ParseOptions, PhrasesLeftOutAreSaid) {
     argv.insert(argv.end(), row.args.begin(), row.args.end());
     CommandLine line(static_cast<int>(argv.size()), argv.data());
     SearchSettings s;
-    std::string console;
-    console_capture(&console);
-    parse_options(s, line);
-    console_capture(nullptr);
-    EXPECT_EQ(row.console, console) << describe(row.args);
+    EXPECT_EQ(row.console, parse_said(s, line)) << describe(row.args);
     EXPECT_EQ(*row.console != '\0', s.option_mistake != 0)
         << describe(row.args);
   }
@@ -613,6 +618,9 @@ TEST(CommandLine, DoubleDashEndsTheOptions) {
       {{"jex", "/OF", "--", "--", "/x"}, 2},  // "--" is never a format
       {{"jex", "/of", "", "--", "--"}, 3},
       {{"jex", "/OF", "/OF", "--"}, 3},  // the format is "/OF" itself
+      // A "--" among a command's words is the command's.
+      {{"jex", "--exec", "grep", "--", "-x", ";", "--", "/x"}, 6},
+      {{"jex", "--exec-batch", "rm", "--"}, 0},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(row.end, find_end_of_options(row.args)) << row.args.size();
@@ -643,6 +651,61 @@ TEST(CommandLine, DoubleDashIsNeverTheFormat) {
   EXPECT_EQ(0, s.show_totals);
   EXPECT_EQ((std::vector<bool>{false, false, false, false}),
             line.format_consumed);
+}
+
+// The words after --exec up to a lone ";" are the command's; options and
+// items go on after it.
+TEST(ParseOptions, CommandsTakeTheirWordsUpToALoneSemicolon) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> words;
+    int batch;
+    std::vector<bool> command_word;
+    int totals;
+  } rows[] = {
+      {{"jex", "--exec", "echo", "{}", ";", "/TOTALS", "C:"},
+       {"echo", "{}"},
+       0,
+       {false, false, true, true, true, false, false},
+       1},
+      {{"jex", "C:", "--exec-batch", "ls", "-l", "/TOTALS", ";;", "--"},
+       {"ls", "-l", "/TOTALS", ";;", "--"},
+       1,
+       {false, false, false, true, true, true, true, true},
+       0},
+      // The last command counts.
+      {{"jex", "--exec", "a", ";", "--exec-batch", "b", ";"},
+       {"b"},
+       1,
+       {false, false, true, true, false, true, true},
+       0},
+  };
+  for (const auto& row : rows) {
+    std::vector<const char*> argv;
+    for (const std::string& a : row.args) argv.push_back(a.c_str());
+    CommandLine line(static_cast<int>(argv.size()), argv.data());
+    SearchSettings s;
+    s.brief = 1;
+    const std::string console = parse_said(s, line);
+    const std::string label = row.args[1] + " " + row.args[2];
+    EXPECT_EQ(row.words, s.exec_words) << label;
+    EXPECT_EQ(row.batch, s.exec_batch) << label;
+    EXPECT_EQ(row.command_word, line.command_word) << label;
+    EXPECT_EQ(row.totals, s.show_totals) << label;
+    EXPECT_EQ(0, s.option_mistake) << label << console;
+  }
+}
+
+TEST(ParseOptions, ACommandWithoutWordsIsSaid) {
+  for (const char* end : {";", ""}) {
+    std::vector<const char*> argv = {"jex", "C:", "--exec"};
+    if (*end != '\0') argv.push_back(end);
+    CommandLine line(static_cast<int>(argv.size()), argv.data());
+    SearchSettings s;
+    EXPECT_EQ("--exec: no command: it is ignored.\r\n", parse_said(s, line));
+    EXPECT_TRUE(s.exec_words.empty());
+    EXPECT_EQ(1, s.option_mistake);
+  }
 }
 
 TEST(CommandLine, EarlyRequests) {
@@ -687,6 +750,13 @@ TEST(CommandLine, EarlyRequests) {
       {{"jex", "-L"}, R::unknown_option, "-L"},
       {{"jex", "-lq"}, R::unknown_option, "-lq"},
       {{"jex", "--files-with-match"}, R::unknown_option, "--files-with-match"},
+      // A command's words are its own, whatever they look like.
+      {{"jex", "--exec", "ls", "-l", "--help", "/x/y", ";", "C:"},
+       R::search,
+       ""},
+      {{"jex", "--exec-batch", "rm", "-v"}, R::search, ""},
+      {{"jex", "--exec", "ls", ";", "-x"}, R::unknown_option, "-x"},
+      {{"jex", "--exec-batc"}, R::unknown_option, "--exec-batc"},
   };
   for (const auto& row : rows) {
     std::string unknown;

@@ -23,9 +23,11 @@
 #include "platform/out_stream.h"
 #include "platform/read_file.h"
 #include "platform/system.h"
+#include "platform/worker_pool.h"
 #include "run/line_mode_options.h"
 #include "run/usage.h"
 #include "search/entry_source.h"
+#include "search/hit_commands.h"
 #include "search/walk.h"
 #include "text/text_search.h"
 
@@ -55,6 +57,8 @@ struct Run {
   std::unique_ptr<OutStream> list_file;
   SearchContext ctx;
   std::unique_ptr<EntrySource> source;
+  // The commands of --exec and --exec-batch, when one is asked for.
+  std::unique_ptr<HitCommands> commands;
   // A write of the listing or of standard output failed for another
   // reason than a closed pipe: the exit status is then 2.
   bool write_failed = false;
@@ -299,6 +303,26 @@ bool take_line_modes(Run& run) {
   return true;
 }
 
+// --exec and --exec-batch: the hits go to the commands instead of the
+// listing. Under a text search a hit is a file that --files-with-matches
+// would list (--files-without-match: one that it would list).
+void start_commands(Run& run) {
+  SearchSettings& s = run.s;
+  HitCommandSetup setup;
+  setup.words = s.exec_words;
+  setup.batch = s.exec_batch != 0;
+  setup.threads = WorkerPool::threads_for(s.debug ? 1 : s.threads);
+  setup.budget = run.budget.get();
+  setup.out = &run.std_out;
+  run.commands = std::make_unique<HitCommands>(std::move(setup));
+  run.ctx.commands = run.commands.get();
+  if (s.text_search == 1) {
+    run.text.mode = s.grep_mode == GrepMode::files_without_match
+                        ? GrepMode::files_without_match
+                        : GrepMode::files_with_matches;
+  }
+}
+
 void search(Run& run, CommandLine& line) {
   SearchSettings& s = run.s;
   for (const DriveSetting& d : run.missing_drives) {
@@ -317,6 +341,7 @@ void search(Run& run, CommandLine& line) {
   run.text.color = use_color(s.color_mode);
   run.text.follow_links = s.follow_links != 0;
   run.text.mode = s.grep_mode;
+  if (!s.exec_words.empty()) start_commands(run);
   if (s.grep_mode != GrepMode::lines && s.text_search != 1) {
     console_print(
         "--files-with-matches, --files-without-match, --count and --quiet "
@@ -357,6 +382,7 @@ void print_unreadable(const SearchSettings& s) {
 void finish(Run& run) {
   SearchSettings& s = run.s;
   drain_text_search(run.text);
+  if (run.commands != nullptr) run.commands->finish();
   print_unreadable(s);
   if (s.show_totals) print_totals(s);
   if (s.list_file_open == 1) {
@@ -515,7 +541,10 @@ void run_items(SearchContext& ctx, const CommandLine& line) {
   for (size_t i = 1; i < line.typed.size(); ++i) {
     const std::string& typed = line.typed[i];
     const bool after_end = end != 0 && i > end;
-    if (typed.empty() || line.format_consumed[i] || i == end) continue;
+    if (typed.empty() || line.format_consumed[i] || line.command_word[i] ||
+        i == end) {
+      continue;
+    }
     if (!after_end &&
         (typed[0] == '/' ? !line.path_item[i] : is_long_option(typed))) {
       continue;
@@ -601,6 +630,7 @@ int run_search(std::unique_ptr<Run>& run, int argc, char** argv) {
   const bool failed = run->write_failed || run->text.read_failed ||
                       run->s.start_missing || run->s.option_mistake ||
                       run->s.archive_failed || run->s.entry_failed ||
+                      (run->commands != nullptr && run->commands->failed()) ||
                       run->budget->exhausted();
   if (failed) return 2;
   // grep's modes say whether anything was found.

@@ -180,6 +180,17 @@ const char* const kPosixPage[] = {
     "  --follow  Walk linked directories and list linked files by their\r\n",
     "            target, as find -L; a link that leads nowhere is listed\r\n",
     "            as itself, a directory that leads back up is not walked.\r\n",
+    "  --exec CMD ARGS... ;  Run CMD for each hit instead of listing it\r\n",
+    "            (side by side up to the thread count, output in hit "
+    "order);\r\n",
+    "  --exec-batch CMD ARGS... ;  run CMD once with as many hits as "
+    "fit.\r\n",
+    "            {} path, {/} name, {//} parent, {.} and {/.} without\r\n",
+    "            extension; no {} at all: the path goes last. No shell runs "
+    "it;\r\n",
+    "            archive members are left out. A failed command: status "
+    "2.\r\n",
+    "            E.G.  jex --exec-batch wc -c \\; '*.c'\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
     "  Profile: the first of $JEX_INI, jex.ini beside jex,\r\n",
     "           ~/.config/jex/jex.ini ($XDG_CONFIG_HOME/jex), /etc/jex.ini\r\n",
@@ -188,7 +199,8 @@ const char* const kPosixPage[] = {
     "exist\r\n",
     "  or cannot be opened, a path that no drive holds, or when the "
     "listing\r\n",
-    "  or standard output could not be written (grep's modes: see above).\r\n",
+    "  or standard output could not be written, or a command of --exec\r\n",
+    "  failed (grep's modes: see above).\r\n",
     "  More: man jex\r\n",
     nullptr,
 };

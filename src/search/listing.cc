@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
+#include "search/hit_commands.h"
 #include "text/line_search.h"
 #include "text/text_search.h"
 
@@ -371,7 +372,39 @@ std::function<void(const FileVerdict&)> listing_on_verdict(
   };
 }
 
+// Under --exec and --exec-batch: the text search decides, as
+// --files-with-matches (or --files-without-match) would, which searched
+// files are hits; their native paths go to the commands when their verdicts
+// come, in the order the files were handed in.
+std::function<void(const FileVerdict&)> command_on_verdict(
+    SearchContext& ctx, const char* path, const FileEntry& entry,
+    EntryKind kind) {
+  HitCommands* commands = ctx.commands;
+  const GrepMode mode = ctx.text->mode;
+  if (kind == EntryKind::archive_member) {
+    return [commands, mode](const FileVerdict& verdict) {
+      if (verdict_lists(mode, verdict)) commands->leave_out_member();
+    };
+  }
+  std::string native;
+  build_native_text(ctx, path, entry, kind, &native);
+  return [commands, mode, native = std::move(native)](const FileVerdict& v) {
+    if (verdict_lists(mode, v)) commands->add(native);
+  };
+}
+
 }  // namespace
+
+void hand_to_commands(SearchContext& ctx, const char* path,
+                      const FileEntry& entry, EntryKind kind) {
+  if (kind == EntryKind::archive_member) {
+    ctx.commands->leave_out_member();
+    return;
+  }
+  std::string& native = scratch().native_text;
+  build_native_text(ctx, path, entry, kind, &native);
+  ctx.commands->add(native);
+}
 
 // Under /DO a directory member gets the bare line a directory gets: its
 // full name and a backslash.
@@ -405,11 +438,18 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   SearchSettings& s = *ctx.settings;
   const char* sep = separator_of(kind);
   if (s.dirs_only && kind == EntryKind::archive_member) {
+    if (ctx.commands != nullptr) {
+      ctx.commands->leave_out_member();
+      return;
+    }
     write_bare_member_line(ctx, path, entry);
     return;
   }
   const bool whole_files = s.grep_mode != GrepMode::lines;
-  if (!s.no_list && s.list_out != nullptr && !whole_files) {
+  if (ctx.commands != nullptr && !s.text_search) {
+    hand_to_commands(ctx, path, entry, kind);
+  } else if (!s.no_list && s.list_out != nullptr && !whole_files &&
+             ctx.commands == nullptr) {
     // Files still being searched write before this line.
     if (ctx.text != nullptr) drain_text_search(*ctx.text);
     pause_if_screen_full(s);
@@ -428,8 +468,10 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   if (s.text_search && ctx.text != nullptr && s.list_out != nullptr &&
       !members_searched_instead(s, entry, kind) && !ctx.open_entry_link) {
     // Made first: it uses the scratch texts.
-    if (s.grep_mode == GrepMode::files_with_matches ||
-        s.grep_mode == GrepMode::files_without_match) {
+    if (ctx.commands != nullptr) {
+      ctx.text->on_verdict = command_on_verdict(ctx, path, entry, kind);
+    } else if (s.grep_mode == GrepMode::files_with_matches ||
+               s.grep_mode == GrepMode::files_without_match) {
       ctx.text->on_verdict = listing_on_verdict(ctx, path, entry, kind);
     }
     Scratch& w = scratch();

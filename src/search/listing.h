@@ -15,6 +15,12 @@ namespace jex {
 void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
                 EntryKind kind);
 
+// Under --exec and --exec-batch, in place of the listing line: hands the
+// entry's native path to ctx.commands; an archive member, which has no file
+// of its own, is counted as left out.
+void hand_to_commands(SearchContext& ctx, const char* path,
+                      const FileEntry& entry, EntryKind kind);
+
 // Writes |name| (a path or a name of the listing) to the listing stream:
 // byte for byte, or on a terminal with its control characters as '?'.
 void write_listed_name(const SearchContext& ctx, std::string_view name);

@@ -13,6 +13,7 @@ class DescriptorBudget;
 class DirCalls;
 class DirectorySearch;
 class DriveTable;
+class HitCommands;
 class MountTable;
 class OutStream;
 class ReadFile;
@@ -30,6 +31,9 @@ struct SearchContext {
   const DriveTable* drives = nullptr;
   const MountTable* mounts = nullptr;
   TextSearchState* text = nullptr;  // may be null when no text search runs
+  // The commands that --exec and --exec-batch run for the hits, in place
+  // of their listing lines; null when none is asked for.
+  HitCommands* commands = nullptr;
   // The directory calls the walk makes (null: the system's) and the budget
   // its open directories take from (null: the walk keeps its own bound).
   DirCalls* dir_calls = nullptr;

@@ -25,6 +25,7 @@
 #include "platform/system.h"
 #include "platform/worker_pool.h"
 #include "search/entry_filter.h"
+#include "search/hit_commands.h"
 #include "search/listing.h"
 #include "search/name_patterns.h"
 #include "text/text_search.h"
@@ -508,7 +509,9 @@ bool Walk::handle_entry(Level& level) {
   if (listed && s_.dirs_only && passes_type(s_, entry, EntryKind::directory)) {
     // What the text search holds for earlier entries goes out first.
     if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
-    if (s_.native_paths) {
+    if (ctx_.commands != nullptr) {
+      ctx_.commands->add(native_);
+    } else if (s_.native_paths) {
       write_listed_name(ctx_, native_);
       s_.list_out->write(s_.nul_line_end ? "\0" : "\n", 1);
     } else {
