@@ -24,6 +24,10 @@ enum class GrepMode : int32_t {
   quiet,                // nothing; the search stops at the first hit
 };
 
+// What --sort orders the listing lines by: the entry's last name, its full
+// path, its size or its date and time; ties go by the full path.
+enum class SortKey : int32_t { none = 0, name, path, size, date };
+
 // The run-wide settings and counters. One object lives for the whole run;
 // main creates it and hands it down by reference.
 struct SearchSettings {
@@ -160,6 +164,13 @@ struct SearchSettings {
   // --brief or brief=yes: the console leaves out the lines that announce
   // drives and confirm options; errors, totals and statistics stay.
   int32_t brief = 0;
+  // --sort: the key the listing lines of the run come out sorted by, after
+  // the walk (none: as the walk finds them). --reverse turns the order
+  // round, with or without a key.
+  SortKey sort_key = SortKey::none;
+  int32_t sort_reverse = 0;
+  // --no-progress or progress=no: no progress line on a terminal.
+  int32_t progress = 1;
 };
 
 // The kinds of entry that --type names.

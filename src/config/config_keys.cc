@@ -90,22 +90,26 @@ void read_display_keys(SearchSettings& s) {
   }
 }
 
-// show-errors= under [defaults], a yes/no word: each directory of the
-// walk that cannot be read gets a console line of its own.
-void read_show_errors(SearchSettings& s) {
-  std::string value;
-  if (!read_text_key(s, "defaults", "show-errors", &value)) return;
-  const int yes = parse_yes_no(value);
-  if (yes >= 0) s.show_errors = yes;
-}
-
-// brief= under [defaults], a yes/no word: the console leaves out the lines
-// that announce drives and confirm options.
-void read_brief(SearchSettings& s) {
-  std::string value;
-  if (!read_text_key(s, "defaults", "brief", &value)) return;
-  const int yes = parse_yes_no(value);
-  if (yes >= 0) s.brief = yes;
+// The yes/no words under [defaults]: show-errors= (each directory of the
+// walk that cannot be read gets a console line of its own), brief= (the
+// console leaves out the lines that announce drives and confirm options)
+// and progress= (a progress line on a terminal). A word that means nothing
+// keeps the default.
+void read_yes_no_keys(SearchSettings& s) {
+  const struct {
+    const char* key;
+    int32_t* field;
+  } kKeys[] = {
+      {"show-errors", &s.show_errors},
+      {"brief", &s.brief},
+      {"progress", &s.progress},
+  };
+  for (const auto& k : kKeys) {
+    std::string value;
+    if (!read_text_key(s, "defaults", k.key, &value)) continue;
+    const int yes = parse_yes_no(value);
+    if (yes >= 0) *k.field = yes;
+  }
 }
 
 bool equal_ignoring_case(const std::string& a, const char* b) {
@@ -198,8 +202,7 @@ void read_config_keys(SearchSettings& s) {
       profile_read_text("defaults", "threads", "", s.profile_path.c_str());
   if (!threads.empty()) take_thread_count(s, "threads=", threads);
   read_display_keys(s);
-  read_show_errors(s);
-  read_brief(s);
+  read_yes_no_keys(s);
 }
 
 bool parse_thread_count(const std::string& text, int32_t* threads) {

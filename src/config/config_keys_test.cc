@@ -281,9 +281,9 @@ TEST_F(ConfigKeysTest, NativePathsAndColorKeys) {
   }
 }
 
-// show-errors= and brief= under [defaults] are yes/no words; one that
-// means nothing keeps the default (unreadable directories counted, not
-// named; every announcement line written).
+// show-errors=, brief= and progress= under [defaults] are yes/no words;
+// one that means nothing keeps the default (unreadable directories
+// counted, not named; every announcement line written; a progress line).
 TEST_F(ConfigKeysTest, YesNoKeysUnderDefaults) {
   const struct {
     const char* ini;
@@ -303,6 +303,10 @@ TEST_F(ConfigKeysTest, YesNoKeysUnderDefaults) {
       {"[defaults]\nbrief=no\n", &SearchSettings::brief, 0},
       {"[defaults]\nbrief=2\n", &SearchSettings::brief, 0},
       {"[display-format]\nbrief=yes\n", &SearchSettings::brief, 0},
+      {"", &SearchSettings::progress, 1},
+      {"[defaults]\nprogress=no\n", &SearchSettings::progress, 0},
+      {"[defaults]\nprogress=maybe\n", &SearchSettings::progress, 1},
+      {"[display-format]\nprogress=no\n", &SearchSettings::progress, 1},
   };
   for (const auto& c : cases) {
     SearchSettings s = settings_for(c.ini);

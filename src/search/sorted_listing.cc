@@ -51,8 +51,9 @@ bool SortedListing::before(const Held& a, const Held& b) const {
 
 void SortedListing::write_out(
     const std::function<bool(std::string_view line, bool paged)>& write) {
-  std::stable_sort(held_.begin(), held_.end(),
-                   [this](const Held& a, const Held& b) { return before(a, b); });
+  std::stable_sort(
+      held_.begin(), held_.end(),
+      [this](const Held& a, const Held& b) { return before(a, b); });
   if (reverse_) std::reverse(held_.begin(), held_.end());
   for (Held& h : held_) {
     const bool go_on =

@@ -34,8 +34,9 @@ class SortedListing {
   // Keeps |line| (whole, with its line end) under |key|.
   void add(const Key& key, std::string_view line);
 
-  // Calls |write| with every line kept and whether it is paged, in the order of the key (lines of
-  // equal keys in the order they were added), the last first under
+  // Calls |write| with every line kept and whether it is paged, in the order of
+  // the key (lines of equal keys in the order they were added), the last first
+  // under
   // --reverse; stops early when |write| returns false. The lines are let
   // go of as they are written.
   void write_out(

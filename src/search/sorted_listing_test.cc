@@ -52,14 +52,24 @@ TEST(SortedListingTest, OrdersByEachKeyThenByPath) {
     bool reverse;
     Lines expected;
   } cases[] = {
-      {SortKey::none, false, {"zeta", "beta 1", "C alpha", "A alpha", "beta 2"}},
+      {SortKey::none,
+       false,
+       {"zeta", "beta 1", "C alpha", "A alpha", "beta 2"}},
       {SortKey::none, true, {"beta 2", "A alpha", "C alpha", "beta 1", "zeta"}},
-      {SortKey::name, false, {"A alpha", "C alpha", "beta 1", "beta 2", "zeta"}},
-      {SortKey::path, false, {"A alpha", "beta 1", "beta 2", "zeta", "C alpha"}},
+      {SortKey::name,
+       false,
+       {"A alpha", "C alpha", "beta 1", "beta 2", "zeta"}},
+      {SortKey::path,
+       false,
+       {"A alpha", "beta 1", "beta 2", "zeta", "C alpha"}},
       {SortKey::path, true, {"C alpha", "zeta", "beta 2", "beta 1", "A alpha"}},
-      {SortKey::size, false, {"zeta", "C alpha", "A alpha", "beta 1", "beta 2"}},
+      {SortKey::size,
+       false,
+       {"zeta", "C alpha", "A alpha", "beta 1", "beta 2"}},
       {SortKey::size, true, {"beta 2", "beta 1", "A alpha", "C alpha", "zeta"}},
-      {SortKey::date, false, {"A alpha", "beta 1", "beta 2", "zeta", "C alpha"}},
+      {SortKey::date,
+       false,
+       {"A alpha", "beta 1", "beta 2", "zeta", "C alpha"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.expected, sorted_by(c.key, c.reverse))
