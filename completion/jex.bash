@@ -44,6 +44,21 @@ _jex_files() {
   return 0
 }
 
+# Offers the values |2| of the option |1| written with '=': '=' breaks
+# words, so "--color=al" comes as "--color" "=" "al". Fails when the word
+# is no such value.
+_jex_value() {
+  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == "$1" ]]; then
+    COMPREPLY=($(compgen -W "$2" -- "$cur"))
+    return 0
+  fi
+  if [[ $cur == = && $prev == "$1" ]]; then
+    COMPREPLY=($2)
+    return 0
+  fi
+  return 1
+}
+
 _jex() {
   local cur prev i
   cur=$(_jex_dequote "${COMP_WORDS[COMP_CWORD]}")
@@ -55,28 +70,15 @@ _jex() {
       return
     fi
   done
-  # '=' breaks words: "--color=al" comes as "--color" "=" "al".
-  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --color ]]; then
-    COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
-    return
-  fi
-  if [[ $cur == = && $prev == --color ]]; then
-    COMPREPLY=(auto always never)
-    return
-  fi
-  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --type ]]; then
-    COMPREPLY=($(compgen -W 'f d l s' -- "$cur"))
-    return
-  fi
-  if [[ $cur == = && $prev == --type ]]; then
-    COMPREPLY=(f d l s)
-    return
-  fi
+  _jex_value --color 'auto always never' && return
+  _jex_value --type 'f d l s' && return
+  _jex_value --sort 'name path size date' && return
   case $cur in
     -*)
       COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color=
         --files-with-matches --files-without-match --count --quiet
-        --max-depth= --min-depth= --exclude-dir= --type= --brief -h -V -l -q' \
+        --max-depth= --min-depth= --exclude-dir= --type= --brief --sort=
+        --reverse --no-progress -h -V -l -q' \
         -- "$cur"))
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
       ;;

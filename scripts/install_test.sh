@@ -71,6 +71,11 @@ check_bash "--native" jex '--na'
 check_bash "--type=" jex '--ty'
 check_bash $'f\nd\nl\ns' jex --type = ''
 check_bash "--brief" jex '--br'
+check_bash "--sort=" jex '--so'
+check_bash $'name\npath\nsize\ndate' jex --sort = ''
+check_bash "size" jex --sort = 's'
+check_bash "--reverse" jex '--rev'
+check_bash "--no-progress" jex '--no'
 check_bash $'--max-depth=\n--min-depth=' jex '--m'
 
 # zsh: the function with the completion system's builtins replaced by ones
@@ -107,6 +112,10 @@ if command -v zsh >/dev/null; then
   [ "$got" = "--native " ] || fail "zsh: --na gave [$got]"
   got=$(zsh_complete --type= | sort | tr '\n' ' ')
   [ "$got" = "d f l s " ] || fail "zsh: --type= gave [$got]"
+  got=$(zsh_complete --sort= | sort | tr '\n' ' ')
+  [ "$got" = "date name path size " ] || fail "zsh: --sort= gave [$got]"
+  got=$(zsh_complete --rev | tr '\n' ' ')
+  [ "$got" = "--reverse " ] || fail "zsh: --rev gave [$got]"
   got=$(zsh_complete --ex | tr '\n' ' ')
   [ "$got" = "--exclude-dir= " ] || fail "zsh: --ex gave [$got]"
   got=$(zsh_complete /TE | tr '\n' ' ')
@@ -133,6 +142,8 @@ tab_rows=(
   'jex --ty'       'jex --type='          'jex --type='
   'jex --type=l'   'jex --type=l '        'jex --type=l '
   'jex --bri'      'jex --brief '         'jex --brief '
+  'jex --sort=p'   'jex --sort=path '     'jex --sort=path '
+  'jex --rev'      'jex --reverse '       'jex --reverse '
   'jex my'         'jex my\ file.txt '    'jex my\ file.txt '
   'jex it'         "jex it\\'s.txt "      "jex it\\'s.txt "
   'jex a\$'        'jex a\$b.txt '        'jex a\$b.txt '
@@ -206,6 +217,11 @@ if command -v fish >/dev/null; then
   got=$(fish_complete 'jex --type=')
   [ "$got" = "--type=d --type=f --type=l --type=s " ] ||
     fail "fish: --type= gave [$got]"
+  got=$(fish_complete 'jex --sort=')
+  [ "$got" = "--sort=date --sort=name --sort=path --sort=size " ] ||
+    fail "fish: --sort= gave [$got]"
+  got=$(fish_complete 'jex --no-p')
+  [ "$got" = "--no-progress " ] || fail "fish: --no-p gave [$got]"
   got=$(fish_complete 'jex --br')
   [ "$got" = "--brief " ] || fail "fish: --br gave [$got]"
   got=$(fish_complete 'jex /TE')
