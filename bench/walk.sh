@@ -5,6 +5,7 @@
 #  (b) the names printed: jex C:\*.C /OF$P$F, find -iname, fd
 #  (c) every entry in the default layout: jex C:\*.*, find -printf
 #  (d) (c) with one thread (JEX_THREADS=1), the sequential program
+#  (e) the names sorted by path: jex --sort=path, find | sort, fd | sort
 # and the peak memory of each on trees of several sizes.
 # usage: bench/walk.sh [FILES [DIRS]]     (default 100000 files in 2000
 #        directories, about 4 KB each; JEX_BENCH_MEMORY="10000 1000000"
@@ -40,6 +41,14 @@ timed c \
   "JEX_THREADS=1 $JEX 'C:\\*.*' > $work/jex1.out" \
   "find $tree -printf '%s %TD %TT %p\n' > $work/find.out"
 cmp -s "$work/jex.out" "$work/jex1.out" || echo "threaded and sequential listings differ!"
+
+echo "== (e) names sorted by path"
+# Byte order on every side; the peers' sort runs in a pipe.
+timed e \
+  "$JEX --native --sort=path 'C:\\*.C' '/OF\$U' > $work/jex.out" \
+  "bash -c \"find $tree -iname '*.c' | LC_ALL=C sort > $work/find.out\"" \
+  "bash -c \"fdfind -u -i -g '*.c' $tree | LC_ALL=C sort > $work/fd.out\""
+cmp -s "$work/jex.out" "$work/find.out" || echo "jex --sort=path and find | sort differ!"
 
 echo "== peak memory (KiB)"
 memory_row() {  # memory_row TREE LABEL
