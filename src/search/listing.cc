@@ -378,7 +378,7 @@ void hold_scratch_line(SearchContext& ctx, FileEntry& entry, bool paged) {
   SortedListing::Key k;
   k.path = w.key_text;
   place_last_name(w.key_text, entry.name, &k);
-  const SortKey key = ctx.settings->sort_key;
+  const SortKey key = ctx.sorted->key();
   if (key == SortKey::size || key == SortKey::date) entry.ensure_facts();
   k.number = key == SortKey::size
                  ? entry.size

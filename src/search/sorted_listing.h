@@ -43,6 +43,8 @@ class SortedListing {
       const std::function<bool(std::string_view line, bool paged)>& write);
 
   size_t size() const { return held_.size(); }
+  // The key the lines are sorted by: what Key::number must hold.
+  SortKey key() const { return key_; }
 
  private:
   struct Held {
