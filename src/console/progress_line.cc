@@ -25,7 +25,8 @@ std::string_view tail_fitting(std::string_view text, int room) {
   int used = 0;
   while (begin > 0) {
     size_t start = begin - 1;
-    while (start > 0 && is_continuation(static_cast<unsigned char>(text[start])))
+    while (start > 0 &&
+           is_continuation(static_cast<unsigned char>(text[start])))
       --start;
     const int w = columns_of(static_cast<unsigned char>(text[start]));
     if (used + w > room) break;
@@ -56,8 +57,9 @@ ProgressLine::ProgressLine(Clock clock, Writer write, int columns)
 std::string ProgressLine::compose(int64_t entries, int64_t directories,
                                   std::string_view place, int columns) {
   char counts[96];
-  snprintf(counts, sizeof counts, "%" PRId64 " entries, %" PRId64
-           " directories", entries, directories);
+  snprintf(counts, sizeof counts,
+           "%" PRId64 " entries, %" PRId64 " directories", entries,
+           directories);
   std::string line = counts;
   // The last column stays free: a terminal may wrap after writing it.
   const int room = columns - 1 - static_cast<int>(line.size());
@@ -88,12 +90,14 @@ void ProgressLine::draw(int64_t now) {
       directories_ != nullptr ? *directories_ : 0,
       place_ != nullptr ? std::string_view(*place_) : std::string_view(),
       columns_);
+  next_draw_ = now + kRedrawMillis;
+  if (shown_ && text == drawn_) return;  // the terminal shows it already
+  drawn_ = text;
   std::string bytes = kReturn;
   bytes += text;
   bytes += kEraseRest;
   write_(bytes, true);
   shown_ = true;
-  next_draw_ = now + kRedrawMillis;
 }
 
 void ProgressLine::clear() {

@@ -52,8 +52,9 @@ class ProgressLine {
     ticks_left_ = kTicksPerLook;
     look();
   }
-  // Looks at the clock now and draws the line when it is due; on any
-  // other thread than the one that made the line, does nothing.
+  // Looks at the clock now and draws the line when it is due (unless the
+  // same text already stands); on any other thread than the one that
+  // made the line, does nothing.
   void look();
 
   // Erases the line when it stands, and starts the quiet second again:
@@ -83,6 +84,7 @@ class ProgressLine {
   bool finished_ = false;
   int64_t quiet_until_ = 0;
   int64_t next_draw_ = 0;
+  std::string drawn_;  // the text that stands, while one does
 };
 
 }  // namespace jex

@@ -23,6 +23,13 @@ class ProgressLineTest : public ::testing::Test {
     line_.set_place(&place_);
   }
 
+  // Lets the quiet second pass and has the line drawn.
+  void draw_once() {
+    now_ += ProgressLine::kQuietMillis;
+    line_.look();
+    take();
+  }
+
   // What was written since the last call.
   std::string take() {
     std::string out;
@@ -50,9 +57,7 @@ TEST_F(ProgressLineTest, AppearsOnlyAfterAQuietSecond) {
 }
 
 TEST_F(ProgressLineTest, RedrawnInPlaceAtMostTenTimesASecond) {
-  now_ += ProgressLine::kQuietMillis;
-  line_.look();
-  take();
+  draw_once();
   entries_ = 40;
   place_ = "C:\\SRC\\LIB";
   now_ += ProgressLine::kRedrawMillis - 1;
@@ -61,6 +66,10 @@ TEST_F(ProgressLineTest, RedrawnInPlaceAtMostTenTimesASecond) {
   now_ += 1;
   line_.look();
   EXPECT_EQ("\r40 entries, 3 directories: C:\\SRC\\LIB\x1b[K", take());
+  // The same text again is not written again.
+  now_ += ProgressLine::kRedrawMillis;
+  line_.look();
+  EXPECT_EQ("", take());
 }
 
 // Output erases the line and starts the quiet second again; output while
@@ -68,9 +77,7 @@ TEST_F(ProgressLineTest, RedrawnInPlaceAtMostTenTimesASecond) {
 TEST_F(ProgressLineTest, ClearErasesAndWaitsAgain) {
   line_.clear();
   EXPECT_EQ("", take());
-  now_ += ProgressLine::kQuietMillis;
-  line_.look();
-  take();
+  draw_once();
   line_.clear();
   EXPECT_EQ("\r\x1b[K", take());
   EXPECT_FALSE(shown_);
@@ -83,9 +90,7 @@ TEST_F(ProgressLineTest, ClearErasesAndWaitsAgain) {
 }
 
 TEST_F(ProgressLineTest, FinishErasesForGood) {
-  now_ += ProgressLine::kQuietMillis;
-  line_.look();
-  take();
+  draw_once();
   line_.finish();
   EXPECT_EQ("\r\x1b[K", take());
   now_ += 10 * ProgressLine::kQuietMillis;
