@@ -54,8 +54,8 @@ TEST(SortE2E, TheWholeRunComesOutInTheOrderOfTheKey) {
   };
   for (const auto& row : rows) {
     Args args = row.options;
-    args.insert(args.end(), {"/TOTALS", "/OF$P$F", "C:\\c\\*", "C:\\a\\*",
-                             "C:\\b\\*"});
+    args.insert(args.end(),
+                {"/TOTALS", "/OF$P$F", "C:\\c\\*", "C:\\a\\*", "C:\\b\\*"});
     const RunResult r = run_ok(fx, args);
     EXPECT_EQ(lines_of(row.expected), r.out) << label_of(args);
     EXPECT_TRUE(has(r.err, "Total Files Found = 4 Size=53")) << r.err;
@@ -98,8 +98,8 @@ TEST(SortE2E, EveryLayoutTheSameWithOneThreadOrFour) {
         << label_of(args);
   }
   // Sorted by path, the lines follow byte order.
-  const RunResult r = run_ok(fx, {"--sort=path", "/NUL", "/OF$P$F", "/IC",
-                                  "C:\\"});
+  const RunResult r =
+      run_ok(fx, {"--sort=path", "/NUL", "/OF$P$F", "/IC", "C:\\"});
   Lines lines;
   size_t at = 0;
   for (size_t end; (end = r.out.find('\0', at)) != std::string::npos;
@@ -114,9 +114,8 @@ TEST(SortE2E, EveryLayoutTheSameWithOneThreadOrFour) {
 TEST(SortE2E, TheListingFileIsSortedToo) {
   Fixture fx;
   sorting_tree(fx);
-  const RunResult r =
-      run_ok(fx, {"--sort=size", "/OF$P$F", "/FILE" + fx.root() + "/out.lst",
-                  "C:\\"});
+  const RunResult r = run_ok(
+      fx, {"--sort=size", "/OF$P$F", "/FILE" + fx.root() + "/out.lst", "C:\\"});
   EXPECT_EQ("", r.out);
   EXPECT_EQ(
       "C:\\b\\Alpha.txt\r\nC:\\a\\mid.txt\r\nC:\\c\\beta.txt\r\n"
@@ -181,8 +180,8 @@ const char kErase[] = "\r\x1b[K";
 TEST(ProgressE2E, OnlyOnATerminalAndErasedAtTheEnd) {
   Fixture fx;
   long_search_tree(fx);
-  const Args args = {"--brief", "/IC", "/NOLIST", "/TOTALS", "/TEXT=zzzz",
-                     "C:\\"};
+  const Args args = {"--brief", "/IC",        "/NOLIST",
+                     "/TOTALS", "/TEXT=zzzz", "C:\\"};
   PtyOptions options;
   options.timeout_ms = 300000;
   const PtyResult r = run_jex_pty(fx, args, options);

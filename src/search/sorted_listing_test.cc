@@ -26,7 +26,19 @@ const Line kWalked[] = {
     {"C:\\A\\beta", 5, 30, 1, "beta 2"},
 };
 
-std::vector<std::string> sorted_by(SortKey key, bool reverse) {
+using Lines = std::vector<std::string>;
+
+// The lines |sorted| writes, in their order.
+Lines written(SortedListing& sorted) {
+  Lines out;
+  sorted.write_out([&out](std::string_view line, bool) {
+    out.emplace_back(line);
+    return true;
+  });
+  return out;
+}
+
+Lines sorted_by(SortKey key, bool reverse) {
   SortedListing sorted(key, reverse);
   for (const Line& l : kWalked) {
     SortedListing::Key k;
@@ -36,15 +48,8 @@ std::vector<std::string> sorted_by(SortKey key, bool reverse) {
     k.number = key == SortKey::date ? date_number(l.date, 0) : l.size;
     sorted.add(k, l.text);
   }
-  std::vector<std::string> out;
-  sorted.write_out([&out](std::string_view line, bool) {
-    out.emplace_back(line);
-    return true;
-  });
-  return out;
+  return written(sorted);
 }
-
-using Lines = std::vector<std::string>;
 
 TEST(SortedListingTest, OrdersByEachKeyThenByPath) {
   const struct {
@@ -89,12 +94,7 @@ TEST(SortedListingTest, NamesCompareByteForByte) {
     k.name_length = path.size() - 5;
     sorted.add(k, name);
   }
-  Lines out;
-  sorted.write_out([&out](std::string_view line, bool) {
-    out.emplace_back(line);
-    return true;
-  });
-  EXPECT_EQ((Lines{"B", "a", "b", "\xc3\xa9t\xc3\xa9"}), out);
+  EXPECT_EQ((Lines{"B", "a", "b", "\xc3\xa9t\xc3\xa9"}), written(sorted));
 }
 
 // A failed output ends the writing; what is left is dropped.
