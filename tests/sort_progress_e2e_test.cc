@@ -198,14 +198,18 @@ TEST(ProgressE2E, OnlyOnATerminalAndErasedAtTheEnd) {
       r.screen.substr(r.screen.rfind(kErase) + sizeof kErase - 1);
   EXPECT_FALSE(has(after_last_erase, "entries, ")) << r.screen;
 
-  // Turned off, or standard error no terminal: never.
+  // Turned off, on a terminal that cannot erase a line, or standard error
+  // no terminal: never.
   Args turned_off = args;
   turned_off.insert(turned_off.begin(), "--no-progress");
   const PtyResult by_option = run_jex_pty(fx, turned_off, options);
+  PtyOptions dumb = options;
+  dumb.env = {"TERM=dumb"};
+  const PtyResult on_dumb = run_jex_pty(fx, args, dumb);
   fx.write_profile("[defaults]\nprogress=no\n");
   const PtyResult by_profile = run_jex_pty(fx, args, options);
   fx.write_profile("");
-  for (const PtyResult& off : {by_option, by_profile}) {
+  for (const PtyResult& off : {by_option, by_profile, on_dumb}) {
     ASSERT_FALSE(off.timed_out);
     EXPECT_FALSE(has(off.screen, "entries, ")) << off.screen;
     EXPECT_FALSE(has(off.screen, "\x1b[K")) << off.screen;

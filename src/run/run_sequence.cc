@@ -190,10 +190,13 @@ bool use_color(int mode) {
   return is_terminal(STDOUT_FILENO);
 }
 
-// Starts the progress line when standard error is a terminal and it is
-// not turned off. Whatever else reaches the terminal erases it first.
+// Starts the progress line when standard error is a terminal that can
+// erase a line (TERM is not "dumb") and it is not turned off. Whatever
+// else reaches the terminal erases it first.
 void start_progress(Run& run) {
   if (!run.s.progress || !is_terminal(STDERR_FILENO)) return;
+  const char* term = getenv("TERM");
+  if (term != nullptr && strcmp(term, "dumb") == 0) return;
   auto write = [](std::string_view bytes, bool shown) {
     // A signal that ends the run erases a line that stands.
     if (shown) terminal_note_line_shown(true);
