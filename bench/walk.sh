@@ -9,7 +9,8 @@
 #      fd -X
 #  (f) a command per hit, on a few hundredth of the names: jex --exec true,
 #      with one thread, find -exec {} ;, fd -x
-#  (g) links followed: jex --follow C:\*.C /OF$P$F, find -L, fd -L on a
+#  (g) the names sorted by path: jex --sort=path, find | sort, fd | sort
+#  (h) links followed: jex --follow C:\*.C /OF$P$F, find -L, fd -L on a
 #      tree that holds half the files, a link to all of it, a thousand
 #      links to files, links that lead nowhere and a loop
 # and the peak memory of each on trees of several sizes.
@@ -65,7 +66,16 @@ timed f \
   "JEX_THREADS=1 $JEX 'C:\\FILE1??.C' --exec true ';'" \
   "find $tree -iname 'file1??.c' -exec true {} ';'" \
   "fdfind -u -i -g 'file1??.c' $tree -x true"
-echo "== (g) links followed"
+
+echo "== (g) names sorted by path"
+# Byte order on every side; the peers' sort runs in a pipe.
+timed g \
+  "$JEX --native --sort=path 'C:\\*.C' '/OF\$U' > $work/jex.out" \
+  "bash -c \"find $tree -iname '*.c' | LC_ALL=C sort > $work/find.out\"" \
+  "bash -c \"fdfind -u -i -g '*.c' $tree | LC_ALL=C sort > $work/fd.out\""
+cmp -s "$work/jex.out" "$work/find.out" || echo "jex --sort=path and find | sort differ!"
+
+echo "== (h) links followed"
 links="$work/links-$files-$dirs"
 if [ ! -f "$links.done" ]; then
   rm -rf "$links"
@@ -88,7 +98,7 @@ PY
   touch "$links.done"
 fi
 build_jex "$links"
-timed g \
+timed h \
   "$JEX --follow 'C:\\*.C' '/OF\$P\$F' > $work/jex.out" \
   "find -L $links -iname '*.c' > $work/find.out" \
   "fdfind -L -u -i -g '*.c' $links > $work/fd.out"

@@ -44,6 +44,21 @@ _jex_files() {
   return 0
 }
 
+# Offers the values |2| of the option |1| written with '=': '=' breaks
+# words, so "--color=al" comes as "--color" "=" "al". Fails when the word
+# is no such value.
+_jex_value() {
+  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == "$1" ]]; then
+    COMPREPLY=($(compgen -W "$2" -- "$cur"))
+    return 0
+  fi
+  if [[ $cur == = && $prev == "$1" ]]; then
+    COMPREPLY=($2)
+    return 0
+  fi
+  return 1
+}
+
 _jex() {
   local cur prev i
   cur=$(_jex_dequote "${COMP_WORDS[COMP_CWORD]}")
@@ -69,23 +84,10 @@ _jex() {
     fi
   done
   # '=' breaks words: "--color=al" comes as "--color" "=" "al".
-  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --color ]]; then
-    COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
-    return
-  fi
-  if [[ $cur == = && $prev == --color ]]; then
-    COMPREPLY=(auto always never)
-    return
-  fi
-  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --type ]]; then
-    COMPREPLY=($(compgen -W 'f d l s' -- "$cur"))
-    return
-  fi
-  if [[ $cur == = && $prev == --type ]]; then
-    COMPREPLY=(f d l s)
-    return
-  fi
-  # The file of --patterns-from=FILE: bash splits the word at '='.
+  _jex_value --color 'auto always never' && return
+  _jex_value --type 'f d l s' && return
+  _jex_value --sort 'name path size date' && return
+  # The file of --patterns-from=FILE.
   if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --patterns-from ]]; then
     _jex_files "$cur"
     return
@@ -101,7 +103,8 @@ _jex() {
         --word --invert --max-count= --full-lines --patterns-from= --context=
         --before= --after=
         --max-depth= --min-depth= --exclude-dir= --type= --brief --here
-        --follow --exec --exec-batch -h -V -l -q' \
+        --follow --exec --exec-batch --sort= --reverse --no-progress
+        -h -V -l -q' \
         -- "$cur"))
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
       ;;

@@ -81,6 +81,11 @@ check_bash $'--exec\n--exec-batch' jex '--exe'
 check_bash "my file.txt" jex --exec ls '-l' 'my'
 check_bash "my file.txt" jex --exec-batch ls ';' 'my'
 check_bash "--native" jex --exec ls '\;' '--na'
+check_bash "--sort=" jex '--so'
+check_bash $'name\npath\nsize\ndate' jex --sort = ''
+check_bash "size" jex --sort = 's'
+check_bash "--reverse" jex '--rev'
+check_bash "--no-progress" jex '--no'
 
 # zsh: the function with the completion system's builtins replaced by ones
 # that print what would be offered.
@@ -126,6 +131,10 @@ if command -v zsh >/dev/null; then
   [ "$got" = "my file.txt " ] || fail "zsh: --exec ls -l my gave [$got]"
   got=$(zsh_complete --exec ls '\;' --na | tr '\n' ' ')
   [ "$got" = "--native " ] || fail "zsh: --exec ls ; --na gave [$got]"
+  got=$(zsh_complete --sort= | sort | tr '\n' ' ')
+  [ "$got" = "date name path size " ] || fail "zsh: --sort= gave [$got]"
+  got=$(zsh_complete --rev | tr '\n' ' ')
+  [ "$got" = "--reverse " ] || fail "zsh: --rev gave [$got]"
   got=$(zsh_complete /TE | tr '\n' ' ')
   [ "$got" = "/TEXT= " ] || fail "zsh: /TE gave [$got]"
   got=$(zsh_complete -- my | tr '\n' ' ')
@@ -153,6 +162,8 @@ tab_rows=(
   'jex --fol'      'jex --follow '        'jex --follow '
   'jex --exec-b'   'jex --exec-batch '    'jex --exec-batch '
   'jex --exec ls -l my' 'jex --exec ls -l my\ file.txt ' 'jex --exec ls -l my\ file.txt '
+  'jex --sort=p'   'jex --sort=path '     'jex --sort=path '
+  'jex --rev'      'jex --reverse '       'jex --reverse '
   'jex my'         'jex my\ file.txt '    'jex my\ file.txt '
   'jex it'         "jex it\\'s.txt "      "jex it\\'s.txt "
   'jex a\$'        'jex a\$b.txt '        'jex a\$b.txt '
@@ -228,6 +239,11 @@ if command -v fish >/dev/null; then
     fail "fish: --type= gave [$got]"
   got=$(fish_complete 'jex --exe')
   [ "$got" = "--exec --exec-batch " ] || fail "fish: --exe gave [$got]"
+  got=$(fish_complete 'jex --sort=')
+  [ "$got" = "--sort=date --sort=name --sort=path --sort=size " ] ||
+    fail "fish: --sort= gave [$got]"
+  got=$(fish_complete 'jex --no-p')
+  [ "$got" = "--no-progress " ] || fail "fish: --no-p gave [$got]"
   got=$(fish_complete 'jex --br')
   [ "$got" = "--brief " ] || fail "fish: --br gave [$got]"
   got=$(fish_complete 'jex --fo')

@@ -160,11 +160,8 @@ TEST(FindModesE2E, ThreadsAgreeWithArchivesAndTextSearch) {
       {"--brief", "--type=l", "--native", "/TOTALS", "C:\\"},
   };
   for (const Args& args : rows) {
-    RunOptions one, many;
-    one.env = {"JEX_THREADS=1"};
-    many.env = {"JEX_THREADS=4"};
-    const RunResult a = run_ok(fx, args, one);
-    const RunResult b = run_ok(fx, args, many);
+    const RunResult a = run_ok(fx, args, with_threads(1));
+    const RunResult b = run_ok(fx, args, with_threads(4));
     EXPECT_EQ(a.out, b.out) << label_of(args);
     EXPECT_FALSE(a.out.empty()) << label_of(args);
   }

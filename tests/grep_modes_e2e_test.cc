@@ -142,11 +142,8 @@ TEST(GrepModesE2E, ThreadsAndArchivesGiveTheSameOutput) {
     Args args = mode;
     for (const char* a : {"/IC", "/TEXT=mine", "--"}) args.push_back(a);
     args.push_back(t);
-    RunOptions one, four;
-    one.env = {"JEX_THREADS=1"};
-    four.env = {"JEX_THREADS=4"};
-    const RunResult r1 = run_ok(fx, args, one);
-    const RunResult r4 = run_ok(fx, args, four);
+    const RunResult r1 = run_ok(fx, args, with_threads(1));
+    const RunResult r4 = run_ok(fx, args, with_threads(4));
     EXPECT_EQ(r1.out, r4.out) << label_of(args);
     // Members of the archive are among the files.
     EXPECT_NE(std::string::npos, r1.out.find("\\\\")) << label_of(args);

@@ -423,6 +423,12 @@ size_t count_of(const std::string& text, const std::string& needle) {
   return count;
 }
 
+RunOptions with_threads(int threads) {
+  RunOptions options;
+  options.env = {"JEX_THREADS=" + std::to_string(threads)};
+  return options;
+}
+
 RunResult run_ok(const Fixture& fx, const Args& args,
                  const RunOptions& options) {
   RunResult r = run_jex(fx, args, options);

@@ -130,6 +130,9 @@ int shell(const Fixture& fx, const std::string& command);
 using Args = std::vector<std::string>;
 using Lines = std::vector<std::string>;
 
+// Options of a run with |threads| threads (JEX_THREADS).
+RunOptions with_threads(int threads);
+
 // Runs jex as run_jex does and expects it to end by itself with status 0.
 RunResult run_ok(const Fixture& fx, const Args& args,
                  const RunOptions& options = {});

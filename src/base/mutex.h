@@ -1,6 +1,7 @@
 #ifndef JEX_BASE_MUTEX_H_
 #define JEX_BASE_MUTEX_H_
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -56,6 +57,12 @@ class CondVar {
   void wait(Mutex* mutex) REQUIRES(mutex) {
     std::unique_lock<std::mutex> lock(mutex->mu_, std::adopt_lock);
     cv_.wait(lock);
+    lock.release();
+  }
+  // As wait(), but returns after |millis| milliseconds at the latest.
+  void wait_for(Mutex* mutex, int millis) REQUIRES(mutex) {
+    std::unique_lock<std::mutex> lock(mutex->mu_, std::adopt_lock);
+    cv_.wait_for(lock, std::chrono::milliseconds(millis));
     lock.release();
   }
   void signal() { cv_.notify_one(); }

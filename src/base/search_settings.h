@@ -45,6 +45,9 @@ struct LineModes {
 
   bool context() const { return before > 0 || after > 0; }
 };
+// What --sort orders the listing lines by: the entry's last name, its full
+// path, its size or its date and time; ties go by the full path.
+enum class SortKey : int32_t { none = 0, name, path, size, date };
 
 // The run-wide settings and counters. One object lives for the whole run;
 // main creates it and hands it down by reference.
@@ -199,6 +202,13 @@ struct SearchSettings {
   // hits. The hits' listing lines are then not written.
   std::vector<std::string> exec_words;
   int32_t exec_batch = 0;
+  // --sort: the key the listing lines of the run come out sorted by, after
+  // the walk (none: as the walk finds them). --reverse turns the order
+  // round, with or without a key.
+  SortKey sort_key = SortKey::none;
+  int32_t sort_reverse = 0;
+  // --no-progress or progress=no: no progress line on a terminal.
+  int32_t progress = 1;
 };
 
 // The kinds of entry that --type names.

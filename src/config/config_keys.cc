@@ -90,16 +90,28 @@ void read_display_keys(SearchSettings& s) {
   }
 }
 
-// A yes/no word under [defaults]: show-errors= (each directory of the walk
-// that cannot be read gets a console line of its own), brief= (the console
-// leaves out the lines that announce drives and confirm options) and
+// The yes/no words under [defaults]: show-errors= (each directory of the
+// walk that cannot be read gets a console line of its own), brief= (the
+// console leaves out the lines that announce drives and confirm options),
 // search-here= (items without a drive or a '/' search the working
-// directory). A word that means nothing keeps |*flag|.
-void read_yes_no_key(const SearchSettings& s, const char* key, int32_t* flag) {
-  std::string value;
-  if (!read_text_key(s, "defaults", key, &value)) return;
-  const int yes = parse_yes_no(value);
-  if (yes >= 0) *flag = yes;
+// directory) and progress= (a progress line on a terminal). A word that
+// means nothing keeps the default.
+void read_yes_no_keys(SearchSettings& s) {
+  const struct {
+    const char* key;
+    int32_t* field;
+  } kKeys[] = {
+      {"show-errors", &s.show_errors},
+      {"brief", &s.brief},
+      {"search-here", &s.search_here},
+      {"progress", &s.progress},
+  };
+  for (const auto& k : kKeys) {
+    std::string value;
+    if (!read_text_key(s, "defaults", k.key, &value)) continue;
+    const int yes = parse_yes_no(value);
+    if (yes >= 0) *k.field = yes;
+  }
 }
 
 bool equal_ignoring_case(const std::string& a, const char* b) {
@@ -192,9 +204,7 @@ void read_config_keys(SearchSettings& s) {
       profile_read_text("defaults", "threads", "", s.profile_path.c_str());
   if (!threads.empty()) take_thread_count(s, "threads=", threads);
   read_display_keys(s);
-  read_yes_no_key(s, "show-errors", &s.show_errors);
-  read_yes_no_key(s, "brief", &s.brief);
-  read_yes_no_key(s, "search-here", &s.search_here);
+  read_yes_no_keys(s);
 }
 
 bool parse_thread_count(const std::string& text, int32_t* threads) {

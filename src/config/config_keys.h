@@ -25,7 +25,7 @@ bool find_profile(const std::string& program_dir, std::string* path,
 // Reads the keys of jex.ini at s.profile_path into |s|: the listing format,
 // the pre- and post-commands, the default drives, the listing file, and the
 // network, CD-ROM and compressed-search flags, the thread count, native
-// names, the colour mode, show-errors, brief and search-here.
+// names, the colour mode, show-errors, brief, search-here and progress.
 void read_config_keys(SearchSettings& s);
 
 // The most threads a run may use, the main one included.

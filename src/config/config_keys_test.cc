@@ -281,10 +281,10 @@ TEST_F(ConfigKeysTest, NativePathsAndColorKeys) {
   }
 }
 
-// show-errors=, brief= and search-here= under [defaults] are yes/no
-// words; one that means nothing keeps the default (unreadable directories
-// counted, not named; every announcement line written; items search the
-// drive set).
+// show-errors=, brief=, search-here= and progress= under [defaults] are
+// yes/no words; one that means nothing keeps the default (unreadable
+// directories counted, not named; every announcement line written; items
+// search the drive set; a progress line).
 TEST_F(ConfigKeysTest, YesNoKeysUnderDefaults) {
   const struct {
     const char* ini;
@@ -308,6 +308,10 @@ TEST_F(ConfigKeysTest, YesNoKeysUnderDefaults) {
       {"[defaults]\nsearch-here=yes\n", &SearchSettings::search_here, 1},
       {"[defaults]\nsearch-here=maybe\n", &SearchSettings::search_here, 0},
       {"[defaults]\nbrief=yes\n", &SearchSettings::search_here, 0},
+      {"", &SearchSettings::progress, 1},
+      {"[defaults]\nprogress=no\n", &SearchSettings::progress, 0},
+      {"[defaults]\nprogress=maybe\n", &SearchSettings::progress, 1},
+      {"[display-format]\nprogress=no\n", &SearchSettings::progress, 1},
   };
   for (const auto& c : cases) {
     SearchSettings s = settings_for(c.ini);

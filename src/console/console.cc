@@ -6,6 +6,7 @@
 
 #include "base/formatted_text.h"
 #include "base/visible_name.h"
+#include "console/progress_line.h"
 #include "platform/out_stream.h"
 #include "platform/system.h"
 #include "platform/terminal.h"
@@ -15,12 +16,14 @@ namespace {
 
 std::string* g_capture = nullptr;
 OutStream* g_listing = nullptr;
+ProgressLine* g_progress = nullptr;
 
 void emit(const char* text, size_t size) {
   if (g_capture != nullptr) {
     g_capture->append(text, size);
     return;
   }
+  console_clear_progress();
   if (g_listing != nullptr && output_shares_terminal()) g_listing->flush();
   write_error_text(text, size);
 }
@@ -73,13 +76,27 @@ int console_screen_cols() {
   return number_from_env("COLUMNS", 80);
 }
 
-void console_set_mode(int rows) { terminal_request_size(rows, 80); }
+void console_set_mode(int rows) {
+  console_clear_progress();
+  terminal_request_size(rows, 80);
+}
 
 void console_size_back_on_signal(int rows, int cols) {
   terminal_size_back_on_signal(rows, cols);
 }
 
-void console_set_size(int rows, int cols) { terminal_request_size(rows, cols); }
+void console_set_size(int rows, int cols) {
+  console_clear_progress();
+  terminal_request_size(rows, cols);
+}
+
+void console_attach_progress(ProgressLine* progress) { g_progress = progress; }
+
+ProgressLine* console_progress() { return g_progress; }
+
+void console_clear_progress() {
+  if (g_progress != nullptr) g_progress->clear();
+}
 
 void console_capture(std::string* sink) { g_capture = sink; }
 

@@ -7,6 +7,7 @@
 namespace jex {
 
 class OutStream;
+class ProgressLine;
 
 // Writes a formatted message to the console (standard error). When standard
 // output is the same terminal, the listing stream attached with
@@ -46,6 +47,14 @@ void console_set_size(int rows, int cols);
 // the size of the start, before console_set_mode changes it. The run
 // still ends by the signal.
 void console_size_back_on_signal(int rows, int cols);
+
+// The progress line that every console write erases first, and that the
+// walk and the text search tick (nullptr: none). Not owned.
+void console_attach_progress(ProgressLine* progress);
+ProgressLine* console_progress();
+// Erases the progress line, when one stands, before output that does not
+// go through console_print.
+void console_clear_progress();
 
 // Test and wiring hooks.
 // Sends console output to |sink| instead of standard error (nullptr: back).

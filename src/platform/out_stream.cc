@@ -43,6 +43,7 @@ void OutStream::write_raw(const char* data, size_t size) {
     fail(refused_);
     return;
   }
+  if (before_write_ && size > 0 && !failed_) before_write_();
   while (size > 0 && fd_ >= 0 && !failed_) {
     ssize_t n = ::write(fd_, data, size);
     if (n < 0) {

@@ -49,6 +49,11 @@ class OutStream {
   // When set, every write is flushed at once (a terminal shared with the
   // console, so that the two keep the order in which they were written).
   void set_write_through(bool on) { write_through_ = on; }
+  // Called before each write that reaches the descriptor (a progress line
+  // on the same terminal is erased first); null: nothing.
+  void before_write(std::function<void()> hook) {
+    before_write_ = std::move(hook);
+  }
   // Called once, with the errno value, when a write (or the close) first
   // fails. It may write to the console; writes to this stream are dropped
   // from then on.
@@ -76,6 +81,7 @@ class OutStream {
   int error_ = 0;
   int refused_ = 0;
   std::function<void(int)> on_failure_;
+  std::function<void()> before_write_;
   std::string* sink_ = nullptr;
   size_t used_ = 0;
   char buffer_[1 << 16];

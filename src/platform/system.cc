@@ -52,6 +52,12 @@ int64_t clock_hundredths() {
          tv.tv_usec / 10000;
 }
 
+int64_t steady_millis() {
+  struct timespec ts;
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) != 0) return 0;
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 void local_today(int* year, int* month, int* day) {
   time_t now = time(nullptr);
   struct tm tm = {};

@@ -8,6 +8,10 @@ namespace jex {
 
 // Local time of day in hundredths of a second since midnight.
 int64_t clock_hundredths();
+
+// Milliseconds of a steady clock that is cheap to read (a few
+// milliseconds coarse): for deciding when to show progress.
+int64_t steady_millis();
 // Today's local date.
 void local_today(int* year, int* month, int* day);
 

@@ -24,6 +24,9 @@ struct termios g_saved_termios;
 char g_size_back[48];
 volatile sig_atomic_t g_size_back_length = 0;
 
+// A progress line stands on the terminal of standard error.
+volatile sig_atomic_t g_line_shown = 0;
+
 void write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
@@ -42,6 +45,7 @@ void write_all(int fd, const char* data, size_t size) {
 void restore_and_reraise(int sig) {
   int fd = g_tty_fd;
   if (fd >= 0) tcsetattr(fd, TCSANOW, &g_saved_termios);
+  if (g_line_shown) write_all(2, "\r\x1b[K", 4);
   const sig_atomic_t length = g_size_back_length;
   if (length > 0) write_all(2, g_size_back, static_cast<size_t>(length));
   signal(sig, SIG_DFL);
@@ -66,6 +70,20 @@ int read_key(int fd) {
     if (read(fd, rest, sizeof(rest)) <= 0) break;
   }
   return first;
+}
+
+// Lets Ctrl-C and SIGTERM put the terminal back before they end the
+// program; a signal that the program was started to ignore stays ignored.
+void restore_on_ending_signals() {
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction action = {}, old = {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
+      continue;
+    }
+    action.sa_handler = restore_and_reraise;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+  }
 }
 
 }  // namespace
@@ -140,16 +158,11 @@ void terminal_size_back_on_signal(int rows, int cols) {
       snprintf(g_size_back, sizeof(g_size_back), "\x1b[8;%d;%dt", rows, cols);
   if (n <= 0 || static_cast<size_t>(n) >= sizeof(g_size_back)) return;
   g_size_back_length = n;
-  for (int sig : {SIGINT, SIGTERM}) {
-    struct sigaction action = {}, old = {};
-    // A signal that the run was started to ignore stays ignored.
-    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) {
-      continue;
-    }
-    action.sa_handler = restore_and_reraise;
-    sigemptyset(&action.sa_mask);
-    sigaction(sig, &action, nullptr);
-  }
+  restore_on_ending_signals();
 }
+
+void terminal_note_line_shown(bool shown) { g_line_shown = shown ? 1 : 0; }
+
+void terminal_erase_line_on_signal() { restore_on_ending_signals(); }
 
 }  // namespace jex

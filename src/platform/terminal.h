@@ -32,6 +32,15 @@ void terminal_request_size(int rows, int cols);
 // that the program was started to ignore stays ignored.
 void terminal_size_back_on_signal(int rows, int cols);
 
+// Tells whether a line that a signal ending the program should erase first
+// stands on the terminal of standard error (a progress line).
+void terminal_note_line_shown(bool shown);
+
+// From now on Ctrl-C and SIGTERM, which end the program, first erase the
+// line noted as shown. A signal that the program was started to ignore
+// stays ignored.
+void terminal_erase_line_on_signal();
+
 }  // namespace jex
 
 #endif  // JEX_PLATFORM_TERMINAL_H_

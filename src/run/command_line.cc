@@ -455,6 +455,38 @@ bool apply_find_option(SearchSettings* s, const std::string& typed) {
   return true;
 }
 
+// The key --sort=KEY names, none when it names no key.
+SortKey read_sort_key(const std::string& value) {
+  if (value == "name") return SortKey::name;
+  if (value == "path") return SortKey::path;
+  if (value == "size") return SortKey::size;
+  if (value == "date") return SortKey::date;
+  return SortKey::none;
+}
+
+// Whether |typed| is --sort=KEY, --reverse or --no-progress; applies it to
+// |s| when |s| is given. A key that cannot be read is said on the console
+// and makes the run end with status 2.
+bool apply_output_option(SearchSettings* s, const std::string& typed) {
+  std::string value;
+  if (typed == "--reverse") {
+    if (s != nullptr) s->sort_reverse = 1;
+  } else if (typed == "--no-progress") {
+    if (s != nullptr) s->progress = 0;
+  } else if (long_value(typed, "--sort", &value)) {
+    if (s == nullptr) return true;
+    const SortKey key = read_sort_key(value);
+    if (key == SortKey::none) {
+      say_ignored(*s, typed, "no sort key (name, path, size or date)");
+    } else {
+      s->sort_key = key;
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool is_long_option(const std::string& typed) {
@@ -462,7 +494,8 @@ bool is_long_option(const std::string& typed) {
          is_exec_option(typed) || color_option_mode(typed) >= 0 ||
          grep_mode_option(typed) != GrepMode::lines ||
          apply_find_option(nullptr, typed) ||
-         apply_line_mode_option(nullptr, typed);
+         apply_line_mode_option(nullptr, typed) ||
+         apply_output_option(nullptr, typed);
 }
 
 bool wants_brief(const CommandLine& line) {
@@ -622,6 +655,7 @@ bool apply_option(SearchSettings& s, const std::string& typed_argument) {
   }
   if (apply_find_option(&s, typed)) return false;
   if (apply_line_mode_option(&s, typed)) return false;
+  if (apply_output_option(&s, typed)) return false;
   if (arg[0] != '/') return false;
   apply_slash_option(s, arg, typed);
   return false;

@@ -79,9 +79,9 @@ size_t find_end_of_options(const std::vector<std::string>& typed);
 // and a mode that parse_color_mode knows, grep's modes
 // "--files-with-matches" ("-l"), "--files-without-match", "--count" and
 // "--quiet" ("-q"), "--brief", "--here", "--follow", and "--max-depth=",
-// "--min-depth=",
-// "--exclude-dir=" and "--type=" with any value (a value they cannot read
-// is said when the options are applied). They stand before "--" and are no
+// "--min-depth=", "--exclude-dir=", "--type=" and "--sort=" with any value
+// (a value they cannot read is said when the options are applied),
+// "--reverse" and "--no-progress". They stand before "--" and are no
 // items.
 bool is_long_option(const std::string& typed);
 

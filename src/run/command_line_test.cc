@@ -508,6 +508,48 @@ TEST(ApplyOption, MistakesAreSaidOnceAndEndTheRunWithStatus2) {
   }
 }
 
+// --sort=KEY takes the last key typed; one that names no key is said and
+// changes nothing. --reverse and --no-progress are switches.
+TEST(ApplyOption, SortReverseAndProgress) {
+  const struct {
+    std::vector<const char*> args;
+    SortKey key;
+    int reverse;
+    int progress;
+    const char* console;
+  } rows[] = {
+      {{}, SortKey::none, 0, 1, ""},
+      {{"--sort=name"}, SortKey::name, 0, 1, ""},
+      {{"--sort=path", "--reverse"}, SortKey::path, 1, 1, ""},
+      {{"--sort=date", "--sort=size"}, SortKey::size, 0, 1, ""},
+      {{"--reverse", "--no-progress"}, SortKey::none, 1, 0, ""},
+      {{"--sort=date", "--sort=Size"},
+       SortKey::date,
+       0,
+       1,
+       "--sort=Size: no sort key (name, path, size or date): it is "
+       "ignored.\r\n"},
+      {{"--sort="},
+       SortKey::none,
+       0,
+       1,
+       "--sort=: no sort key (name, path, size or date): it is ignored.\r\n"},
+  };
+  for (const auto& row : rows) {
+    SearchSettings s;
+    std::string console;
+    console_capture(&console);
+    for (const char* arg : row.args) apply_option(s, arg);
+    console_capture(nullptr);
+    EXPECT_EQ(row.key, s.sort_key) << describe(row.args);
+    EXPECT_EQ(row.reverse, s.sort_reverse) << describe(row.args);
+    EXPECT_EQ(row.progress, s.progress) << describe(row.args);
+    EXPECT_EQ(row.console, console) << describe(row.args);
+    EXPECT_EQ(*row.console != '\0', s.option_mistake != 0)
+        << describe(row.args);
+  }
+}
+
 // A /TEXT= with more phrases than two says what it left out, once the
 // text is final; an expression has no phrases.
 TEST(ParseOptions, PhrasesLeftOutAreSaid) {
@@ -757,6 +799,12 @@ TEST(CommandLine, EarlyRequests) {
       {{"jex", "--exec-batch", "rm", "-v"}, R::search, ""},
       {{"jex", "--exec", "ls", ";", "-x"}, R::unknown_option, "-x"},
       {{"jex", "--exec-batc"}, R::unknown_option, "--exec-batc"},
+      {{"jex", "--sort=size", "--reverse", "--no-progress", "C:"},
+       R::search,
+       ""},
+      {{"jex", "--sort=bogus", "C:"}, R::search, ""},  // said when applied
+      {{"jex", "--sort", "path"}, R::unknown_option, "--sort"},
+      {{"jex", "--reversed"}, R::unknown_option, "--reversed"},
   };
   for (const auto& row : rows) {
     std::string unknown;

@@ -15,6 +15,7 @@
 #include "base/calendar.h"
 #include "config/config_keys.h"
 #include "console/console.h"
+#include "console/progress_line.h"
 #include "drives/drive_discovery.h"
 #include "platform/descriptor_budget.h"
 #include "platform/directory.h"
@@ -23,11 +24,14 @@
 #include "platform/out_stream.h"
 #include "platform/read_file.h"
 #include "platform/system.h"
+#include "platform/terminal.h"
 #include "platform/worker_pool.h"
 #include "run/line_mode_options.h"
 #include "run/usage.h"
 #include "search/entry_source.h"
 #include "search/hit_commands.h"
+#include "search/listing.h"
+#include "search/sorted_listing.h"
 #include "search/walk.h"
 #include "text/text_search.h"
 
@@ -59,6 +63,12 @@ struct Run {
   std::unique_ptr<EntrySource> source;
   // The commands of --exec and --exec-batch, when one is asked for.
   std::unique_ptr<HitCommands> commands;
+  // The listing lines held until the walk is over, under --sort or
+  // --reverse.
+  std::unique_ptr<SortedListing> sorted;
+  // The progress line on the terminal of standard error, while the items
+  // are searched.
+  std::unique_ptr<ProgressLine> progress;
   // A write of the listing or of standard output failed for another
   // reason than a closed pipe: the exit status is then 2.
   bool write_failed = false;
@@ -184,6 +194,37 @@ bool use_color(int mode) {
   const char* no_color = getenv("NO_COLOR");
   if (no_color != nullptr && *no_color != '\0') return false;
   return is_terminal(STDOUT_FILENO);
+}
+
+// Starts the progress line when standard error is a terminal that can
+// erase a line (TERM is not "dumb") and it is not turned off. Whatever
+// else reaches the terminal erases it first.
+void start_progress(Run& run) {
+  if (!run.s.progress || !is_terminal(STDERR_FILENO)) return;
+  const char* term = getenv("TERM");
+  if (term != nullptr && strcmp(term, "dumb") == 0) return;
+  auto write = [](std::string_view bytes, bool shown) {
+    // A signal that ends the run erases a line that stands.
+    if (shown) terminal_note_line_shown(true);
+    write_error_text(bytes.data(), bytes.size());
+    if (!shown) terminal_note_line_shown(false);
+  };
+  run.progress = std::make_unique<ProgressLine>(steady_millis, write,
+                                                console_screen_cols());
+  ProgressLine* progress = run.progress.get();
+  progress->watch(&run.s.files_processed, &run.s.dirs_processed);
+  terminal_erase_line_on_signal();
+  console_attach_progress(progress);
+  if (is_terminal(STDOUT_FILENO)) {
+    run.std_out.before_write([progress] { progress->clear(); });
+  }
+}
+
+void stop_progress(Run& run) {
+  if (run.progress == nullptr) return;
+  run.progress->finish();
+  console_attach_progress(nullptr);
+  run.std_out.before_write(nullptr);
 }
 
 void print_will_be_searched(const char* what, int32_t flag) {
@@ -338,6 +379,10 @@ void search(Run& run, CommandLine& line) {
   }
   parse_options(s, line);
   if (!take_line_modes(run)) return;
+  if (s.sort_key != SortKey::none || s.sort_reverse) {
+    run.sorted = std::make_unique<SortedListing>(s.sort_key, s.sort_reverse);
+    run.ctx.sorted = run.sorted.get();
+  }
   run.text.color = use_color(s.color_mode);
   run.text.follow_links = s.follow_links != 0;
   run.text.mode = s.grep_mode;
@@ -367,6 +412,7 @@ void search(Run& run, CommandLine& line) {
     // awaited, as with a listing file.
     if (!is_terminal(STDOUT_FILENO)) s.pause = 0;
   }
+  start_progress(run);
   run_items(run.ctx, line);
 }
 
@@ -382,7 +428,11 @@ void print_unreadable(const SearchSettings& s) {
 void finish(Run& run) {
   SearchSettings& s = run.s;
   drain_text_search(run.text);
+  stop_progress(run);
   if (run.commands != nullptr) run.commands->finish();
+  // The whole run's listing, sorted, before the totals and messages that
+  // end it.
+  write_held_lines(run.ctx);
   print_unreadable(s);
   if (s.show_totals) print_totals(s);
   if (s.list_file_open == 1) {
@@ -658,6 +708,7 @@ int jex_main(int argc, char** argv) {
     }
     console_attach_listing(nullptr);
     console_print("Out of memory: the run stops here.\r\n");
+    if (run != nullptr) stop_progress(*run);
     return 2;
   }
 }

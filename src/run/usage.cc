@@ -191,6 +191,14 @@ const char* const kPosixPage[] = {
     "            archive members are left out. A failed command: status "
     "2.\r\n",
     "            E.G.  jex --exec-batch wc -c \\; '*.c'\r\n",
+    "  --sort=name|path|size|date  List the whole run's lines sorted by\r\n",
+    "            the last name, the full path, the size or the date (ties\r\n",
+    "            by path), after the walk. --reverse turns the order "
+    "round.\r\n",
+    "            The text search and grep's modes keep the walk's order.\r\n",
+    "  --no-progress  No progress line on standard error (shown on a\r\n",
+    "            terminal once nothing was written for a second).\r\n",
+    "            jex.ini: progress=no.\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
     "  Profile: the first of $JEX_INI, jex.ini beside jex,\r\n",
     "           ~/.config/jex/jex.ini ($XDG_CONFIG_HOME/jex), /etc/jex.ini\r\n",

@@ -176,7 +176,8 @@ TEST(UsageTest, HelpTextIsTheScreenWithoutKeyWaits) {
        {"  On POSIX systems:\n", "--native", "--color=WHEN", "NO_COLOR",
         "native-paths=yes", "a start directory that does not exist",
         "--show-errors", "show-errors=yes", "a profile that cannot be read",
-        "--here", "search-here=yes", "--follow", "More: man jex\n"}) {
+        "--here", "search-here=yes", "--follow", "--sort=name|path|size|date",
+        "--reverse", "--no-progress", "progress=no", "More: man jex\n"}) {
     EXPECT_NE(std::string::npos, posix.find(text)) << text;
   }
 }

@@ -12,6 +12,7 @@
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
 #include "search/hit_commands.h"
+#include "search/sorted_listing.h"
 #include "text/line_search.h"
 #include "text/text_search.h"
 
@@ -167,6 +168,10 @@ struct Scratch {
   std::string path_text, name_text, base_text, ext_text, native_text;
   std::string full_name;
   std::string shown_path, shown_name;  // names as a terminal shows them
+  // A line held for the sorted listing, and the full name it is sorted by.
+  std::string held;
+  OutStream held_out{&held};
+  std::string key_text;
 };
 
 Scratch& scratch() {
@@ -338,6 +343,72 @@ void write_listing_line(SearchContext& ctx, const char* path,
   }
 }
 
+// Writes |name| to |out| as the listing shows it.
+void write_shown(const SearchContext& ctx, OutStream& out,
+                 std::string_view name) {
+  const std::string_view text = shown(ctx, name, &scratch().shown_name);
+  out.write(text.data(), text.size());
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Where the last name of the full name |key| lies: |name| at its end when
+// it ends so, else its last part (a directory's, without the separator
+// that ends it).
+void place_last_name(const std::string& key, const std::string& name,
+                     SortedListing::Key* k) {
+  if (!name.empty() && key.size() >= name.size() &&
+      key.compare(key.size() - name.size(), name.size(), name) == 0) {
+    k->name_at = key.size() - name.size();
+    k->name_length = name.size();
+    return;
+  }
+  size_t end = key.size();
+  while (end > 0 && is_separator(key[end - 1])) --end;
+  size_t begin = end;
+  while (begin > 0 && !is_separator(key[begin - 1])) --begin;
+  k->name_at = begin;
+  k->name_length = end - begin;
+}
+
+// Hands the line in the scratch to the sorted listing, under the key
+// of |entry| whose full name is in the scratch.
+void hold_scratch_line(SearchContext& ctx, FileEntry& entry, bool paged) {
+  Scratch& w = scratch();
+  w.held_out.flush();
+  SortedListing::Key k;
+  k.path = w.key_text;
+  place_last_name(w.key_text, entry.name, &k);
+  const SortKey key = ctx.sorted->key();
+  if (key == SortKey::size || key == SortKey::date) entry.ensure_facts();
+  k.number = key == SortKey::size
+                 ? entry.size
+                 : date_number(entry.write_date, entry.write_time);
+  k.paged = paged;
+  ctx.sorted->add(k, w.held);
+  w.held.clear();
+}
+
+void hold_bare_line(SearchContext& ctx, FileEntry& entry) {
+  hold_scratch_line(ctx, entry, false);
+}
+
+// Keeps the listing line of |entry| for the sorted listing, with the full
+// name as the line shows it as its key.
+void hold_listing_line(SearchContext& ctx, const char* path, FileEntry& entry,
+                       EntryKind kind) {
+  Scratch& w = scratch();
+  write_listing_line(ctx, path, entry, kind, w.held_out);
+  if (ctx.settings->native_paths) {
+    build_native_text(ctx, path, entry, kind, &w.key_text);
+  } else {
+    w.key_text.assign(path);
+    w.key_text.append(separator_of(kind));
+    w.key_text.append(entry.name);
+  }
+  hold_scratch_line(ctx, entry, true);
+}
+
 // What writes the listing line of a searched file, under
 // --files-with-matches and --files-without-match, when its verdict comes
 // (later, with threads): the line is made now, while the walk's
@@ -409,28 +480,66 @@ void hand_to_commands(SearchContext& ctx, const char* path,
 // Under /DO a directory member gets the bare line a directory gets: its
 // full name and a backslash.
 void write_bare_member_line(SearchContext& ctx, const char* path,
-                            const FileEntry& entry) {
+                            FileEntry& entry) {
   SearchSettings& s = *ctx.settings;
   if (s.no_list || s.list_out == nullptr) return;
   if (ctx.text != nullptr) drain_text_search(*ctx.text);
-  const char* line_end = s.nul_line_end ? "\0" : "\n";
+  Scratch& w = scratch();
+  OutStream& out = ctx.sorted != nullptr ? w.held_out : *s.list_out;
   if (s.native_paths) {
-    Scratch& w = scratch();
     build_native_text(ctx, path, entry, EntryKind::archive_member,
                       &w.native_text);
-    write_listed_name(ctx, w.native_text);
-    s.list_out->write(line_end, 1);
-    return;
+    w.key_text = w.native_text;
+    write_shown(ctx, out, w.native_text);
+    out.write(s.nul_line_end ? "\0" : "\n", 1);
+  } else {
+    w.key_text.assign(path);
+    w.key_text.append(separator_of(EntryKind::archive_member));
+    w.key_text.append(entry.name);
+    w.key_text.push_back('\\');
+    write_shown(ctx, out, path);
+    out.write(separator_of(EntryKind::archive_member));
+    write_shown(ctx, out, entry.name);
+    out.write(s.nul_line_end ? "\\ \0" : "\\ \n", 3);
   }
-  write_listed_name(ctx, path);
-  s.list_out->write(separator_of(EntryKind::archive_member));
-  write_listed_name(ctx, entry.name);
-  s.list_out->write(s.nul_line_end ? "\\ \0" : "\\ \n", 3);
+  if (ctx.sorted != nullptr) hold_bare_line(ctx, entry);
+}
+
+void write_bare_directory_line(SearchContext& ctx, const std::string& path,
+                               const std::string& native, FileEntry& entry) {
+  SearchSettings& s = *ctx.settings;
+  // What the text search holds for earlier entries goes out first.
+  if (ctx.text != nullptr) drain_text_search(*ctx.text);
+  Scratch& w = scratch();
+  OutStream& out = ctx.sorted != nullptr ? w.held_out : *s.list_out;
+  if (s.native_paths) {
+    w.key_text = native;
+    write_shown(ctx, out, native);
+    out.write(s.nul_line_end ? "\0" : "\n", 1);
+  } else {
+    w.key_text = path;
+    w.key_text.push_back('\\');
+    write_shown(ctx, out, path);
+    // The bare directory line, ended as every listing line is.
+    out.write(s.nul_line_end ? "\\ \0" : "\\ \n", 3);
+  }
+  if (ctx.sorted != nullptr) hold_bare_line(ctx, entry);
+}
+
+void write_held_lines(SearchContext& ctx) {
+  if (ctx.sorted == nullptr) return;
+  SearchSettings& s = *ctx.settings;
+  ctx.sorted->write_out([&s](std::string_view line, bool paged) {
+    if (s.output_failed || s.list_out == nullptr) return false;
+    if (paged) pause_if_screen_full(s);
+    s.list_out->write(line.data(), line.size());
+    if (paged) ++s.screen_line;
+    return true;
+  });
 }
 
 void write_listed_name(const SearchContext& ctx, std::string_view name) {
-  const std::string_view text = shown(ctx, name, &scratch().shown_name);
-  ctx.settings->list_out->write(text.data(), text.size());
+  write_shown(ctx, *ctx.settings->list_out, name);
 }
 
 void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
@@ -452,9 +561,13 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
              ctx.commands == nullptr) {
     // Files still being searched write before this line.
     if (ctx.text != nullptr) drain_text_search(*ctx.text);
-    pause_if_screen_full(s);
-    write_listing_line(ctx, path, entry, kind, *s.list_out);
-    ++s.screen_line;
+    if (ctx.sorted != nullptr) {
+      hold_listing_line(ctx, path, entry, kind);
+    } else {
+      pause_if_screen_full(s);
+      write_listing_line(ctx, path, entry, kind, *s.list_out);
+      ++s.screen_line;
+    }
   }
 
   // Counted before the text search: a file searched ahead keeps the counts

@@ -20,6 +20,18 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
 // of its own, is counted as left out.
 void hand_to_commands(SearchContext& ctx, const char* path,
                       const FileEntry& entry, EntryKind kind);
+// Under /DO: the bare line of the directory whose display path is |path|
+// and native path |native|, and of a directory member of the archive at
+// |path|. Held for the sorted listing when one is kept.
+void write_bare_directory_line(SearchContext& ctx, const std::string& path,
+                               const std::string& native, FileEntry& entry);
+void write_bare_member_line(SearchContext& ctx, const char* path,
+                            FileEntry& entry);
+
+// Writes the lines held for the sorted listing, in its order, pausing at
+// each full screen as the listing does; stops when the output fails.
+// Nothing when no sorted listing is kept.
+void write_held_lines(SearchContext& ctx);
 
 // Writes |name| (a path or a name of the listing) to the listing stream:
 // byte for byte, or on a terminal with its control characters as '?'.

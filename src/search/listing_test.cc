@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "platform/out_stream.h"
 #include "platform/read_file.h"
+#include "search/sorted_listing.h"
 #include "text/text_search.h"
 
 namespace jex {
@@ -446,6 +447,38 @@ TEST_F(ListingTest, PausesBeforeTheLastLinesOfAFullScreen) {
   // 23 lines, then pages of 22.
   EXPECT_EQ("24 46 ", prompted_before);
   EXPECT_EQ(6, s_.screen_line);
+}
+
+// Held for the sorted listing, nothing is written or paused during the
+// walk; afterwards the lines come sorted, the prompt where the screen is
+// full, and the bare /DO lines of members count no screen lines.
+TEST_F(ListingTest, HeldLinesComeOutSortedPageByPage) {
+  SortedListing sorted(SortKey::size, false);
+  ctx_.sorted = &sorted;
+  s_.pause = 1;
+  s_.console_rows = 5;
+  use_format("$S $F");
+  for (uint64_t size : {50, 10, 40, 30, 20}) {
+    FileEntry e = readme();
+    e.size = size;
+    EXPECT_EQ("", list(e, "C:\\DOCS"));
+  }
+  s_.dirs_only = 1;
+  FileEntry member = make_entry("SUB", 0, kAttrDirectory, 0, 0);
+  EXPECT_EQ("", list(member, "C:\\A.ZIP", EntryKind::archive_member));
+  EXPECT_EQ("", console_);
+  EXPECT_EQ(0, s_.screen_line);
+  EXPECT_EQ(5, s_.files_listed);
+
+  write_held_lines(ctx_);
+  stream_.flush();
+  EXPECT_EQ(
+      "C:\\A.ZIP\\\\SUB\\ \n      10 README.TXT\n      20 README.TXT\n"
+      "      30 README.TXT\n      40 README.TXT\n      50 README.TXT\n",
+      out_);
+  EXPECT_EQ("Press any key for more....\r\n", console_);
+  EXPECT_EQ(3, s_.screen_line);
+  EXPECT_EQ(0u, sorted.size());
 }
 
 TEST_F(ListingTest, NoPauseIntoAListingFileOrWithoutListing) {

@@ -17,6 +17,7 @@ class HitCommands;
 class MountTable;
 class OutStream;
 class ReadFile;
+class SortedListing;
 struct TextSearchState;
 
 // The code of the current sound-alike pattern: up to 7 letters and a NUL.
@@ -42,6 +43,10 @@ struct SearchContext {
   // The listing goes to a terminal: names are shown with their control
   // characters as '?' (see visible_name), so that no name can drive it.
   bool names_on_terminal = false;
+  // Under --sort or --reverse: where the listing lines are held until the
+  // walk is over (write_held_lines writes them); null: they are written as
+  // they come.
+  SortedListing* sorted = nullptr;
 
   // While the walk hands on an entry of an open directory: that directory,
   // its display path and the entry's name. The entry's file is then opened

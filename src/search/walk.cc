@@ -18,6 +18,7 @@
 #include "archive/compressed_file.h"
 #include "archive/libarchive_loader.h"
 #include "console/console.h"
+#include "console/progress_line.h"
 #include "platform/directory.h"
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
@@ -103,6 +104,7 @@ bool facts_needed(const SearchSettings& s) {
   const bool lists_files = s.grep_mode == GrepMode::files_with_matches ||
                            s.grep_mode == GrepMode::files_without_match;
   if (s.no_list && !lists_files) return false;
+  if (s.sort_key == SortKey::size || s.sort_key == SortKey::date) return true;
   return s.format_state == 0 || has_fact_token(s.out_format);
 }
 
@@ -200,6 +202,8 @@ class Walk {
   // A subdirectory is being opened: its parent must stay open.
   bool opening_child_ = false;
   FileEntry member_entry_;
+  // The progress line on the terminal, when one is kept: ticked per entry.
+  ProgressLine* progress_ = nullptr;
 };
 
 Level& Walk::push() {
@@ -392,7 +396,11 @@ void Walk::run(const std::string& search_path) {
   // its upper directories' descriptors.
   if (ctx_.budget != nullptr)
     ctx_.budget->set_reclaim([this] { park_upper(); });
+  progress_ = console_progress();
+  if (progress_ != nullptr)
+    progress_->set_place(s_.native_paths ? &native_ : &path_);
   walk_from(search_path);
+  if (progress_ != nullptr) progress_->set_place(nullptr);
   if (ctx_.budget != nullptr) ctx_.budget->set_reclaim(nullptr);
 }
 
@@ -414,6 +422,7 @@ void Walk::walk_from(const std::string& search_path) {
       finish_all();
       return;
     }
+    if (progress_ != nullptr) progress_->tick();
     Level& level = *levels_[depth_ - 1];
     if (level.pending) {
       level.pending = false;
@@ -507,17 +516,12 @@ bool Walk::handle_entry(Level& level) {
     process_entry(ctx_, path_.c_str(), entry, EntryKind::directory);
   }
   if (listed && s_.dirs_only && passes_type(s_, entry, EntryKind::directory)) {
-    // What the text search holds for earlier entries goes out first.
-    if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
     if (ctx_.commands != nullptr) {
+      // What the text search holds for earlier entries goes out first.
+      if (ctx_.text != nullptr) drain_text_search(*ctx_.text);
       ctx_.commands->add(native_);
-    } else if (s_.native_paths) {
-      write_listed_name(ctx_, native_);
-      s_.list_out->write(s_.nul_line_end ? "\0" : "\n", 1);
     } else {
-      write_listed_name(ctx_, path_);
-      // The bare directory line, ended as every listing line is.
-      s_.list_out->write(s_.nul_line_end ? "\\ \0" : "\\ \n", 3);
+      write_bare_directory_line(ctx_, path_, native_, entry);
     }
   }
   if (!below_max_depth()) return false;  // its entries would lie too deep

@@ -8,11 +8,20 @@
 #include <emmintrin.h>
 #endif
 
+#include "console/console.h"
+#include "console/progress_line.h"
+
 namespace jex {
 
 namespace {
 constexpr int kEndOfStream = -1;
 constexpr int kBufferFull = -2;
+
+// A long file keeps the progress line going: a look at the clock per
+// block read.
+void look_at_progress() {
+  if (ProgressLine* progress = console_progress()) progress->look();
+}
 }  // namespace
 
 // Offset of the first carriage return or line feed in |length| bytes at
@@ -137,6 +146,7 @@ bool LineReader::read_more() {
   // "None before the end" no longer holds once more bytes are behind it.
   next_line_feed_ = next_carriage_return_ = last_line_feed_ = kUnknown;
   ++block_serial_;
+  look_at_progress();
   const int64_t n = file_->read(block_.get() + end_, kBlockSize);
   if (n <= 0) {
     stream_done_ = true;
@@ -169,6 +179,7 @@ void LineReader::forget_line_end() {
 bool LineReader::ensure_data() {
   if (pos_ < end_) return true;
   if (stream_done_ || file_ == nullptr) return false;
+  look_at_progress();
   int64_t n = file_->read(block_.get(), kBlockSize);
   pos_ = end_ = 0;
   ++block_serial_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/shelf.h"
+#include "console/console.h"
 #include "platform/out_stream.h"
 #include "text/pattern_dfa.h"
 
@@ -15,12 +16,14 @@ namespace {
 
 // Writes one pattern error line on standard error.
 void report_pattern_error(const char* message, const char* text) {
+  console_clear_progress();
   std::fprintf(stderr, "grep: %s, pattern is\"%s\"\n", message, text);
   std::fflush(stderr);
 }
 
 // Writes |message| on standard error as it is.
 void report_internal_error(const char* message) {
+  console_clear_progress();
   std::fputs(message, stderr);
   std::fflush(stderr);
 }

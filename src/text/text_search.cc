@@ -20,6 +20,7 @@
 #include "base/shelf.h"
 #include "base/visible_name.h"
 #include "console/console.h"
+#include "console/progress_line.h"
 #include "platform/dir_calls.h"
 #include "platform/out_stream.h"
 #include "platform/worker_pool.h"
@@ -897,7 +898,12 @@ void mark_done(Impl& s, uint64_t number) REQUIRES(s.mutex) {
 // Waits until the file |number| is searched.
 void await_done(Impl& s, uint64_t number) REQUIRES(s.mutex) {
   s.awaited = number;
-  while (!s.done[number % kWindowFiles]) s.file_done.wait(&s.mutex);
+  // A long file on another thread keeps the progress line going.
+  while (!s.done[number % kWindowFiles]) {
+    s.file_done.wait_for(&s.mutex,
+                         static_cast<int>(ProgressLine::kRedrawMillis));
+    if (ProgressLine* progress = console_progress()) progress->look();
+  }
   s.awaited = UINT64_MAX;
 }
 
