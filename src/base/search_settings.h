@@ -160,6 +160,12 @@ struct SearchSettings {
   // --brief or brief=yes: the console leaves out the lines that announce
   // drives and confirm options; errors, totals and statistics stay.
   int32_t brief = 0;
+  // --ignore-vcs or ignore-vcs=yes: the walk leaves out what .gitignore,
+  // .ignore, .git/info/exclude and git's global excludes ignore, and .git.
+  int32_t ignore_vcs = 0;
+  // Set when an ignore file that is there could not be read: the run ends
+  // with status 2.
+  int32_t ignore_failed = 0;
 };
 
 // The kinds of entry that --type names.

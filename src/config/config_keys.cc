@@ -108,6 +108,15 @@ void read_brief(SearchSettings& s) {
   if (yes >= 0) s.brief = yes;
 }
 
+// ignore-vcs= under [defaults], a yes/no word: the walk leaves out what
+// the ignore files of git, ripgrep and fd ignore.
+void read_ignore_vcs(SearchSettings& s) {
+  std::string value;
+  if (!read_text_key(s, "defaults", "ignore-vcs", &value)) return;
+  const int yes = parse_yes_no(value);
+  if (yes >= 0) s.ignore_vcs = yes;
+}
+
 bool equal_ignoring_case(const std::string& a, const char* b) {
   std::string upper_a = a, upper_b = b;
   upper_ascii(upper_a);
@@ -200,6 +209,7 @@ void read_config_keys(SearchSettings& s) {
   read_display_keys(s);
   read_show_errors(s);
   read_brief(s);
+  read_ignore_vcs(s);
 }
 
 bool parse_thread_count(const std::string& text, int32_t* threads) {

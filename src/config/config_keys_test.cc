@@ -281,9 +281,9 @@ TEST_F(ConfigKeysTest, NativePathsAndColorKeys) {
   }
 }
 
-// show-errors= and brief= under [defaults] are yes/no words; one that
-// means nothing keeps the default (unreadable directories counted, not
-// named; every announcement line written).
+// show-errors=, brief= and ignore-vcs= under [defaults] are yes/no words;
+// one that means nothing keeps the default (unreadable directories
+// counted, not named; every announcement line written; nothing ignored).
 TEST_F(ConfigKeysTest, YesNoKeysUnderDefaults) {
   const struct {
     const char* ini;
@@ -303,6 +303,13 @@ TEST_F(ConfigKeysTest, YesNoKeysUnderDefaults) {
       {"[defaults]\nbrief=no\n", &SearchSettings::brief, 0},
       {"[defaults]\nbrief=2\n", &SearchSettings::brief, 0},
       {"[display-format]\nbrief=yes\n", &SearchSettings::brief, 0},
+      {"", &SearchSettings::ignore_vcs, 0},
+      {"[defaults]\nignore-vcs=yes\n", &SearchSettings::ignore_vcs, 1},
+      {"[DEFAULTS]\nIgnore-VCS=on\n", &SearchSettings::ignore_vcs, 1},
+      {"[defaults]\nignore-vcs=no\n", &SearchSettings::ignore_vcs, 0},
+      {"[defaults]\nignore-vcs=git\n", &SearchSettings::ignore_vcs, 0},
+      {"[display-format]\nignore-vcs=yes\n", &SearchSettings::ignore_vcs, 0},
+      {"[defaults]\nignore-vcs=yes\n", &SearchSettings::brief, 0},
   };
   for (const auto& c : cases) {
     SearchSettings s = settings_for(c.ini);

@@ -369,7 +369,7 @@ GrepMode grep_mode_option(const std::string& typed) {
 namespace {
 
 // The find-like options: --max-depth=N, --min-depth=N, --exclude-dir=MASK,
-// --type=f|d|l|s and --brief.
+// --type=f|d|l|s, --brief and --ignore-vcs.
 
 // The value of "NAME=VALUE" in |typed|, or false when |typed| is not that
 // option.
@@ -427,6 +427,8 @@ bool apply_find_option(SearchSettings* s, const std::string& typed) {
   std::string value;
   if (typed == "--brief") {
     if (s != nullptr) s->brief = 1;
+  } else if (typed == "--ignore-vcs") {
+    if (s != nullptr) s->ignore_vcs = 1;
   } else if (long_value(typed, "--max-depth", &value)) {
     take_depth(s, typed, value, s ? &s->max_depth : nullptr);
   } else if (long_value(typed, "--min-depth", &value)) {

@@ -13,6 +13,7 @@ class DescriptorBudget;
 class DirCalls;
 class DirectorySearch;
 class DriveTable;
+class IgnoreRules;
 class MountTable;
 class OutStream;
 class ReadFile;
@@ -35,6 +36,9 @@ struct SearchContext {
   DirCalls* dir_calls = nullptr;
   DescriptorBudget* budget = nullptr;
   SoundCodeStore sound;
+  // Git's global excludes, read once for the run under --ignore-vcs; null
+  // when there are none.
+  const IgnoreRules* global_ignore = nullptr;
   // The listing goes to a terminal: names are shown with their control
   // characters as '?' (see visible_name), so that no name can drive it.
   bool names_on_terminal = false;

@@ -25,6 +25,7 @@
 #include "search/entry_filter.h"
 #include "search/listing.h"
 #include "search/name_patterns.h"
+#include "search/walk_ignores.h"
 #include "text/text_search.h"
 
 namespace jex {
@@ -143,6 +144,7 @@ class Walk {
         return will_want_facts(name, attributes);
       };
     }
+    if (s_.ignore_vcs) ignores_ = std::make_unique<WalkIgnores>(ctx_);
   }
 
   void run(const std::string& search_path);
@@ -172,6 +174,7 @@ class Walk {
   void list_archives(Level& level, const char* name, bool regular);
   void report_archive_failure(const std::string& reason);
   bool will_want_facts(const char* name, uint32_t attributes);
+  void enter_ignores(Level& level, const char* name);
 
   SearchContext& ctx_;
   SearchSettings& s_;
@@ -180,6 +183,8 @@ class Walk {
   const size_t open_budget_;
   const bool want_facts_;  // something looks at sizes, dates or bit R
   std::unique_ptr<SlicePool> pool_;
+  // The ignore files that hold where the walk is (--ignore-vcs).
+  std::unique_ptr<WalkIgnores> ignores_;
   DirectorySearch::FactWish wish_;
   FileEntry wish_entry_;  // the entry the name test is asked about
   std::string path_;      // display path of the entry or directory at hand
@@ -394,6 +399,7 @@ void Walk::walk_from(const std::string& search_path) {
     found = ctx_.drives->translate(search_path, &native_);
   }
   ctx_.native_path = &native_;
+  if (ignores_ != nullptr && found) ignores_->enter_above(native_);
   if (!start_root(search_path, found)) return;
 
   while (depth_ > 0) {
@@ -434,6 +440,7 @@ bool Walk::start_root(const std::string& search_path, bool found) {
     root.dir.set_prefetch(pool_.get(), &wish_);
     open_rc = root.dir.open_path(native_, *ctx_.mounts,
                                  drive ? drive->fs_class : FsClass::local);
+    if (open_rc == 0) enter_ignores(root, "");
   }
   const int rc = start(root, open_rc);
   if (rc == 0) return true;
@@ -471,6 +478,10 @@ bool Walk::handle_entry(Level& level) {
   if (entry.name[0] == '.' && !show_hidden_) return false;
   const bool directory = (entry.attributes & kAttrDirectory) != 0;
   if (directory && is_excluded_dir(s_, entry.name.c_str())) return false;
+  if (ignores_ != nullptr &&
+      ignores_->ignored(depth_ - 1, entry.name, directory)) {
+    return false;
+  }
   path_.resize(level.path_length);
   native_.resize(level.native_length);
   // Entries above --min-depth are walked, not listed.
@@ -507,7 +518,20 @@ bool Walk::handle_entry(Level& level) {
   if (!below_max_depth()) return false;  // its entries would lie too deep
   Level& child = push();
   // The name may have been emptied above; the path still holds it.
-  return start(child, open_child(level, child, path_.c_str() + name_at)) == 0;
+  const char* name = path_.c_str() + name_at;
+  const int open_rc = open_child(level, child, name);
+  if (open_rc == 0) enter_ignores(child, name);
+  return start(child, open_rc) == 0;
+}
+
+// Reads the ignore files of |level|, the directory just opened at the top
+// of the walk and named |name| in its parent.
+void Walk::enter_ignores(Level& level, const char* name) {
+  if (ignores_ == nullptr) return;
+  ignores_->enter(
+      depth_ - 1, name, level.dir,
+      [&](const char* file) { return open_with_room(level, file); },
+      s_.native_paths ? native_ : path_, s_.native_paths ? '/' : '\\');
 }
 // Whether the entries one below the directory at hand lie within
 // --max-depth: those of a subdirectory, or the members of an archive.
