@@ -76,7 +76,8 @@ _jex() {
     -*)
       COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color=
         --files-with-matches --files-without-match --count --quiet
-        --max-depth= --min-depth= --exclude-dir= --type= --brief -h -V -l -q' \
+        --max-depth= --min-depth= --exclude-dir= --type= --brief --ignore-vcs -h -V
+        -l -q' \
         -- "$cur"))
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
       ;;

@@ -71,6 +71,7 @@ check_bash "--native" jex '--na'
 check_bash "--type=" jex '--ty'
 check_bash $'f\nd\nl\ns' jex --type = ''
 check_bash "--brief" jex '--br'
+check_bash "--ignore-vcs" jex '--ig'
 check_bash $'--max-depth=\n--min-depth=' jex '--m'
 
 # zsh: the function with the completion system's builtins replaced by ones
@@ -109,6 +110,8 @@ if command -v zsh >/dev/null; then
   [ "$got" = "d f l s " ] || fail "zsh: --type= gave [$got]"
   got=$(zsh_complete --ex | tr '\n' ' ')
   [ "$got" = "--exclude-dir= " ] || fail "zsh: --ex gave [$got]"
+  got=$(zsh_complete --ig | tr '\n' ' ')
+  [ "$got" = "--ignore-vcs " ] || fail "zsh: --ig gave [$got]"
   got=$(zsh_complete /TE | tr '\n' ' ')
   [ "$got" = "/TEXT= " ] || fail "zsh: /TE gave [$got]"
   got=$(zsh_complete -- my | tr '\n' ' ')
@@ -133,6 +136,7 @@ tab_rows=(
   'jex --ty'       'jex --type='          'jex --type='
   'jex --type=l'   'jex --type=l '        'jex --type=l '
   'jex --bri'      'jex --brief '         'jex --brief '
+  'jex --ig'       'jex --ignore-vcs '    'jex --ignore-vcs '
   'jex my'         'jex my\ file.txt '    'jex my\ file.txt '
   'jex it'         "jex it\\'s.txt "      "jex it\\'s.txt "
   'jex a\$'        'jex a\$b.txt '        'jex a\$b.txt '
@@ -208,6 +212,8 @@ if command -v fish >/dev/null; then
     fail "fish: --type= gave [$got]"
   got=$(fish_complete 'jex --br')
   [ "$got" = "--brief " ] || fail "fish: --br gave [$got]"
+  got=$(fish_complete 'jex --ig')
+  [ "$got" = "--ignore-vcs " ] || fail "fish: --ig gave [$got]"
   got=$(fish_complete 'jex /TE')
   [ "$got" = "/TEXT= " ] || fail "fish: /TE gave [$got]"
   got=$(fish_complete 'jex my')

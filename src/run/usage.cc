@@ -162,6 +162,11 @@ const char* const kPosixPage[] = {
     "  --brief   Leave out the lines that announce drives and confirm "
     "options;\r\n",
     "            errors, totals and statistics stay. jex.ini: brief=yes.\r\n",
+    "  --ignore-vcs  Leave out what .gitignore (in a git work tree), "
+    ".ignore,\r\n",
+    "            .git/info/exclude and git's global excludes ignore, as\r\n",
+    "            ripgrep and fd do, and .git itself. jex.ini: "
+    "ignore-vcs=yes.\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
     "  Profile: the first of $JEX_INI, jex.ini beside jex,\r\n",
     "           ~/.config/jex/jex.ini ($XDG_CONFIG_HOME/jex), /etc/jex.ini\r\n",
