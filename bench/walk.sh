@@ -5,6 +5,8 @@
 #  (b) the names printed: jex C:\*.C /OF$P$F, find -iname, fd
 #  (c) every entry in the default layout: jex C:\*.*, find -printf
 #  (d) (c) with one thread (JEX_THREADS=1), the sequential program
+#  (e) the files a git work tree with .gitignore and .ignore files does not
+#      ignore: jex --ignore-vcs against fd, which honours them by default
 # and the peak memory of each on trees of several sizes.
 # usage: bench/walk.sh [FILES [DIRS]]     (default 100000 files in 2000
 #        directories, about 4 KB each; JEX_BENCH_MEMORY="10000 1000000"
@@ -40,6 +42,24 @@ timed c \
   "JEX_THREADS=1 $JEX 'C:\\*.*' > $work/jex1.out" \
   "find $tree -printf '%s %TD %TT %p\n' > $work/find.out"
 cmp -s "$work/jex.out" "$work/jex1.out" || echo "threaded and sequential listings differ!"
+
+echo "== (e) ignore files honoured"
+ignored="$work/ignored-$files-$dirs"
+if [ ! -f "$ignored.done" ]; then
+  rm -rf "$ignored"
+  python3 "$bench_dir/make_tree.py" "$ignored" "$files" "$dirs" 0
+  python3 "$bench_dir/make_ignores.py" "$ignored"
+  touch "$ignored.done"
+fi
+build_jex "$ignored"
+# The same entries first: every file, hidden ones too, but .git.
+$JEX --brief --ignore-vcs /ZHA '/OF$U' 'C:\*' | sort > "$work/jex.out"
+fdfind -H -E .git -t f --no-ignore-parent . "$ignored" | sort > "$work/fd.out"
+echo "jex $(wc -l < "$work/jex.out") files, fd $(wc -l < "$work/fd.out") files"
+cmp -s "$work/jex.out" "$work/fd.out" || echo "jex and fd list other files!"
+timed e \
+  "$JEX --brief --ignore-vcs /ZHA '/OF\$U' 'C:\\*' > $work/jex.out" \
+  "fdfind -H -E .git -t f --no-ignore-parent . $ignored > $work/fd.out"
 
 echo "== peak memory (KiB)"
 memory_row() {  # memory_row TREE LABEL
