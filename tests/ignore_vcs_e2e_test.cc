@@ -309,6 +309,41 @@ TEST(IgnoreVcsE2E, ProfileKeyAndGlobalExcludes) {
   EXPECT_EQ("a.c\n", on.out);
 }
 
+// Sanitizer builds open descriptors of their own: the tight limits below
+// are left to the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Each directory's ignore files are read however few descriptors are
+// free: the walk parks the directories above to read them.
+TEST(IgnoreVcsE2E, ReadsIgnoreFilesShortOfDescriptors) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers need descriptors";
+  Fixture fx;
+  fx.file(".git/HEAD", "");
+  std::string dir;
+  for (int depth = 0; depth < 20; ++depth) {
+    fx.file(below(dir, ".gitignore"), "x" + std::to_string(depth) + ".o\n");
+    fx.file(below(dir, "x" + std::to_string(depth) + ".o"), "");
+    fx.file(below(dir, "x" + std::to_string(depth + 1) + ".o"), "");
+    dir = below(dir, "d");
+  }
+  const Args args = {"--brief", "--ignore-vcs", "/OF$P$F", "C:\\"};
+  const RunResult whole = run_ok(fx, args);
+  EXPECT_EQ(20u, count_of(whole.out, "\n")) << whole.out;
+  EXPECT_FALSE(has(whole.out, "x0.o")) << whole.out;
+  for (const int free : {2, 3, 5}) {
+    RunOptions options;
+    options.descriptor_limit = 64;
+    options.free_descriptors = free;
+    const RunResult r = run_jex(fx, args, options);
+    EXPECT_EQ(0, r.status) << free << " free\n" << r.err;
+    EXPECT_EQ(sorted_lines(whole.out), sorted_lines(r.out)) << free << " free";
+  }
+}
+
 // An ignore file that is there but cannot be read (here a link, which the
 // walk does not follow) is said, and the run ends with status 2.
 TEST(IgnoreVcsE2E, AnIgnoreFileThatCannotBeReadIsSaid) {
