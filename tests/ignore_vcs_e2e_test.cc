@@ -309,14 +309,6 @@ TEST(IgnoreVcsE2E, ProfileKeyAndGlobalExcludes) {
   EXPECT_EQ("a.c\n", on.out);
 }
 
-// Sanitizer builds open descriptors of their own: the tight limits below
-// are left to the plain build.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Each directory's ignore files are read however few descriptors are
 // free: the walk parks the directories above to read them.
 TEST(IgnoreVcsE2E, ReadsIgnoreFilesShortOfDescriptors) {
