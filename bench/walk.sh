@@ -10,7 +10,9 @@
 #  (f) a command per hit, on a few hundredth of the names: jex --exec true,
 #      with one thread, find -exec {} ;, fd -x
 #  (g) the names sorted by path: jex --sort=path, find | sort, fd | sort
-#  (h) links followed: jex --follow C:\*.C /OF$P$F, find -L, fd -L on a
+#  (h) the files a git work tree with .gitignore and .ignore files does not
+#      ignore: jex --ignore-vcs against fd, which honours them by default
+#  (i) links followed: jex --follow C:\*.C /OF$P$F, find -L, fd -L on a
 #      tree that holds half the files, a link to all of it, a thousand
 #      links to files, links that lead nowhere and a loop
 # and the peak memory of each on trees of several sizes.
@@ -75,7 +77,25 @@ timed g \
   "bash -c \"fdfind -u -i -g '*.c' $tree | LC_ALL=C sort > $work/fd.out\""
 cmp -s "$work/jex.out" "$work/find.out" || echo "jex --sort=path and find | sort differ!"
 
-echo "== (h) links followed"
+echo "== (h) ignore files honoured"
+ignored="$work/ignored-$files-$dirs"
+if [ ! -f "$ignored.done" ]; then
+  rm -rf "$ignored"
+  python3 "$bench_dir/make_tree.py" "$ignored" "$files" "$dirs" 0
+  python3 "$bench_dir/make_ignores.py" "$ignored"
+  touch "$ignored.done"
+fi
+build_jex "$ignored"
+# The same entries first: every file, hidden ones too, but .git.
+$JEX --brief --ignore-vcs /ZHA '/OF$U' 'C:\*' | sort > "$work/jex.out"
+fdfind -H -E .git -t f --no-ignore-parent . "$ignored" | sort > "$work/fd.out"
+echo "jex $(wc -l < "$work/jex.out") files, fd $(wc -l < "$work/fd.out") files"
+cmp -s "$work/jex.out" "$work/fd.out" || echo "jex and fd list other files!"
+timed h \
+  "$JEX --brief --ignore-vcs /ZHA '/OF\$U' 'C:\\*' > $work/jex.out" \
+  "fdfind -H -E .git -t f --no-ignore-parent . $ignored > $work/fd.out"
+
+echo "== (i) links followed"
 links="$work/links-$files-$dirs"
 if [ ! -f "$links.done" ]; then
   rm -rf "$links"
@@ -98,7 +118,7 @@ PY
   touch "$links.done"
 fi
 build_jex "$links"
-timed h \
+timed i \
   "$JEX --follow 'C:\\*.C' '/OF\$P\$F' > $work/jex.out" \
   "find -L $links -iname '*.c' > $work/find.out" \
   "fdfind -L -u -i -g '*.c' $links > $work/fd.out"

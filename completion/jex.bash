@@ -104,6 +104,7 @@ _jex() {
         --before= --after=
         --max-depth= --min-depth= --exclude-dir= --type= --brief --here
         --follow --exec --exec-batch --sort= --reverse --no-progress
+        --ignore-vcs
         -h -V -l -q' \
         -- "$cur"))
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null

@@ -86,6 +86,7 @@ check_bash $'name\npath\nsize\ndate' jex --sort = ''
 check_bash "size" jex --sort = 's'
 check_bash "--reverse" jex '--rev'
 check_bash "--no-progress" jex '--no'
+check_bash "--ignore-vcs" jex '--ig'
 
 # zsh: the function with the completion system's builtins replaced by ones
 # that print what would be offered.
@@ -135,6 +136,8 @@ if command -v zsh >/dev/null; then
   [ "$got" = "date name path size " ] || fail "zsh: --sort= gave [$got]"
   got=$(zsh_complete --rev | tr '\n' ' ')
   [ "$got" = "--reverse " ] || fail "zsh: --rev gave [$got]"
+  got=$(zsh_complete --ig | tr '\n' ' ')
+  [ "$got" = "--ignore-vcs " ] || fail "zsh: --ig gave [$got]"
   got=$(zsh_complete /TE | tr '\n' ' ')
   [ "$got" = "/TEXT= " ] || fail "zsh: /TE gave [$got]"
   got=$(zsh_complete -- my | tr '\n' ' ')
@@ -164,6 +167,7 @@ tab_rows=(
   'jex --exec ls -l my' 'jex --exec ls -l my\ file.txt ' 'jex --exec ls -l my\ file.txt '
   'jex --sort=p'   'jex --sort=path '     'jex --sort=path '
   'jex --rev'      'jex --reverse '       'jex --reverse '
+  'jex --ig'       'jex --ignore-vcs '    'jex --ignore-vcs '
   'jex my'         'jex my\ file.txt '    'jex my\ file.txt '
   'jex it'         "jex it\\'s.txt "      "jex it\\'s.txt "
   'jex a\$'        'jex a\$b.txt '        'jex a\$b.txt '
@@ -248,6 +252,8 @@ if command -v fish >/dev/null; then
   [ "$got" = "--brief " ] || fail "fish: --br gave [$got]"
   got=$(fish_complete 'jex --fo')
   [ "$got" = "--follow " ] || fail "fish: --fo gave [$got]"
+  got=$(fish_complete 'jex --ig')
+  [ "$got" = "--ignore-vcs " ] || fail "fish: --ig gave [$got]"
   got=$(fish_complete 'jex /TE')
   [ "$got" = "/TEXT= " ] || fail "fish: /TE gave [$got]"
   got=$(fish_complete 'jex my')

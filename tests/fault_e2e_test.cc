@@ -344,14 +344,6 @@ TEST(FaultE2E, UnreadableDirectoriesAreCountedOrNamed) {
 namespace jex_test {
 namespace {
 
-// Sanitizer builds reserve address space and descriptors of their own:
-// the tightest limits below are left to the plain build.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // A tree of plain files beside archives of every kind the search opens at
 // a member's place (ZIP, LZH) or front to back (tar.gz, 7z), and a
 // compressed file.

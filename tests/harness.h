@@ -127,6 +127,14 @@ PtyResult run_jex_pty(const Fixture& fx, const std::vector<std::string>& args,
 // environment.
 int shell(const Fixture& fx, const std::string& command);
 
+// Sanitizer builds reserve address space and descriptors of their own:
+// the tightest limits are left to the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 using Args = std::vector<std::string>;
 using Lines = std::vector<std::string>;
 

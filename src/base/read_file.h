@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace jex {
 
@@ -80,6 +81,11 @@ class ForwardingReadFile : public ReadFile {
 // Reads from |file| until |n| bytes are in |buffer| or the file ends (or a
 // read fails). Returns the count read.
 size_t read_fully(ReadFile* file, void* buffer, size_t n);
+
+// Appends what is left of |file| to |text|. Returns 0 at the file's end,
+// else the errno value of the read that failed (EIO when the file does not
+// tell).
+int read_to_end(ReadFile* file, std::string* text);
 
 }  // namespace jex
 

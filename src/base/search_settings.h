@@ -209,6 +209,12 @@ struct SearchSettings {
   int32_t sort_reverse = 0;
   // --no-progress or progress=no: no progress line on a terminal.
   int32_t progress = 1;
+  // --ignore-vcs or ignore-vcs=yes: the walk leaves out what .gitignore,
+  // .ignore, .git/info/exclude and git's global excludes ignore, and .git.
+  int32_t ignore_vcs = 0;
+  // Set when an ignore file that is there could not be read: the run ends
+  // with status 2.
+  int32_t ignore_failed = 0;
 };
 
 // The kinds of entry that --type names.

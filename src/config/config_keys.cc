@@ -94,8 +94,9 @@ void read_display_keys(SearchSettings& s) {
 // walk that cannot be read gets a console line of its own), brief= (the
 // console leaves out the lines that announce drives and confirm options),
 // search-here= (items without a drive or a '/' search the working
-// directory) and progress= (a progress line on a terminal). A word that
-// means nothing keeps the default.
+// directory), progress= (a progress line on a terminal) and ignore-vcs=
+// (the walk honours ignore files). A word that means nothing keeps the
+// default.
 void read_yes_no_keys(SearchSettings& s) {
   const struct {
     const char* key;
@@ -105,6 +106,7 @@ void read_yes_no_keys(SearchSettings& s) {
       {"brief", &s.brief},
       {"search-here", &s.search_here},
       {"progress", &s.progress},
+      {"ignore-vcs", &s.ignore_vcs},
   };
   for (const auto& k : kKeys) {
     std::string value;

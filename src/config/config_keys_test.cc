@@ -281,10 +281,10 @@ TEST_F(ConfigKeysTest, NativePathsAndColorKeys) {
   }
 }
 
-// show-errors=, brief=, search-here= and progress= under [defaults] are
-// yes/no words; one that means nothing keeps the default (unreadable
-// directories counted, not named; every announcement line written; items
-// search the drive set; a progress line).
+// show-errors=, brief=, search-here=, progress= and ignore-vcs= under
+// [defaults] are yes/no words; one that means nothing keeps the default
+// (unreadable directories counted, not named; every announcement line
+// written; items search the drive set; a progress line; nothing ignored).
 TEST_F(ConfigKeysTest, YesNoKeysUnderDefaults) {
   const struct {
     const char* ini;
@@ -312,6 +312,13 @@ TEST_F(ConfigKeysTest, YesNoKeysUnderDefaults) {
       {"[defaults]\nprogress=no\n", &SearchSettings::progress, 0},
       {"[defaults]\nprogress=maybe\n", &SearchSettings::progress, 1},
       {"[display-format]\nprogress=no\n", &SearchSettings::progress, 1},
+      {"", &SearchSettings::ignore_vcs, 0},
+      {"[defaults]\nignore-vcs=yes\n", &SearchSettings::ignore_vcs, 1},
+      {"[DEFAULTS]\nIgnore-VCS=on\n", &SearchSettings::ignore_vcs, 1},
+      {"[defaults]\nignore-vcs=no\n", &SearchSettings::ignore_vcs, 0},
+      {"[defaults]\nignore-vcs=git\n", &SearchSettings::ignore_vcs, 0},
+      {"[display-format]\nignore-vcs=yes\n", &SearchSettings::ignore_vcs, 0},
+      {"[defaults]\nignore-vcs=yes\n", &SearchSettings::brief, 0},
   };
   for (const auto& c : cases) {
     SearchSettings s = settings_for(c.ini);

@@ -488,6 +488,11 @@ class BudgetedFile : public ReadFile {
 
 }  // namespace
 
+int DirectorySearch::stat_entry(const char* name, struct stat* st) const {
+  if (fd_ < 0) return EBADF;
+  return calls_->stat_at(fd_, name, st);
+}
+
 std::unique_ptr<ReadFile> DirectorySearch::open_file(const char* name) const {
   if (fd_ < 0) {
     errno = EBADF;

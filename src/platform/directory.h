@@ -121,6 +121,10 @@ class DirectorySearch : public FactLoader {
   // spent).
   std::unique_ptr<ReadFile> open_file(const char* name) const;
   int fd() const { return fd_; }
+  // The status of the entry |name| of this directory (a final link is not
+  // followed). Returns 0 or an errno value (EBADF when the search holds no
+  // descriptor).
+  int stat_entry(const char* name, struct stat* st) const;
   // A new descriptor of this directory, owned by the caller, so that its
   // files can be opened later on another thread whatever the search does
   // meanwhile; -1 when the search holds no descriptor or none is left.

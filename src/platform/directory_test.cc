@@ -114,6 +114,22 @@ TEST_F(DirectorySearchTest, ChildDirectoriesAndTheirFiles) {
   EXPECT_EQ(ENOENT, through_link.open_child(parent, "missing"));
 }
 
+// An entry's status by its name, links not followed; none without a
+// descriptor.
+TEST_F(DirectorySearchTest, StatusOfAnEntryByName) {
+  mkdir((dir_ + "/.git").c_str(), 0755);
+  ASSERT_EQ(0, symlink(".git", (dir_ + "/link").c_str()));
+  DirectorySearch search;
+  struct stat st;
+  EXPECT_EQ(EBADF, search.stat_entry(".git", &st));
+  ASSERT_EQ(0, search.open_path(dir_, mounts_, FsClass::local));
+  ASSERT_EQ(0, search.stat_entry(".git", &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  ASSERT_EQ(0, search.stat_entry("link", &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ENOENT, search.stat_entry("missing", &st));
+}
+
 // A parked search hands out the rest of its listing from memory, each entry
 // once, and takes its descriptor back from a child's "..", but only while
 // that child still lies in it.

@@ -185,6 +185,14 @@ std::string working_directory() {
   }
 }
 
+std::string resolved_path(const std::string& path) {
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return "";
+  std::string out = resolved;
+  free(resolved);
+  return out;
+}
+
 bool read_text(const char* path, std::string* text) {
   std::ifstream in(path);
   if (!in) return false;

@@ -38,6 +38,9 @@ bool path_exists(const std::string& path);
 bool is_directory(const std::string& path);
 // The process's working directory, "/" when it cannot be read.
 std::string working_directory();
+// |path| made absolute, with every link, "." and ".." resolved; empty when
+// it cannot be (a directory of it is missing or cannot be searched).
+std::string resolved_path(const std::string& path);
 
 // The whole text of the file |path| (a small system file such as one in
 // /proc or /sys); false when it cannot be read.

@@ -85,6 +85,19 @@ TEST(SystemTest, ProgramAndWorkingDirectory) {
   EXPECT_EQ(std::filesystem::current_path().string(), working_directory());
 }
 
+TEST(SystemTest, ResolvedPath) {
+  const std::string cwd = std::filesystem::current_path().string();
+  EXPECT_EQ(cwd, resolved_path("."));
+  EXPECT_EQ("/", resolved_path("/tmp/.."));
+  EXPECT_EQ("", resolved_path("/no/such/directory"));
+  char tmpl[] = "/tmp/jex_resolved_XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(tmpl));
+  const std::string dir = resolved_path(tmpl);
+  ASSERT_EQ(0, symlink(dir.c_str(), (dir + "/link").c_str()));
+  EXPECT_EQ(dir, resolved_path(dir + "/link/./link/"));
+  std::filesystem::remove_all(dir);
+}
+
 // Without /proc the program is found from argument 0, and along PATH when
 // it names no directory; never in the working directory by default.
 TEST(SystemTest, ProgramDirectoryWithoutProc) {

@@ -384,7 +384,7 @@ GrepMode grep_mode_option(const std::string& typed) {
 namespace {
 
 // The find-like options: --max-depth=N, --min-depth=N, --exclude-dir=MASK,
-// --type=f|d|l|s, --brief, --here and --follow.
+// --type=f|d|l|s, --brief, --here, --follow and --ignore-vcs.
 
 // A depth: decimal digits only; false for anything else (a sign, a blank,
 // a number past what a depth can be).
@@ -430,6 +430,8 @@ bool apply_find_option(SearchSettings* s, const std::string& typed) {
     if (s != nullptr) s->search_here = 1;
   } else if (typed == "--follow") {
     if (s != nullptr) s->follow_links = 1;
+  } else if (typed == "--ignore-vcs") {
+    if (s != nullptr) s->ignore_vcs = 1;
   } else if (long_value(typed, "--max-depth", &value)) {
     take_depth(s, typed, value, s ? &s->max_depth : nullptr);
   } else if (long_value(typed, "--min-depth", &value)) {

@@ -74,6 +74,7 @@ std::string field(const SearchSettings& s, const std::string& name) {
   }
   if (name == "nul") return std::to_string(s.nul_line_end);
   if (name == "show_errors") return std::to_string(s.show_errors);
+  if (name == "ignore_vcs") return std::to_string(s.ignore_vcs);
   if (name == "grep_mode") {
     return std::to_string(static_cast<int>(s.grep_mode));
   }
@@ -295,6 +296,12 @@ const OptionRow kOptionRows[] = {
      ""},
     {{"--here"}, false, "links", "1 0", ""},
     {{"--follow", "--Here", "--follow=yes", "-L"}, false, "links", "0 1", ""},
+    {{"--ignore-vcs"}, false, "ignore_vcs", "1", ""},
+    {{"--ignore-vcs=yes", "--Ignore-Vcs", "--ignore"},
+     false,
+     "ignore_vcs",
+     "0",
+     ""},
     // Brief: the confirmations are left out, the mistakes are not.
     {{"--brief", "/TOTALS", "/+D", "/SL1K", "/W9"},
      false,

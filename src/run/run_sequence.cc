@@ -32,6 +32,8 @@
 #include "search/hit_commands.h"
 #include "search/listing.h"
 #include "search/sorted_listing.h"
+#include "search/git_excludes.h"
+#include "search/ignore_rules.h"
 #include "search/walk.h"
 #include "text/text_search.h"
 
@@ -60,6 +62,8 @@ struct Run {
   OutStream std_out{STDOUT_FILENO, false, false};
   std::unique_ptr<OutStream> list_file;
   SearchContext ctx;
+  // Git's global excludes, under --ignore-vcs.
+  IgnoreRules git_excludes;
   std::unique_ptr<EntrySource> source;
   // The commands of --exec and --exec-batch, when one is asked for.
   std::unique_ptr<HitCommands> commands;
@@ -364,6 +368,19 @@ void start_commands(Run& run) {
   }
 }
 
+// Reads git's global excludes for every walk of the run.
+void load_global_excludes(Run& run) {
+  const char* home = getenv("HOME");
+  const char* xdg = getenv("XDG_CONFIG_HOME");
+  std::string err;
+  if (!load_git_excludes(home != nullptr ? home : "", xdg != nullptr ? xdg : "",
+                         &run.git_excludes, &err)) {
+    console_print("%s\r\n", console_name(err).c_str());
+    run.s.ignore_failed = 1;
+  }
+  run.ctx.global_ignore = &run.git_excludes;
+}
+
 void search(Run& run, CommandLine& line) {
   SearchSettings& s = run.s;
   for (const DriveSetting& d : run.missing_drives) {
@@ -398,6 +415,7 @@ void search(Run& run, CommandLine& line) {
     print_will_be_searched("CD-ROM drive(s)", s.search_cd);
     print_will_be_searched("Compressed files", s.compressed_search);
   }
+  if (s.ignore_vcs) load_global_excludes(run);
   start_listing(run);
   if (!s.pre_cmd.empty() && run_user_command(run, s.pre_cmd) != 0) {
     console_print("PRE-COMMAND %s ENDED with a non zero return code\r\n",
@@ -681,7 +699,7 @@ int run_search(std::unique_ptr<Run>& run, int argc, char** argv) {
                       run->s.start_missing || run->s.option_mistake ||
                       run->s.archive_failed || run->s.entry_failed ||
                       (run->commands != nullptr && run->commands->failed()) ||
-                      run->budget->exhausted();
+                      run->s.ignore_failed || run->budget->exhausted();
   if (failed) return 2;
   // grep's modes say whether anything was found.
   if (run->s.grep_mode != GrepMode::lines && !run->text.found) return 1;

@@ -199,6 +199,11 @@ const char* const kPosixPage[] = {
     "  --no-progress  No progress line on standard error (shown on a\r\n",
     "            terminal once nothing was written for a second).\r\n",
     "            jex.ini: progress=no.\r\n",
+    "  --ignore-vcs  Leave out what .gitignore (in a git work tree), "
+    ".ignore,\r\n",
+    "            .git/info/exclude and git's global excludes ignore, as\r\n",
+    "            ripgrep and fd do, and .git itself. jex.ini: "
+    "ignore-vcs=yes.\r\n",
     "  --help, -h, -?  this screen    --version, -V  the version\r\n",
     "  Profile: the first of $JEX_INI, jex.ini beside jex,\r\n",
     "           ~/.config/jex/jex.ini ($XDG_CONFIG_HOME/jex), /etc/jex.ini\r\n",

@@ -14,6 +14,7 @@ class DirCalls;
 class DirectorySearch;
 class DriveTable;
 class HitCommands;
+class IgnoreRules;
 class MountTable;
 class OutStream;
 class ReadFile;
@@ -40,6 +41,9 @@ struct SearchContext {
   DirCalls* dir_calls = nullptr;
   DescriptorBudget* budget = nullptr;
   SoundCodeStore sound;
+  // Git's global excludes, read once for the run under --ignore-vcs; null
+  // when there are none.
+  const IgnoreRules* global_ignore = nullptr;
   // The listing goes to a terminal: names are shown with their control
   // characters as '?' (see visible_name), so that no name can drive it.
   bool names_on_terminal = false;

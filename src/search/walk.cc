@@ -29,6 +29,7 @@
 #include "search/hit_commands.h"
 #include "search/listing.h"
 #include "search/name_patterns.h"
+#include "search/walk_ignores.h"
 #include "text/text_search.h"
 
 namespace jex {
@@ -148,6 +149,7 @@ class Walk {
         return will_want_facts(name, attributes);
       };
     }
+    if (s_.ignore_vcs) ignores_ = std::make_unique<WalkIgnores>(ctx_);
   }
 
   void run(const std::string& search_path);
@@ -179,6 +181,7 @@ class Walk {
   void load_archive_library(const char* name);
   void report_archive_failure(const std::string& reason);
   bool will_want_facts(const char* name, uint32_t attributes);
+  void enter_ignores(Level& level, const char* name);
 
   SearchContext& ctx_;
   SearchSettings& s_;
@@ -188,6 +191,8 @@ class Walk {
   const bool want_facts_;  // something looks at sizes, dates or bit R
   bool archive_library_tried_ = false;
   std::unique_ptr<SlicePool> pool_;
+  // The ignore files that hold where the walk is (--ignore-vcs).
+  std::unique_ptr<WalkIgnores> ignores_;
   DirectorySearch::FactWish wish_;
   FileEntry wish_entry_;  // the entry the name test is asked about
   std::string path_;      // display path of the entry or directory at hand
@@ -415,6 +420,7 @@ void Walk::walk_from(const std::string& search_path) {
     found = ctx_.drives->translate(search_path, &native_);
   }
   ctx_.native_path = &native_;
+  if (ignores_ != nullptr && found) ignores_->enter_above(native_);
   if (!start_root(search_path, found)) return;
 
   while (depth_ > 0) {
@@ -457,6 +463,7 @@ bool Walk::start_root(const std::string& search_path, bool found) {
     root.dir.set_prefetch(pool_.get(), &wish_);
     open_rc = root.dir.open_path(native_, *ctx_.mounts,
                                  drive ? drive->fs_class : FsClass::local);
+    if (open_rc == 0) enter_ignores(root, "");
   }
   const int rc = start(root, open_rc);
   if (rc == 0) return true;
@@ -494,6 +501,10 @@ bool Walk::handle_entry(Level& level) {
   if (entry.name[0] == '.' && !show_hidden_) return false;
   const bool directory = (entry.attributes & kAttrDirectory) != 0;
   if (directory && is_excluded_dir(s_, entry.name.c_str())) return false;
+  if (ignores_ != nullptr &&
+      ignores_->ignored(depth_ - 1, entry.name, directory)) {
+    return false;
+  }
   path_.resize(level.path_length);
   native_.resize(level.native_length);
   // Entries above --min-depth are walked, not listed.
@@ -527,11 +538,13 @@ bool Walk::handle_entry(Level& level) {
   if (!below_max_depth()) return false;  // its entries would lie too deep
   Level& child = push();
   // The name may have been emptied above; the path still holds it.
-  const int rc = open_child(level, child, path_.c_str() + name_at);
+  const char* name = path_.c_str() + name_at;
+  const int rc = open_child(level, child, name);
   if (rc == 0 && leads_back(child)) {
     finish_level();
     return false;
   }
+  if (rc == 0) enter_ignores(child, name);
   return start(child, rc) == 0;
 }
 
@@ -560,6 +573,16 @@ bool Walk::leads_back(const Level& child) {
     return true;
   }
   return false;
+}
+
+// Reads the ignore files of |level|, the directory just opened at the top
+// of the walk and named |name| in its parent.
+void Walk::enter_ignores(Level& level, const char* name) {
+  if (ignores_ == nullptr) return;
+  ignores_->enter(
+      depth_ - 1, name, level.dir,
+      [&](const char* file) { return open_with_room(level, file); },
+      s_.native_paths ? native_ : path_, s_.native_paths ? '/' : '\\');
 }
 // Whether the entries one below the directory at hand lie within
 // --max-depth: those of a subdirectory, or the members of an archive.
