@@ -74,7 +74,7 @@ _jex() {
   fi
   case $cur in
     -*)
-      COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color=
+      COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color= --regex=
         --files-with-matches --files-without-match --count --quiet
         --max-depth= --min-depth= --exclude-dir= --type= --brief -h -V -l -q' \
         -- "$cur"))

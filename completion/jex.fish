@@ -13,6 +13,7 @@ complete -c jex -n __jex_before_dashes -s l -l files-with-matches -d 'List each 
 complete -c jex -n __jex_before_dashes -l files-without-match -d 'List each searched file without a hit'
 complete -c jex -n __jex_before_dashes -l count -d 'Write NAME:N for each file with hits'
 complete -c jex -n __jex_before_dashes -s q -l quiet -d 'Write nothing; status 0 when a hit is found'
+complete -c jex -n __jex_before_dashes -l regex -x -d 'Search for a POSIX extended expression, as grep -E'
 complete -c jex -n __jex_before_dashes -l max-depth -x -d 'List entries at most N levels down'
 complete -c jex -n __jex_before_dashes -l min-depth -x -d 'List entries at least N levels down'
 complete -c jex -n __jex_before_dashes -l exclude-dir -x -d 'Neither list nor walk directories matching a mask'

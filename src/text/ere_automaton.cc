@@ -349,7 +349,7 @@ int EreMatcher::longest_from(size_t k) {
   EreDfa::Before before = EreDfa::kLineStart;
   if (k > 0) {
     before = program_->class_is_word[classes_[k - 1]] ? EreDfa::kWord
-                                                        : EreDfa::kOther;
+                                                      : EreDfa::kOther;
   }
   int32_t state = forward_.anchored(before);
   int end = -1;
@@ -370,8 +370,7 @@ int EreMatcher::longest_end(const char* line, int length, int start) {
   return longest_from(static_cast<size_t>(at - offsets_.begin()));
 }
 
-void EreMatcher::find_matches(const char* line, int length, int from,
-                              int until,
+void EreMatcher::find_matches(const char* line, int length, int from, int until,
                               std::vector<std::pair<int, int>>* found) {
   found->clear();
   read_characters(line, length);

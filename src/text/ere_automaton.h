@@ -32,8 +32,7 @@ class EreDfa {
 
   enum Before : uint8_t { kLineStart = 0, kWord = 1, kOther = 2 };
 
-  void reset(const EreProgram* program, const EreNfa* nfa,
-             size_t table_bytes);
+  void reset(const EreProgram* program, const EreNfa* nfa, size_t table_bytes);
 
   // What reading a character of class |cls| from |state| gives: the next
   // state times two, plus one when a match ended before the character.

@@ -17,10 +17,10 @@ size_t read_character(const unsigned char* p, const unsigned char* end,
     *c = *p;
     return 1;
   }
-  const size_t n = decode_code_point(
-      std::string_view(reinterpret_cast<const char*>(p),
-                       static_cast<size_t>(end - p)),
-      0, c);
+  const size_t n =
+      decode_code_point(std::string_view(reinterpret_cast<const char*>(p),
+                                         static_cast<size_t>(end - p)),
+                        0, c);
   if (n > 0) return n;
   *c = kStrayByteBase + *p;
   return 1;
@@ -47,9 +47,9 @@ void CharSet::add(const CharSet& other) {
 }
 
 bool CharSet::contains(char32_t c) const {
-  auto it = std::upper_bound(
-      ranges_.begin(), ranges_.end(), c,
-      [](char32_t v, const Range& r) { return v < r.first; });
+  auto it =
+      std::upper_bound(ranges_.begin(), ranges_.end(), c,
+                       [](char32_t v, const Range& r) { return v < r.first; });
   return it != ranges_.begin() && std::prev(it)->second >= c;
 }
 

@@ -35,7 +35,8 @@ class EreModel {
     std::set<int> out;
     const auto it = std::find(offsets_.begin(), offsets_.end(), start);
     if (it == offsets_.end()) return out;
-    for (size_t k : ends(tree_.root, static_cast<size_t>(it - offsets_.begin())))
+    for (size_t k :
+         ends(tree_.root, static_cast<size_t>(it - offsets_.begin())))
       out.insert(offsets_[k]);
     return out;
   }

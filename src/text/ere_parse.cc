@@ -65,8 +65,8 @@ class Parser {
   // The UTF-8 character at the position (a stray byte alone), taken.
   char32_t take_character() {
     const auto* at = reinterpret_cast<const unsigned char*>(p_.data()) + pos_;
-    const auto* end = reinterpret_cast<const unsigned char*>(p_.data()) +
-                      p_.size();
+    const auto* end =
+        reinterpret_cast<const unsigned char*>(p_.data()) + p_.size();
     char32_t c;
     pos_ += read_character(at, end, &c);
     return c;
@@ -83,7 +83,8 @@ class Parser {
       if (peek() != '|' || at_end()) break;
       ++pos_;
     }
-    *out = alt.children.size() == 1 ? alt.children[0] : add_node(std::move(alt));
+    *out =
+        alt.children.size() == 1 ? alt.children[0] : add_node(std::move(alt));
     return true;
   }
 

@@ -25,10 +25,10 @@ struct EreNode {
   enum Kind : uint8_t { kEmpty, kChars, kConcat, kAlternate, kRepeat, kAssert };
   Kind kind = kEmpty;
   EreAssertion assertion = EreAssertion::kLineStart;  // kAssert
-  int set = -1;                // kChars: one character of sets[set]
-  int min = 0;                 // kRepeat: at least min times,
-  int max = 0;                 // at most max (-1: no bound)
-  std::vector<int> children;   // kConcat, kAlternate; kRepeat has one
+  int set = -1;               // kChars: one character of sets[set]
+  int min = 0;                // kRepeat: at least min times,
+  int max = 0;                // at most max (-1: no bound)
+  std::vector<int> children;  // kConcat, kAlternate; kRepeat has one
 };
 
 // A parsed expression: its nodes, |root| among them, and the character

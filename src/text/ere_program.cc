@@ -46,8 +46,8 @@ void make_classes(const EreTree& tree, bool words, EreProgram* program) {
   bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
   // Which sets hold each interval of characters.
   const size_t words_per = (sets.size() + 63) / 64;
-  std::vector<std::vector<uint64_t>> held(
-      bounds.size(), std::vector<uint64_t>(words_per, 0));
+  std::vector<std::vector<uint64_t>> held(bounds.size(),
+                                          std::vector<uint64_t>(words_per, 0));
   for (size_t k = 0; k < sets.size(); ++k) {
     for (const auto& [first, last] : sets[k]->ranges()) {
       size_t i = static_cast<size_t>(
@@ -217,8 +217,7 @@ class NfaBuilder {
 }  // namespace
 
 bool compile_ere(std::string_view pattern, bool fold_case,
-                 std::shared_ptr<const EreProgram>* program,
-                 std::string* err) {
+                 std::shared_ptr<const EreProgram>* program, std::string* err) {
   EreTree tree;
   if (!parse_ere(pattern, fold_case, &tree, err)) return false;
   auto made = std::make_shared<EreProgram>();

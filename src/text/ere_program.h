@@ -16,8 +16,8 @@ struct EreInst {
   enum Op : uint8_t { kChars, kSplit, kAssert, kMatch };
   Op op = kMatch;
   EreAssertion assertion = EreAssertion::kLineStart;  // kAssert
-  int32_t set = -1;  // kChars: the class set that is taken
-  int32_t out = -1;  // the next instruction
+  int32_t set = -1;   // kChars: the class set that is taken
+  int32_t out = -1;   // the next instruction
   int32_t out1 = -1;  // kSplit: the other one
 };
 

@@ -79,20 +79,23 @@ const StartCase kStartCases[] = {
     // Characters of several bytes are whole characters.
     {"^.$", false, "\xc3\xa9", 0},
     {"^..$", false, "\xc3\xa9", -1},
-    {"[^a]b", false, "\xc3\xa9"
-                     "b",
+    {"[^a]b", false,
+     "\xc3\xa9"
+     "b",
      0},
     {"[\xc3\xa0-\xc3\xaf]x", false, "a\xc3\xa9x", 1},
     {"\\w+$", false, "caf\xc3\xa9", 0},
     {"\\bna\\b", false, "na\xc3\xafve", -1},
     // A byte that starts no character is one of its own.
-    {"a.b", false, "a\xe9"
-                   "b",
+    {"a.b", false,
+     "a\xe9"
+     "b",
      0},
     {"^.$", false, "\xe9", 0},
     // Case-free: every fold of the case table.
-    {"\xe1\xba\x9e", true, "stra\xc3\x9f"
-                           "e",
+    {"\xe1\xba\x9e", true,
+     "stra\xc3\x9f"
+     "e",
      4},
     {"\xc3\x9f", true, "STRA\xe1\xba\x9e", 4},
     {"k", true, "\xe2\x84\xaa", 0},
@@ -149,12 +152,11 @@ TEST(EreParseTest, RefusesWhatGrepRefuses) {
 TEST(EreParseTest, DeepOrHugePatternsAreRefusedNotCrashed) {
   std::shared_ptr<const EreProgram> program;
   std::string err;
-  EXPECT_FALSE(
-      compile_ere(std::string(5000, '(') + std::string(5000, ')'), false,
-                  &program, &err));
+  EXPECT_FALSE(compile_ere(std::string(5000, '(') + std::string(5000, ')'),
+                           false, &program, &err));
   EXPECT_EQ(err, "Regular expression too big");
-  EXPECT_FALSE(compile_ere("a" + std::string(5000, '*'), false, &program,
-                           &err));
+  EXPECT_FALSE(
+      compile_ere("a" + std::string(5000, '*'), false, &program, &err));
   EXPECT_FALSE(compile_ere("(((a{100}){100}){200})", false, &program, &err));
   EXPECT_EQ(err, "Regular expression too big");
 }
@@ -164,15 +166,9 @@ TEST(EreProgramTest, RequiredTextIsHeldByEveryMatch) {
     const char* pattern;
     const char* required;
   } kCases[] = {
-      {"foo", "foo"},
-      {"[a-z]+ing", "ing"},
-      {"\\bword\\b", "word"},
-      {"foo|bar", ""},
-      {"(foo|fox)d", "fo"},
-      {"ab(cd)+ef", "abcd"},
-      {"(ab){3}", "ababab"},
-      {"x(ab)?y", "x"},
-      {"^[0-9]{4}-x", "-x"},
+      {"foo", "foo"},        {"[a-z]+ing", "ing"}, {"\\bword\\b", "word"},
+      {"foo|bar", ""},       {"(foo|fox)d", "fo"}, {"ab(cd)+ef", "abcd"},
+      {"(ab){3}", "ababab"}, {"x(ab)?y", "x"},     {"^[0-9]{4}-x", "-x"},
       {"a.b", "a"},
   };
   for (const auto& c : kCases) {
@@ -245,8 +241,8 @@ class PatternMaker {
     return out;
   }
   std::string line() {
-    static const char* const kParts[] = {"a", "b", "c", "A", "_", " ",
-                                         "-", "\xc3\xa9", "\xc3\x89", "\xe9"};
+    static const char* const kParts[] = {
+        "a", "b", "c", "A", "_", " ", "-", "\xc3\xa9", "\xc3\x89", "\xe9"};
     std::string out;
     const int n = pick(12);
     for (int i = 0; i < n; ++i) out += kParts[pick(10)];
@@ -257,17 +253,16 @@ class PatternMaker {
   int pick(int n) { return static_cast<int>(random_() % n); }
   std::string atom(int depth) {
     static const char* const kAtoms[] = {
-        "a",     "b",     "c",          ".",      "[ab]",   "[^a]",
-        "[a-c]", "\\w",   "\\W",        "\\s",    "\\b",    "\\B",
-        "\\<",   "\\>",   "^",          "$",      "\xc3\xa9", "[[:alpha:]]",
-        "-",     "A",     "[^[:space:]]", "\\.",  "()"};
+        "a",   "b",   "c",        ".",           "[ab]", "[^a]", "[a-c]",
+        "\\w", "\\W", "\\s",      "\\b",         "\\B",  "\\<",  "\\>",
+        "^",   "$",   "\xc3\xa9", "[[:alpha:]]", "-",    "A",    "[^[:space:]]",
+        "\\.", "()"};
     if (depth < 3 && pick(6) == 0) return "(" + pattern(depth + 1) + ")";
     return kAtoms[pick(sizeof kAtoms / sizeof kAtoms[0])];
   }
   std::string piece(int depth) {
-    static const char* const kRepeats[] = {"",    "",     "",      "*",
-                                           "+",   "?",    "{2}",   "{1,}",
-                                           "{,2}", "{0,1}", "{1,3}"};
+    static const char* const kRepeats[] = {
+        "", "", "", "*", "+", "?", "{2}", "{1,}", "{,2}", "{0,1}", "{1,3}"};
     return atom(depth) + kRepeats[pick(sizeof kRepeats / sizeof kRepeats[0])];
   }
   std::mt19937 random_;

@@ -27,6 +27,7 @@ int find_phrase(int case_sensitive, const char* text, int length,
 // text is in no such piece, and an expression reads it as an empty line.
 bool zeros_never_hit(const SearchPlan& plan) {
   if (!plan.regexp) return !plan.phrase_1.empty();
+  if (plan.ere) return !ere_hits_zeros(plan.ere);
   return match_line_backtracking(plan.pattern, "") == 0;
 }
 
@@ -45,6 +46,10 @@ void FileSearcher::prepare(const SearchPlan& plan, int case_sensitive) {
       plan.regexp ? plan.required.c_str() : plan.phrase_1.c_str(), nocase,
       &probes_[0]);
   prepare_block_probe(plan.phrase_2.c_str(), nocase, &probes_[1]);
+  if (plan.ere) {
+    prepare_ere(plan);
+    return;
+  }
   if (!plan.regexp) {
     spans_[0] = phrase_span(plan.phrase_1.c_str(), nocase);
     spans_[1] = phrase_span(plan.phrase_2.c_str(), nocase);
@@ -103,8 +108,9 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   // nothing: in plain mode with a non-empty first phrase (an empty one is
   // in every line), in expression mode when the automaton can tell which
   // lines may match or every match needs a certain text.
-  const bool selective = plan.regexp ? dfa_usable_ || !plan.required.empty()
-                                     : !plan.phrase_1.empty();
+  const bool selective = plan.regexp
+                             ? plan.ere || dfa_usable_ || !plan.required.empty()
+                             : !plan.phrase_1.empty();
   auto finder = [this](const char* data, size_t length) {
     return first_candidate(data, length);
   };
@@ -201,6 +207,7 @@ bool FileSearcher::decide_line(int length, int* shown_from) {
 
 bool FileSearcher::decide_expression(int length, int* shown_from) {
   const SearchPlan& p = *plan_;
+  if (p.ere) return decide_ere(length, shown_from);
   if (!dfa_usable_) {
     memcpy(match_copy_, line_, static_cast<size_t>(length) + 1);
     if (!case_sensitive_) {
@@ -302,7 +309,9 @@ int FileSearcher::find_in_block_once(int slot, const char* data, int length) {
 // a phrase that is nowhere in the data is in none of its lines.
 size_t FileSearcher::first_candidate(const char* data, size_t length) {
   const SearchPlan& p = *plan_;
-  if (p.regexp && dfa_usable_) return first_expression_candidate(data, length);
+  if (p.regexp && (dfa_usable_ || p.ere)) {
+    return first_expression_candidate(data, length);
+  }
   const int n = static_cast<int>(length);
   int found = find_in_block_once(0, data, n);
   if (!p.regexp && p.or_mode && !p.phrase_2.empty()) {
@@ -421,6 +430,10 @@ void find_hit_marks(const SearchPlan& plan, int case_sensitive,
     from = window.begin;
     until = window.end;
   }
+  if (plan.ere) {
+    find_ere_marks(plan, line, length, from, until, marks);
+    return;
+  }
   if (plan.regexp) {
     mark_expression(plan, case_sensitive, line, length, from, until, marks);
     return;
@@ -475,6 +488,7 @@ size_t FileSearcher::first_expression_candidate(const char* data,
     case Picking::kTail:
       return candidate_tails(data, length);
   }
+  if (plan_->ere) return ere_.first_candidate(data, length, kLineCapacity);
   return dfa_.first_candidate(data, length, kLineCapacity);
 }
 
@@ -506,6 +520,9 @@ size_t FileSearcher::candidate_lines(const char* data, size_t length,
 bool FileSearcher::candidate_in_line(const char* line, size_t length,
                                      bool plain) {
   // The line end goes with the line, so that a match at its end shows.
+  if (plan_->ere) {
+    return ere_.first_candidate(line, length + 1, kLineCapacity) <= length;
+  }
   if (dfa_.first_candidate(line, length + 1, kLineCapacity) > length) {
     return false;
   }

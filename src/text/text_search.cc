@@ -22,6 +22,7 @@
 #include "platform/dir_calls.h"
 #include "platform/out_stream.h"
 #include "platform/worker_pool.h"
+#include "text/ere_program.h"
 #include "text/line_search.h"
 #include "text/phrases.h"
 #include "text/regex.h"
@@ -342,6 +343,36 @@ void announce(const Impl& s, OutStream& out) {
   if (s.regexp) out.printf("Regular Expresion search active.\n");
 }
 
+// Says that the expression did not compile, where the mode writes it; no
+// file is searched after.
+void pattern_failed(TextSearchState& state, OutStream& out) {
+  Impl& s = *state.impl;
+  s.pattern_failed = true;
+  state.read_failed = true;
+  if (state.mode != GrepMode::lines) {
+    console_print("Error compiling pattern.\r\n");
+  } else {
+    out.printf("Error compiling pattern.\n");
+  }
+}
+
+// --regex: the text, as typed, is compiled as an extended expression; a
+// mistake in it is said on the console with the reason.
+bool prepare_extended(TextSearchState& state, OutStream& out,
+                      const char* search_text) {
+  SearchPlan& p = state.impl->plan;
+  p.phrase_1 = search_text;
+  std::string err;
+  if (!compile_ere(p.phrase_1, !state.impl->case_sensitive, &p.ere, &err)) {
+    console_print("--regex=%s: %s\r\n", console_name(p.phrase_1).c_str(),
+                  err.c_str());
+    pattern_failed(state, out);
+    return false;
+  }
+  p.required = p.ere->required;
+  return true;
+}
+
 // The one-time preparation of the search text. False when the expression
 // does not compile.
 bool prepare_search(TextSearchState& state, OutStream& out,
@@ -352,7 +383,10 @@ bool prepare_search(TextSearchState& state, OutStream& out,
   p.regexp = s.regexp;
   p.phrase_1.clear();
   p.phrase_2.clear();
-  if (s.regexp) {
+  p.ere.reset();
+  if (s.regexp == kExtendedRegex) {
+    if (!prepare_extended(state, out, search_text)) return false;
+  } else if (s.regexp) {
     p.phrase_1 = search_text;
     if (!s.case_sensitive) upper_ascii(p.phrase_1);
     // grep's modes keep standard output for their own lines: what the
@@ -367,13 +401,7 @@ bool prepare_search(TextSearchState& state, OutStream& out,
     to_console.flush();
     if (!said.empty()) console_print("%s", said.c_str());
     if (compiled != 0) {
-      s.pattern_failed = true;
-      state.read_failed = true;
-      if (whole_files) {
-        console_print("Error compiling pattern.\r\n");
-      } else {
-        out.printf("Error compiling pattern.\n");
-      }
+      pattern_failed(state, out);
       return false;
     }
     p.required = required_text(p.pattern);
