@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "base/utf8.h"
+#include "text/byte_scan.h"
 
 namespace jex {
 
@@ -247,27 +244,7 @@ void EreMatcher::find_exits() {
 
 size_t EreMatcher::next_exit(const unsigned char* p, size_t i,
                              size_t end) const {
-#ifdef __SSE2__
-  __m128i wanted[kMaxExits];
-  for (int k = 0; k < exit_count_; ++k) {
-    wanted[k] = _mm_set1_epi8(static_cast<char>(exits_[k]));
-  }
-  for (; i + 16 <= end; i += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i hit = _mm_cmpeq_epi8(x, wanted[0]);
-    for (int k = 1; k < exit_count_; ++k) {
-      hit = _mm_or_si128(hit, _mm_cmpeq_epi8(x, wanted[k]));
-    }
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
-  }
-#endif
-  for (; i < end; ++i) {
-    for (int k = 0; k < exit_count_; ++k) {
-      if (p[i] == exits_[k]) return i;
-    }
-  }
-  return end;
+  return next_of(exits_, exit_count_, p, i, end);
 }
 
 bool EreMatcher::matches(const char* line, int length, int start_limit) {

@@ -14,7 +14,8 @@ void FileSearcher::prepare_ere(const SearchPlan& plan) {
   // by the block scan faster than the automaton reads the lines;
   // otherwise the automaton reads them, passing quickly over text that
   // cannot start a match.
-  picking_ = plan.required.size() >= 2 ? Picking::kLiteral : Picking::kEveryLine;
+  picking_ =
+      plan.required.size() >= 2 ? Picking::kLiteral : Picking::kEveryLine;
   literal_slot_ = 0;
 }
 
