@@ -54,14 +54,14 @@ class RandomPattern {
  private:
   int pick(int n) { return static_cast<int>(random_() % n); }
   std::string piece(int depth) {
-    static const char* const kAnchors[] = {"^",  "$",  "\\b", "\\B",
-                                           "\\<", "\\>"};
+    static const char* const kAnchors[] = {"^",   "$",   "\\b",
+                                           "\\B", "\\<", "\\>"};
     static const char* const kAtoms[] = {
-        "a",     "b",   "c",   "A",   ".",           "[ab]",
-        "[^a ]", "[a-c]", "\\w", "\\W", "\\s",       "\\S",
-        "1",     "-",   "x",   "[[:alpha:]]", "[[:digit:]]", "[[:upper:]]"};
-    static const char* const kRepeats[] = {"", "", "", "*", "+", "?",
-                                           "{2}", "{1,}", "{,2}", "{1,3}"};
+        "a",     "b",     "c",   "A",           ".",           "[ab]",
+        "[^a ]", "[a-c]", "\\w", "\\W",         "\\s",         "\\S",
+        "1",     "-",     "x",   "[[:alpha:]]", "[[:digit:]]", "[[:upper:]]"};
+    static const char* const kRepeats[] = {"",  "",    "",     "*",    "+",
+                                           "?", "{2}", "{1,}", "{,2}", "{1,3}"};
     // Anchors stand outside groups: GNU grep 3.8 misses matches of some
     // repeated groups that hold one ("(^\\w|b){1,3}a" does not find "ba").
     if (depth == 0 && pick(8) == 0) return kAnchors[pick(6)];
@@ -106,7 +106,8 @@ TEST(RegexE2E, SameLinesAsGnuGrep) {
     const RunResult r = run_ok(fx, args);
     fx.file("pattern", pattern + "\n");
     ASSERT_EQ(0, shell(fx, std::string("LC_ALL=C.UTF-8 grep -n -E ") +
-                               (fold ? "-i " : "") + "-f pattern t.txt | cut -d: -f1 > '" + grep_out +
+                               (fold ? "-i " : "") +
+                               "-f pattern t.txt | cut -d: -f1 > '" + grep_out +
                                "'; true"));
     const std::set<int> expected = grep_line_numbers(Fixture::read(grep_out));
     EXPECT_EQ(expected, jex_line_numbers(r.out)) << label_of(args);
@@ -128,13 +129,14 @@ TEST(RegexE2E, CountsAsGnuGrepDoes) {
   }
   const std::string dir = fx.path("c");
   const std::string grep_out = fx.root() + "/grep.out";
-  for (const char* pattern : {"a(b|c)+", "\\<[ab]+\\>", "^[[:alpha:]]{3}",
-                              "x|1-", "(ab|cd){2,}"}) {
+  for (const char* pattern :
+       {"a(b|c)+", "\\<[ab]+\\>", "^[[:alpha:]]{3}", "x|1-", "(ab|cd){2,}"}) {
     const Args args = {"--count", "--native", std::string("--regex=") + pattern,
                        "--", dir + "/"};
     const RunResult r = run_jex(fx, args);
     fx.file("pattern", std::string(pattern) + "\n");
-    shell(fx, "LC_ALL=C.UTF-8 grep -r -c -i -E -f pattern '" + dir + "' | grep -v ':0$' > '" + grep_out + "'");
+    shell(fx, "LC_ALL=C.UTF-8 grep -r -c -i -E -f pattern '" + dir +
+                  "' | grep -v ':0$' > '" + grep_out + "'");
     EXPECT_EQ(sorted_lines(Fixture::read(grep_out)), sorted_lines(r.out))
         << label_of(args);
     EXPECT_EQ(Fixture::read(grep_out).empty() ? 1 : 0, r.status)
@@ -148,15 +150,15 @@ TEST(RegexE2E, CaseFreeBeyondAscii) {
   Fixture fx;
   fx.file("u.txt",
           "stra\xc3\x9f"
-          "e\n"                            // 1 straße
+          "e\n"  // 1 straße
           "STRA\xe1\xba\x9e"
-          "E\n"                            // 2 STRAẞE
+          "E\n"  // 2 STRAẞE
           "\xe2\x84\xaa"
-          "elvin\n"                        // 3 Kelvin sign
-          "\xcf\x83\xce\xa3\xcf\x82\n"     // 4 σΣς
-          "L'\xc3\x89T\xc3\x89\n"          // 5 L'ÉTÉ
-          "caf\xc3\xa9 au lait\n"          // 6 café au lait
-          "plain ascii\n");                // 7
+          "elvin\n"                     // 3 Kelvin sign
+          "\xcf\x83\xce\xa3\xcf\x82\n"  // 4 σΣς
+          "L'\xc3\x89T\xc3\x89\n"       // 5 L'ÉTÉ
+          "caf\xc3\xa9 au lait\n"       // 6 café au lait
+          "plain ascii\n");             // 7
   const struct {
     const char* pattern;
     bool with_case;
@@ -189,6 +191,38 @@ TEST(RegexE2E, CaseFreeBeyondAscii) {
   }
 }
 
+// One thread writes what four write, with archive members, colour and
+// line numbers; a wide line is shown from its first match, coloured as grep
+// colours it.
+TEST(RegexE2E, ThreadsArchivesAndTheShownWindow) {
+  Fixture fx;
+  std::mt19937 random(3);
+  for (int i = 0; i < 60; ++i) {
+    fx.file("t/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".txt",
+            random_text(random, 30));
+  }
+  ASSERT_EQ(0, shell(fx, "cd t && tar cf pack.tar d1 d2"));
+  const Args args = {
+      "/IC", "/LINE#",          "--color=always", "--regex=(ab|b1)+x?",
+      "--",  fx.path("t") + "/"};
+  RunOptions one, four;
+  one.env = {"JEX_THREADS=1"};
+  four.env = {"JEX_THREADS=4"};
+  const RunResult r1 = run_ok(fx, args, one);
+  const RunResult r4 = run_ok(fx, args, four);
+  EXPECT_EQ(r1.out, r4.out);
+  EXPECT_NE(std::string::npos, r1.out.find("PACK.TAR\\")) << r1.out;
+  EXPECT_NE(std::string::npos, r1.out.find("\33[01;31m")) << r1.out;
+
+  fx.file("w.txt", std::string(100, '.') + " the Word words\n");
+  const RunResult wide = run_ok(
+      fx, {"--color=always", "--regex=\\<w[a-z]+s?", "--", fx.path("w.txt")});
+  EXPECT_NE(std::string::npos,
+            wide.out.find("\n\33[01;31m\33[KWord\33[m\33[K \33[01;31m\33[K"
+                          "words\33[m\33[K"))
+      << wide.out;
+}
+
 // A pattern that does not compile is said with its reason, and the run
 // ends with status 2 in every mode.
 TEST(RegexE2E, MistakesEndWithStatusTwo) {
@@ -208,9 +242,8 @@ TEST(RegexE2E, MistakesEndWithStatusTwo) {
                          fx.path("m.txt")};
       const RunResult r = run_jex(fx, args);
       EXPECT_EQ(2, r.status) << label_of(args);
-      EXPECT_NE(std::string::npos,
-                r.err.find(std::string("--regex=") + row.pattern + ": " +
-                           row.reason))
+      EXPECT_NE(std::string::npos, r.err.find(std::string("--regex=") +
+                                              row.pattern + ": " + row.reason))
           << label_of(args) << r.err;
     }
   }

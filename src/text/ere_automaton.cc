@@ -373,8 +373,9 @@ void EreMatcher::find_matches(const char* line, int length, int from, int until,
 }
 
 size_t EreMatcher::first_candidate(const char* text, size_t length,
-                                   size_t long_line) {
+                                   size_t long_line, size_t* matched_length) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
+  if (matched_length != nullptr) *matched_length = SIZE_MAX;
   const EreProgram& program = *program_;
   size_t line = 0;
   int32_t state = EreDfa::kSearchAtLineStart;
@@ -387,8 +388,9 @@ size_t EreMatcher::first_candidate(const char* text, size_t length,
     }
     const unsigned char b = p[i];
     if (b == '\n' || b == '\r') {
-      if (i > line &&
-          (i - line > long_line || forward_.accepts_at_end(state))) {
+      if (i > line && i - line > long_line) return line;
+      if (i > line && forward_.accepts_at_end(state)) {
+        if (matched_length != nullptr) *matched_length = i - line;
         return line;
       }
       line = ++i;
@@ -408,7 +410,17 @@ size_t EreMatcher::first_candidate(const char* text, size_t length,
       cls = program.class_of(c);
     }
     const int32_t next = forward_.step(state, cls);
-    if (next & 1) return line;
+    if (next & 1) {
+      if (matched_length != nullptr) {
+        // The line ends at the next line end, if the text holds it.
+        size_t end = i;
+        while (end < length && p[end] != '\n' && p[end] != '\r') ++end;
+        if (end < length && end - line <= long_line) {
+          *matched_length = end - line;
+        }
+      }
+      return line;
+    }
     state = next >> 1;
     i += size;
   }

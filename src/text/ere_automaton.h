@@ -113,8 +113,11 @@ class EreMatcher {
   // returns and line feeds, and empty ones are none; the text starts a
   // line. Exact for lines that end before |length| and are at most
   // |long_line| bytes; a longer line is always reported, and so is the
-  // line that runs past |length|.
-  size_t first_candidate(const char* text, size_t length, size_t long_line);
+  // line that runs past |length|. When the line reported holds a match
+  // and ends before |length|, |*matched_length| (when given) receives its
+  // length, else SIZE_MAX.
+  size_t first_candidate(const char* text, size_t length, size_t long_line,
+                         size_t* matched_length = nullptr);
 
  private:
   static constexpr int kMaxExits = 6;

@@ -488,7 +488,7 @@ size_t FileSearcher::first_expression_candidate(const char* data,
     case Picking::kTail:
       return candidate_tails(data, length);
   }
-  if (plan_->ere) return ere_.first_candidate(data, length, kLineCapacity);
+  if (plan_->ere) return first_ere_candidate(data, length);
   return dfa_.first_candidate(data, length, kLineCapacity);
 }
 
@@ -521,7 +521,13 @@ bool FileSearcher::candidate_in_line(const char* line, size_t length,
                                      bool plain) {
   // The line end goes with the line, so that a match at its end shows.
   if (plan_->ere) {
-    return ere_.first_candidate(line, length + 1, kLineCapacity) <= length;
+    size_t matched = SIZE_MAX;
+    const size_t at =
+        ere_.first_candidate(line, length + 1, kLineCapacity, &matched);
+    if (at == 0 && matched == length) {
+      matched_line_ = {reader_.block_serial(), line, length};
+    }
+    return at <= length;
   }
   if (dfa_.first_candidate(line, length + 1, kLineCapacity) > length) {
     return false;

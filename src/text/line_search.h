@@ -107,6 +107,9 @@ class FileSearcher {
   // The same for an extended expression (line_search_ere.cc).
   void prepare_ere(const SearchPlan& plan);
   bool decide_ere(int length, int* shown_from);
+  // The automaton's first candidate line in the block; one it found a
+  // match in is remembered in matched_line_.
+  size_t first_ere_candidate(const char* data, size_t length);
   // Where |phrase| (slot 0: phrase_1, 1: phrase_2) is in the current line
   // or piece of |length| bytes, or -1; a piece that goes on is searched
   // across its end too.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "text/line_search.h"
+#include "text/shown_window.h"
 
 namespace jex {
 
@@ -19,9 +20,27 @@ void FileSearcher::prepare_ere(const SearchPlan& plan) {
   literal_slot_ = 0;
 }
 
+size_t FileSearcher::first_ere_candidate(const char* data, size_t length) {
+  size_t matched = SIZE_MAX;
+  const size_t at = ere_.first_candidate(data, length, kLineCapacity, &matched);
+  if (matched != SIZE_MAX) {
+    matched_line_ = {reader_.block_serial(), data + at, matched};
+  }
+  return at;
+}
+
 bool FileSearcher::decide_ere(int length, int* shown_from) {
-  if (ere_.matches(line_, length)) {
-    *shown_from = ere_.leftmost_start(line_, length);
+  // A line the block scan found a match in is a hit: the line the reader
+  // gives from the same place in the same block is that line.
+  const MatchedLine& known = matched_line_;
+  const bool found =
+      known.at != nullptr && known.at == reader_.line_in_block() &&
+      known.block == reader_.block_serial() &&
+      known.length == static_cast<size_t>(length) && !reader_.line_goes_on();
+  if (found || ere_.matches(line_, length)) {
+    // Only a wide line is shown from its first match; a narrow one is
+    // shown whole.
+    *shown_from = length >= kWideLine ? ere_.leftmost_start(line_, length) : 0;
     return true;
   }
   if (!reader_.line_goes_on()) return false;
