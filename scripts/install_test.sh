@@ -72,6 +72,7 @@ check_bash "--type=" jex '--ty'
 check_bash $'f\nd\nl\ns' jex --type = ''
 check_bash "--brief" jex '--br'
 check_bash $'--max-depth=\n--min-depth=' jex '--m'
+check_bash "--regex=" jex '--reg'
 
 # zsh: the function with the completion system's builtins replaced by ones
 # that print what would be offered.
@@ -109,6 +110,8 @@ if command -v zsh >/dev/null; then
   [ "$got" = "d f l s " ] || fail "zsh: --type= gave [$got]"
   got=$(zsh_complete --ex | tr '\n' ' ')
   [ "$got" = "--exclude-dir= " ] || fail "zsh: --ex gave [$got]"
+  got=$(zsh_complete --reg | tr '\n' ' ')
+  [ "$got" = "--regex= " ] || fail "zsh: --reg gave [$got]"
   got=$(zsh_complete /TE | tr '\n' ' ')
   [ "$got" = "/TEXT= " ] || fail "zsh: /TE gave [$got]"
   got=$(zsh_complete -- my | tr '\n' ' ')
