@@ -5,8 +5,10 @@
 #   large: 40 files of 8 MB
 # a plain phrase with and without case on both, a simple expression on the
 # large files, grep's line modes (-w, -v, -m 1, -C 2) on the large files
-# with their hits counted equal first, and a matcher stress test (an expression of 41 repetitions on
-# twenty lines of 5,000 bytes). Prints each command's mean time, the ratio
+# with their hits counted equal first, --regex=PATTERN on ten shapes of
+# extended expressions against grep -E and rg on the large files, and a
+# matcher stress test (an expression of 41 repetitions on twenty lines of
+# 5,000 bytes). Prints each command's mean time, the ratio
 # jex/other (below 1: jex is faster), and the peak memory of each program.
 # usage: bench/text.sh [SMALL_FILES] [LARGE_FILES]
 source "$(dirname "$0")/common.sh"
@@ -118,6 +120,44 @@ same_hits large-context \
 compare large-context "'D:\\'" /TEXT=needle /CASE --context=2 -- \
   "rg -uuu -F -C 2 needle $large > $hits" \
   "grep -rF -C 2 needle $large > $hits"
+# compare_ere NAME PATTERN [i]: --regex=PATTERN against grep -E and rg on the
+# large files, without case when the third word is i; the three must count
+# the same hit lines first. A pattern rg does not take (its version 13
+# knows neither \< nor \>) leaves rg out of its row.
+compare_ere() {
+  local name="$1" pattern="$2" jex_case=/CASE flag=""
+  if [ "${3:-}" = i ]; then jex_case=""; flag=-i; fi
+  local peers=("grep -rE $flag '$pattern' $large > $hits")
+  local jex_n grep_n rg_n
+  # Nothing found is status 1: the counts are what matters.
+  jex_n=$({ "$JEX" --count "--regex=$pattern" $jex_case 'D:\' 2>/dev/null ||
+    true; } |
+    awk -F: '{ s += $NF } END { print s + 0 }')
+  grep_n=$({ LC_ALL=C.UTF-8 grep -rcE $flag -e "$pattern" "$large" || true; } |
+    awk -F: '{ s += $NF } END { print s + 0 }')
+  rg_n="$grep_n"
+  if rg -q -e "$pattern" /dev/null 2>/dev/null || [ $? = 1 ]; then
+    rg_n=$({ rg -uuu -c $flag -e "$pattern" "$large" || true; } |
+      awk -F: '{ s += $NF } END { print s + 0 }')
+    peers=("rg -uuu $flag '$pattern' $large > $hits" "${peers[@]}")
+  fi
+  if [ "$jex_n" != "$grep_n" ] || [ "$jex_n" != "$rg_n" ]; then
+    echo "ere-$name: hit lines differ: jex $jex_n, grep $grep_n, rg $rg_n" >&2
+    exit 1
+  fi
+  echo "ere-$name: $jex_n hit lines"
+  compare "ere-$name" "'D:\\'" "'--regex=$pattern'" $jex_case -- "${peers[@]}"
+}
+compare_ere literals 'needle|Needle12|NEEDLE'
+compare_ere word '\bneedle\b'
+compare_ere suffix '[a-z]+dle'
+compare_ere repeat '(re|tu){2,}'
+compare_ere anchored '^NEEDLE [a-z]+'
+compare_ere tail 'Needle[0-9]{3}$'
+compare_ere word-start '\<st[a-z]*t\>'
+compare_ere pair '(value|index) (of|to) '
+compare_ere classes '[[:upper:]][a-z]+ [[:upper:]]'
+compare_ere nocase 'neEdle[0-9]+' i
 
 stress="$(python3 -c "print('.*a' * 40 + '.*z')")"
 echo "== matcher stress: $stress on 20 lines of 5,000 bytes"

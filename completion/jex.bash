@@ -98,7 +98,7 @@ _jex() {
   fi
   case $cur in
     -*)
-      COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color=
+      COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color= --regex=
         --files-with-matches --files-without-match --count --quiet
         --word --invert --max-count= --full-lines --patterns-from= --context=
         --before= --after=

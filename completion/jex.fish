@@ -21,6 +21,7 @@ complete -c jex -n __jex_before_dashes -l patterns-from -r -F -d 'Search for eac
 complete -c jex -n __jex_before_dashes -l context -x -d 'Write N lines around each hit'
 complete -c jex -n __jex_before_dashes -l before -x -d 'Write N lines before each hit'
 complete -c jex -n __jex_before_dashes -l after -x -d 'Write N lines after each hit'
+complete -c jex -n __jex_before_dashes -l regex -x -d 'Search for a POSIX extended expression, as grep -E'
 complete -c jex -n __jex_before_dashes -l max-depth -x -d 'List entries at most N levels down'
 complete -c jex -n __jex_before_dashes -l min-depth -x -d 'List entries at least N levels down'
 complete -c jex -n __jex_before_dashes -l exclude-dir -x -d 'Neither list nor walk directories matching a mask'

@@ -12,12 +12,12 @@
 #   fuzz/run.sh [SECONDS [NAME...]]
 #
 # Names: zip_reader lzh_reader zip_member lzh_member libarchive_entries
-# regex phrases profile options listing.
+# regex ere phrases profile options listing.
 set -eu
 
 seconds="${1:-60}"
 [ "$#" -gt 0 ] && shift
-targets="${*:-zip_reader lzh_reader zip_member lzh_member libarchive_entries regex phrases profile options listing}"
+targets="${*:-zip_reader lzh_reader zip_member lzh_member libarchive_entries regex ere phrases profile options listing}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${JEX_FUZZ_BUILD:-$root/build-fuzz}"
 

@@ -87,6 +87,7 @@ check_bash "size" jex --sort = 's'
 check_bash "--reverse" jex '--rev'
 check_bash "--no-progress" jex '--no'
 check_bash "--ignore-vcs" jex '--ig'
+check_bash "--regex=" jex '--reg'
 
 # zsh: the function with the completion system's builtins replaced by ones
 # that print what would be offered.
@@ -138,6 +139,8 @@ if command -v zsh >/dev/null; then
   [ "$got" = "--reverse " ] || fail "zsh: --rev gave [$got]"
   got=$(zsh_complete --ig | tr '\n' ' ')
   [ "$got" = "--ignore-vcs " ] || fail "zsh: --ig gave [$got]"
+  got=$(zsh_complete --reg | tr '\n' ' ')
+  [ "$got" = "--regex= " ] || fail "zsh: --reg gave [$got]"
   got=$(zsh_complete /TE | tr '\n' ' ')
   [ "$got" = "/TEXT= " ] || fail "zsh: /TE gave [$got]"
   got=$(zsh_complete -- my | tr '\n' ' ')

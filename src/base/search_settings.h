@@ -85,6 +85,8 @@ struct SearchSettings {
   int32_t screen_mode_set = 0;
   int32_t show_stats = 0;
   int32_t text_search = 0;
+  // 1: /REGEXP=, the search text is the program's own expression;
+  // kExtendedRegex: --regex=, it is a POSIX extended one.
   int32_t regexp = 0;
   int32_t line_numbers = 0;
   int32_t case_sensitive = 0;
@@ -216,6 +218,9 @@ struct SearchSettings {
   // with status 2.
   int32_t ignore_failed = 0;
 };
+
+// The value of SearchSettings::regexp for --regex=.
+constexpr int32_t kExtendedRegex = 2;
 
 // The kinds of entry that --type names.
 constexpr uint32_t kTypeFile = 1;       // f: regular files, archive members

@@ -490,7 +490,7 @@ class BudgetedFile : public ReadFile {
 
 int DirectorySearch::stat_entry(const char* name, struct stat* st) const {
   if (fd_ < 0) return EBADF;
-  return calls_->stat_at(fd_, name, st);
+  return calls_->stat_at(fd_, name, st, false);
 }
 
 std::unique_ptr<ReadFile> DirectorySearch::open_file(const char* name) const {

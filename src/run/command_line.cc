@@ -491,9 +491,25 @@ bool apply_output_option(SearchSettings* s, const std::string& typed) {
 
 }  // namespace
 
+namespace {
+
+// --regex=PATTERN: the search text is a POSIX extended expression.
+bool apply_regex_option(SearchSettings* s, const std::string& typed) {
+  std::string value;
+  if (!long_value(typed, "--regex", &value)) return false;
+  if (s != nullptr) {
+    take_search_text(*s, typed, strlen("--regex="));
+    s->regexp = kExtendedRegex;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool is_long_option(const std::string& typed) {
   return typed == "--native" || typed == "--show-errors" ||
-         is_exec_option(typed) || color_option_mode(typed) >= 0 ||
+         is_exec_option(typed) || apply_regex_option(nullptr, typed) ||
+         color_option_mode(typed) >= 0 ||
          grep_mode_option(typed) != GrepMode::lines ||
          apply_find_option(nullptr, typed) ||
          apply_line_mode_option(nullptr, typed) ||
@@ -658,6 +674,7 @@ bool apply_option(SearchSettings& s, const std::string& typed_argument) {
   if (apply_find_option(&s, typed)) return false;
   if (apply_line_mode_option(&s, typed)) return false;
   if (apply_output_option(&s, typed)) return false;
+  if (apply_regex_option(&s, typed)) return false;
   if (arg[0] != '/') return false;
   apply_slash_option(s, arg, typed);
   return false;

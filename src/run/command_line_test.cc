@@ -136,6 +136,10 @@ const OptionRow kOptionRows[] = {
     {{"/REGEXP=a.B"}, false, "text", "111 a.B", ""},
     // /TEXT= replaces the text but leaves the expression flag.
     {{"/REGEXP=A.B", "/TEXT=XY"}, false, "text", "111 XY", ""},
+    // --regex= takes its pattern as typed, '/' and all.
+    {{"--regex=(a|b/c)+\\b"}, false, "text", "112 (a|b/c)+\\b", ""},
+    {{"--regex=", "/REGEXP=x"}, false, "text", "111 x", ""},
+    {{"/REGEXP=x", "--regex=y"}, false, "text", "112 y", ""},
     {{"/NOLIST"}, false, "no_list", "1", "File list will not be produced.\r\n"},
     {{"/NET"}, false, "search_network", "1", ""},
     {{"/NET", "/NET"}, true, "search_network", "1", ""},
@@ -793,6 +797,8 @@ TEST(CommandLine, EarlyRequests) {
       {{"jex", "--natives"}, R::unknown_option, "--natives"},
       {{"jex", "--show-errors", "C:"}, R::search, ""},
       {{"jex", "--show-error"}, R::unknown_option, "--show-error"},
+      {{"jex", "--regex=a|b", "C:"}, R::search, ""},
+      {{"jex", "--regex"}, R::unknown_option, "--regex"},
       {{"jex", "-l", "--files-without-match", "--count", "-q", "--quiet", "C:"},
        R::search,
        ""},

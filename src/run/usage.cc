@@ -141,7 +141,16 @@ const char* const kPosixPage[] = {
     "  --show-errors  Name each directory that cannot be read, with the\r\n",
     "            reason (else one line at the end counts them).\r\n",
     "            In jex.ini, [defaults]: show-errors=yes.\r\n",
-    "  With /TEXT= or /REGEXP=, as grep: instead of headings and hits\r\n",
+    "  --regex=PATTERN  Search for a POSIX extended expression, as grep "
+    "-E:\r\n",
+    "            | ( ) * + ? {n,m} [a-z] [^...] [[:alpha:]] . ^ $ and "
+    "\\b \\B\r\n",
+    "            \\< \\> \\w \\W \\s \\S; no back-references. "
+    "Case-free unless /CASE,\r\n",
+    "            for letters of every script; . takes one UTF-8 "
+    "character.\r\n",
+    "  With /TEXT=, /REGEXP= or --regex=, as grep: instead of headings and "
+    "hits\r\n",
     "  --files-with-matches, -l  the listing line of each file with a hit\r\n",
     "  --files-without-match     the listing line of each file without\r\n",
     "  --count   NAME:N for each file with N hit lines (none for 0)\r\n",

@@ -107,11 +107,12 @@ void WalkIgnores::enter_by_path(std::string_view name, const std::string& dir) {
       ctx_.dir_calls != nullptr ? *ctx_.dir_calls : posix_dir_calls();
   const std::string prefix = dir == "/" ? dir : dir + '/';
   auto open = [&](const char* file) {
-    return calls.open_file_at(AT_FDCWD, (prefix + file).c_str());
+    return calls.open_file_at(AT_FDCWD, (prefix + file).c_str(), false);
   };
   auto mark = [&] {
     struct stat st;
-    return mark_of(calls.stat_at(AT_FDCWD, (prefix + ".git").c_str(), &st), st);
+    return mark_of(
+        calls.stat_at(AT_FDCWD, (prefix + ".git").c_str(), &st, false), st);
   };
   ReadingDir reading(ctx_, open, mark, dir, '/');
   stack_.enter_above(name, reading);

@@ -29,6 +29,7 @@ int find_phrase(int case_sensitive, const char* text, int length,
 bool zeros_never_hit(const SearchPlan& plan) {
   if (plan.modes.invert || plan.listed) return false;
   if (!plan.regexp) return !plan.phrase_1.empty();
+  if (plan.ere) return !ere_hits_zeros(plan.ere);
   return match_line_backtracking(plan.pattern, "") == 0;
 }
 
@@ -50,6 +51,10 @@ void FileSearcher::prepare(const SearchPlan& plan, int case_sensitive) {
   list_span_ = 0;
   for (const std::string& phrase : plan.list_phrases) {
     list_span_ = std::max(list_span_, phrase_span(phrase.c_str(), nocase));
+  }
+  if (plan.ere) {
+    prepare_ere(plan);
+    return;
   }
   if (!plan.regexp) {
     spans_[0] = phrase_span(plan.phrase_1.c_str(), nocase);
@@ -110,9 +115,10 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   // in every line), in expression mode when the automaton can tell which
   // lines may match or every match needs a certain text.
   // Inverted, or with a list of patterns, every line is read.
-  const bool selective = !plan.modes.invert && !plan.listed &&
-                         (plan.regexp ? dfa_usable_ || !plan.required.empty()
-                                      : !plan.phrase_1.empty());
+  const bool selective =
+      !plan.modes.invert && !plan.listed &&
+      (plan.regexp ? plan.ere || dfa_usable_ || !plan.required.empty()
+                   : !plan.phrase_1.empty());
   auto finder = [this](const char* data, size_t length) {
     return first_candidate(data, length);
   };
@@ -215,6 +221,7 @@ bool FileSearcher::decide_line(int length, int* shown_from) {
 
 bool FileSearcher::decide_expression(int length, int* shown_from) {
   const SearchPlan& p = *plan_;
+  if (p.ere) return decide_ere(length, shown_from);
   if (!dfa_usable_) {
     memcpy(match_copy_, line_, static_cast<size_t>(length) + 1);
     if (!case_sensitive_) {
@@ -316,7 +323,9 @@ int FileSearcher::find_in_block_once(int slot, const char* data, int length) {
 // a phrase that is nowhere in the data is in none of its lines.
 size_t FileSearcher::first_candidate(const char* data, size_t length) {
   const SearchPlan& p = *plan_;
-  if (p.regexp && dfa_usable_) return first_expression_candidate(data, length);
+  if (p.regexp && (dfa_usable_ || p.ere)) {
+    return first_expression_candidate(data, length);
+  }
   const int n = static_cast<int>(length);
   int found = find_in_block_once(0, data, n);
   if (!p.regexp && p.or_mode && !p.phrase_2.empty()) {
@@ -441,6 +450,10 @@ void find_hit_marks(const SearchPlan& plan, int case_sensitive,
     from = window.begin;
     until = window.end;
   }
+  if (plan.ere) {
+    find_ere_marks(plan, line, length, from, until, marks);
+    return;
+  }
   HitMarks all;
   HitMarks one;
   // Each phrase's or expression's places, gathered and merged below.
@@ -515,6 +528,7 @@ size_t FileSearcher::first_expression_candidate(const char* data,
     case Picking::kTail:
       return candidate_tails(data, length);
   }
+  if (plan_->ere) return first_ere_candidate(data, length);
   return dfa_.first_candidate(data, length, kLineCapacity);
 }
 
@@ -546,6 +560,15 @@ size_t FileSearcher::candidate_lines(const char* data, size_t length,
 bool FileSearcher::candidate_in_line(const char* line, size_t length,
                                      bool plain) {
   // The line end goes with the line, so that a match at its end shows.
+  if (plan_->ere) {
+    size_t matched = SIZE_MAX;
+    const size_t at =
+        ere_.first_candidate(line, length + 1, kLineCapacity, &matched);
+    if (at == 0 && matched == length) {
+      matched_line_ = {reader_.block_serial(), line, length};
+    }
+    return at <= length;
+  }
   if (dfa_.first_candidate(line, length + 1, kLineCapacity) > length) {
     return false;
   }

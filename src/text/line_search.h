@@ -8,6 +8,8 @@
 
 #include "base/search_settings.h"
 #include "platform/read_file.h"
+#include "text/ere_automaton.h"
+#include "text/ere_program.h"
 #include "text/held_pieces.h"
 #include "text/line_reader.h"
 #include "text/pattern_dfa.h"
@@ -42,6 +44,8 @@ struct SearchPlan {
   // Under --word in expression mode: the steps of |pattern|, or of each of
   // |list_patterns|.
   std::vector<std::vector<PatternStep>> steps;
+  // --regex: the extended expression, which takes the place of |pattern|.
+  std::shared_ptr<const EreProgram> ere;
 };
 
 // Receives the lines of one file's search.
@@ -136,6 +140,12 @@ class FileSearcher {
   int find_listed_expression(size_t index, const WordText& in,
                              const std::string& piece, int starts);
   bool decide_expression(int length, int* shown_from);
+  // The same for an extended expression (line_search_ere.cc).
+  void prepare_ere(const SearchPlan& plan);
+  bool decide_ere(int length, int* shown_from);
+  // The automaton's first candidate line in the block; one it found a
+  // match in is remembered in matched_line_.
+  size_t first_ere_candidate(const char* data, size_t length);
   // Where |phrase| (slot 0: phrase_1, 1: phrase_2) is in the current line
   // or piece of |length| bytes, or -1; a piece that goes on is searched
   // across its end too.
@@ -159,6 +169,7 @@ class FileSearcher {
   // The most bytes of text an occurrence of each phrase may take.
   int spans_[2] = {};
   PatternDfa dfa_;
+  EreMatcher ere_;
   bool dfa_ready_ = false;   // dfa_ was prepared for the pattern below
   bool dfa_usable_ = false;  // and can take it
   PatternFilter filter_;     // prepared with dfa_ when it is usable
@@ -214,6 +225,15 @@ using HitMarks = std::vector<std::pair<int, int>>;
 void find_hit_marks(const SearchPlan& plan, int case_sensitive,
                     const char* line, int length, int shown_from,
                     HitMarks* marks);
+
+// Whether the extended expression |program| matches in a piece of zero
+// bytes (with the zeros of the next piece behind it).
+bool ere_hits_zeros(const std::shared_ptr<const EreProgram>& program);
+
+// find_hit_marks for an extended expression: its matches that start in
+// [from, until), as grep colours them.
+void find_ere_marks(const SearchPlan& plan, const char* line, int length,
+                    int from, int until, HitMarks* marks);
 
 // The sequences that colour a match and a file name, and the one that ends
 // either, as grep writes them.

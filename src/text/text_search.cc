@@ -25,6 +25,7 @@
 #include "platform/out_stream.h"
 #include "platform/worker_pool.h"
 #include "text/context_sink.h"
+#include "text/ere_program.h"
 #include "text/line_search.h"
 #include "text/phrases.h"
 #include "text/regex.h"
@@ -415,6 +416,47 @@ int compile_expressions(SearchPlan& p, int case_sensitive, OutStream& echo) {
   return 0;
 }
 
+// Says that the expression did not compile, where the mode writes it; no
+// file is searched after.
+void pattern_failed(TextSearchState& state, OutStream& out) {
+  Impl& s = *state.impl;
+  s.pattern_failed = true;
+  state.read_failed = true;
+  if (state.mode != GrepMode::lines) {
+    console_print("Error compiling pattern.\r\n");
+  } else {
+    out.printf("Error compiling pattern.\n");
+  }
+}
+
+// --regex: the text, as typed, is compiled as an extended expression; a
+// mistake in it is said on the console with the reason.
+bool prepare_extended(TextSearchState& state, OutStream& out,
+                      const char* search_text) {
+  SearchPlan& p = state.impl->plan;
+  p.phrase_1 = search_text;
+  if (p.listed || p.modes.word) {
+    // Whole words and lists of patterns are built on the other automaton.
+    console_print(
+        "--regex=%s: %s is not taken with an extended expression: nothing is "
+        "searched.\r\n",
+        console_name(p.phrase_1).c_str(),
+        p.listed ? "--patterns-from" : "--word");
+    state.impl->pattern_failed = true;
+    state.read_failed = true;
+    return false;
+  }
+  std::string err;
+  if (!compile_ere(p.phrase_1, !state.impl->case_sensitive, &p.ere, &err)) {
+    console_print("--regex=%s: %s\r\n", console_name(p.phrase_1).c_str(),
+                  err.c_str());
+    pattern_failed(state, out);
+    return false;
+  }
+  p.required = p.ere->required;
+  return true;
+}
+
 // The one-time preparation of the search text. False when the expression
 // does not compile.
 bool prepare_search(TextSearchState& state, OutStream& out,
@@ -433,7 +475,10 @@ bool prepare_search(TextSearchState& state, OutStream& out,
       for (std::string& phrase : p.list_phrases) decode_phrase(&phrase);
     }
   }
-  if (s.regexp) {
+  p.ere.reset();
+  if (s.regexp == kExtendedRegex) {
+    if (!prepare_extended(state, out, search_text)) return false;
+  } else if (s.regexp) {
     if (!p.listed) p.phrase_1 = search_text;
     if (!s.case_sensitive) upper_ascii(p.phrase_1);
     // grep's modes keep standard output for their own lines: what the
@@ -448,13 +493,7 @@ bool prepare_search(TextSearchState& state, OutStream& out,
     to_console.flush();
     if (!said.empty()) console_print("%s", said.c_str());
     if (compiled != 0) {
-      s.pattern_failed = true;
-      state.read_failed = true;
-      if (whole_files) {
-        console_print("Error compiling pattern.\r\n");
-      } else {
-        out.printf("Error compiling pattern.\n");
-      }
+      pattern_failed(state, out);
       return false;
     }
     if (!p.listed) p.required = required_text(p.pattern);

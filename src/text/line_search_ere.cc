@@ -1,0 +1,83 @@
+// The text search's use of an extended expression (--regex): how lines
+// are decided and marked with it.
+
+#include <cstring>
+#include <string>
+
+#include "text/line_search.h"
+#include "text/shown_window.h"
+
+namespace jex {
+
+void FileSearcher::prepare_ere(const SearchPlan& plan) {
+  ere_.reset(plan.ere);
+  // A text of two characters or more, which every match holds, is found
+  // by the block scan faster than the automaton reads the lines;
+  // otherwise the automaton reads them, passing quickly over text that
+  // cannot start a match.
+  picking_ =
+      plan.required.size() >= 2 ? Picking::kLiteral : Picking::kEveryLine;
+  literal_slot_ = 0;
+}
+
+size_t FileSearcher::first_ere_candidate(const char* data, size_t length) {
+  size_t matched = SIZE_MAX;
+  const size_t at = ere_.first_candidate(data, length, kLineCapacity, &matched);
+  if (matched != SIZE_MAX) {
+    matched_line_ = {reader_.block_serial(), data + at, matched};
+  }
+  return at;
+}
+
+bool FileSearcher::decide_ere(int length, int* shown_from) {
+  // A line the block scan found a match in is a hit: the line the reader
+  // gives from the same place in the same block is that line.
+  const MatchedLine& known = matched_line_;
+  const bool found =
+      known.at != nullptr && known.at == reader_.line_in_block() &&
+      known.block == reader_.block_serial() &&
+      known.length == static_cast<size_t>(length) && !reader_.line_goes_on();
+  if (found || ere_.matches(line_, length)) {
+    // Only a wide line is shown from its first match; a narrow one is
+    // shown whole.
+    *shown_from = length >= kWideLine ? ere_.leftmost_start(line_, length) : 0;
+    return true;
+  }
+  if (!reader_.line_goes_on()) return false;
+  // A match that starts in this piece may run on into the next one.
+  const char* rest;
+  const size_t more = reader_.rest_of_line(kLineCapacity, &rest);
+  if (more == 0) return false;
+  memcpy(match_copy_, line_, static_cast<size_t>(length));
+  memcpy(match_copy_ + length, rest, more);
+  const int joined = length + static_cast<int>(more);
+  if (!ere_.matches(match_copy_, joined, length)) return false;
+  *shown_from = ere_.leftmost_start(match_copy_, joined);
+  return true;
+}
+
+bool ere_hits_zeros(const std::shared_ptr<const EreProgram>& program) {
+  thread_local EreMatcher matcher;
+  matcher.reset(program);
+  const std::string zeros(2 * kLineCapacity, '\0');
+  return matcher.matches(zeros.data(), static_cast<int>(zeros.size()),
+                         kLineCapacity);
+}
+
+void find_ere_marks(const SearchPlan& plan, const char* line, int length,
+                    int from, int until, HitMarks* marks) {
+  thread_local EreMatcher matcher;
+  matcher.reset(plan.ere);
+  std::vector<std::pair<int, int>> found;
+  matcher.find_matches(line, length, from, until, &found);
+  for (const auto& [begin, end] : found) {
+    // Matches that touch are one place.
+    if (!marks->empty() && begin <= marks->back().second) {
+      marks->back().second = end;
+    } else {
+      marks->emplace_back(begin, end);
+    }
+  }
+}
+
+}  // namespace jex

@@ -1,0 +1,253 @@
+// --regex=PATTERN from outside: the lines GNU grep -E (and grep -Ei) finds
+// in random text for random patterns, the case-free matches of letters
+// beyond ASCII, and patterns that do not compile.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace jex_test {
+namespace {
+
+// The line numbers of the hit lines jex writes with /LINE#.
+std::set<int> jex_line_numbers(const std::string& out) {
+  std::set<int> numbers;
+  size_t from = 0;
+  for (size_t at; (at = out.find('\n', from)) != std::string::npos;
+       from = at + 1) {
+    const std::string line = out.substr(from, at - from);
+    if (line.size() > 8 && line[6] == ':' && line[7] == ' ') {
+      numbers.insert(std::stoi(line.substr(0, 6)));
+    }
+  }
+  return numbers;
+}
+
+// The line numbers of grep -n's lines.
+std::set<int> grep_line_numbers(const std::string& out) {
+  std::set<int> numbers;
+  size_t from = 0;
+  for (size_t at; (at = out.find('\n', from)) != std::string::npos;
+       from = at + 1) {
+    numbers.insert(std::stoi(out.substr(from, at - from)));
+  }
+  return numbers;
+}
+
+// Random patterns of grep -E's syntax, of the parts where GNU grep says
+// nothing but its matches.
+class RandomPattern {
+ public:
+  explicit RandomPattern(uint32_t seed) : random_(seed) {}
+  std::string make(int depth = 0) {
+    std::string out = piece(depth);
+    while (pick(3) != 0) out += piece(depth);
+    if (depth < 2 && pick(4) == 0) out += "|" + make(depth + 1);
+    return out;
+  }
+
+ private:
+  int pick(int n) { return static_cast<int>(random_() % n); }
+  std::string piece(int depth) {
+    static const char* const kAnchors[] = {"^",   "$",   "\\b",
+                                           "\\B", "\\<", "\\>"};
+    static const char* const kAtoms[] = {
+        "a",     "b",     "c",   "A",           ".",           "[ab]",
+        "[^a ]", "[a-c]", "\\w", "\\W",         "\\s",         "\\S",
+        "1",     "-",     "x",   "[[:alpha:]]", "[[:digit:]]", "[[:upper:]]"};
+    static const char* const kRepeats[] = {"",  "",    "",     "*",    "+",
+                                           "?", "{2}", "{1,}", "{,2}", "{1,3}"};
+    // Anchors stand outside groups: GNU grep 3.8 misses matches of some
+    // repeated groups that hold one ("(^\\w|b){1,3}a" does not find "ba").
+    if (depth == 0 && pick(8) == 0) return kAnchors[pick(6)];
+    std::string atom = depth < 3 && pick(6) == 0
+                           ? "(" + make(depth + 1) + ")"
+                           : kAtoms[pick(sizeof kAtoms / sizeof kAtoms[0])];
+    return atom + kRepeats[pick(sizeof kRepeats / sizeof kRepeats[0])];
+  }
+  std::mt19937 random_;
+};
+
+std::string random_text(std::mt19937& random, int lines) {
+  static const char kLetters[] = "abcxAB1- _.\t";
+  std::string text;
+  for (int l = 0; l < lines; ++l) {
+    const int n = 1 + static_cast<int>(random() % 20);
+    for (int i = 0; i < n; ++i) text += kLetters[random() % 12];
+    text += '\n';
+  }
+  return text;
+}
+
+TEST(RegexE2E, SameLinesAsGnuGrep) {
+  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
+    GTEST_SKIP() << "no GNU grep";
+  }
+  Fixture fx;
+  std::mt19937 random(24);
+  fx.file("t.txt", random_text(random, 300));
+  const std::string file = fx.path("t.txt");
+  const std::string grep_out = fx.root() + "/grep.out";
+  RandomPattern patterns(2026);
+  int with_hits = 0;
+  // The pattern reaches grep through a file, untouched by any shell.
+  for (int round = 0; round < 90; ++round) {
+    const std::string pattern = patterns.make();
+    const bool fold = round % 2 == 0;
+    Args args = {"/LINE#", "--regex=" + pattern};
+    if (!fold) args.push_back("/CASE");
+    args.push_back("--");
+    args.push_back(file);
+    const RunResult r = run_ok(fx, args);
+    fx.file("pattern", pattern + "\n");
+    ASSERT_EQ(0, shell(fx, std::string("LC_ALL=C.UTF-8 grep -n -E ") +
+                               (fold ? "-i " : "") +
+                               "-f pattern t.txt | cut -d: -f1 > '" + grep_out +
+                               "'; true"));
+    const std::set<int> expected = grep_line_numbers(Fixture::read(grep_out));
+    EXPECT_EQ(expected, jex_line_numbers(r.out)) << label_of(args);
+    if (!expected.empty()) ++with_hits;
+  }
+  // The patterns are not all too rare or too common to tell anything.
+  EXPECT_GT(with_hits, 20);
+}
+
+TEST(RegexE2E, CountsAsGnuGrepDoes) {
+  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
+    GTEST_SKIP() << "no GNU grep";
+  }
+  Fixture fx;
+  std::mt19937 random(5);
+  for (int i = 0; i < 12; ++i) {
+    fx.file("c/d" + std::to_string(i % 3) + "/f" + std::to_string(i),
+            random_text(random, 40));
+  }
+  const std::string dir = fx.path("c");
+  const std::string grep_out = fx.root() + "/grep.out";
+  for (const char* pattern :
+       {"a(b|c)+", "\\<[ab]+\\>", "^[[:alpha:]]{3}", "x|1-", "(ab|cd){2,}"}) {
+    const Args args = {"--count", "--native", std::string("--regex=") + pattern,
+                       "--", dir + "/"};
+    const RunResult r = run_jex(fx, args);
+    fx.file("pattern", std::string(pattern) + "\n");
+    shell(fx, "LC_ALL=C.UTF-8 grep -r -c -i -E -f pattern '" + dir +
+                  "' | grep -v ':0$' > '" + grep_out + "'");
+    EXPECT_EQ(sorted_lines(Fixture::read(grep_out)), sorted_lines(r.out))
+        << label_of(args);
+    EXPECT_EQ(Fixture::read(grep_out).empty() ? 1 : 0, r.status)
+        << label_of(args);
+  }
+}
+
+// Letters beyond ASCII match without case as phrases do, and '.' and
+// bracket expressions take a whole character.
+TEST(RegexE2E, CaseFreeBeyondAscii) {
+  Fixture fx;
+  fx.file("u.txt",
+          "stra\xc3\x9f"
+          "e\n"  // 1 straße
+          "STRA\xe1\xba\x9e"
+          "E\n"  // 2 STRAẞE
+          "\xe2\x84\xaa"
+          "elvin\n"                     // 3 Kelvin sign
+          "\xcf\x83\xce\xa3\xcf\x82\n"  // 4 σΣς
+          "L'\xc3\x89T\xc3\x89\n"       // 5 L'ÉTÉ
+          "caf\xc3\xa9 au lait\n"       // 6 café au lait
+          "plain ascii\n");             // 7
+  const struct {
+    const char* pattern;
+    bool with_case;
+    std::set<int> lines;
+  } rows[] = {
+      {"STRA\xc3\x9f"
+       "E",
+       false,
+       {1, 2}},
+      {"stra\xe1\xba\x9e"
+       "e",
+       true,
+       {}},
+      {"^kelvin$", false, {3}},
+      {"^kelvin$", true, {}},
+      {"^\xcf\x82+$", false, {4}},
+      {"\xc3\xa9t\xc3\xa9", false, {5}},
+      {"^caf.\\>", true, {6}},
+      {"^caf..\\>", true, {}},
+      {"^[^a-z]+$", false, {4}},
+      {"\\w+ au", true, {6}},
+  };
+  for (const auto& row : rows) {
+    Args args = {"/LINE#", std::string("--regex=") + row.pattern};
+    if (row.with_case) args.push_back("/CASE");
+    args.push_back("--");
+    args.push_back(fx.path("u.txt"));
+    const RunResult r = run_ok(fx, args);
+    EXPECT_EQ(row.lines, jex_line_numbers(r.out)) << label_of(args) << r.out;
+  }
+}
+
+// One thread writes what four write, with archive members, colour and
+// line numbers; a wide line is shown from its first match, coloured as grep
+// colours it.
+TEST(RegexE2E, ThreadsArchivesAndTheShownWindow) {
+  Fixture fx;
+  std::mt19937 random(3);
+  for (int i = 0; i < 60; ++i) {
+    fx.file("t/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".txt",
+            random_text(random, 30));
+  }
+  ASSERT_EQ(0, shell(fx, "cd t && tar cf pack.tar d1 d2"));
+  const Args args = {
+      "/IC", "/LINE#",          "--color=always", "--regex=(ab|b1)+x?",
+      "--",  fx.path("t") + "/"};
+  RunOptions one, four;
+  one.env = {"JEX_THREADS=1"};
+  four.env = {"JEX_THREADS=4"};
+  const RunResult r1 = run_ok(fx, args, one);
+  const RunResult r4 = run_ok(fx, args, four);
+  EXPECT_EQ(r1.out, r4.out);
+  EXPECT_NE(std::string::npos, r1.out.find("PACK.TAR\\")) << r1.out;
+  EXPECT_NE(std::string::npos, r1.out.find("\33[01;31m")) << r1.out;
+
+  fx.file("w.txt", std::string(100, '.') + " the Word words\n");
+  const RunResult wide = run_ok(
+      fx, {"--color=always", "--regex=\\<w[a-z]+s?", "--", fx.path("w.txt")});
+  EXPECT_NE(std::string::npos,
+            wide.out.find("\n\33[01;31m\33[KWord\33[m\33[K \33[01;31m\33[K"
+                          "words\33[m\33[K"))
+      << wide.out;
+}
+
+// A pattern that does not compile is said with its reason, and the run
+// ends with status 2 in every mode.
+TEST(RegexE2E, MistakesEndWithStatusTwo) {
+  Fixture fx;
+  fx.file("m.txt", "abc\n");
+  const struct {
+    const char* pattern;
+    const char* reason;
+  } rows[] = {
+      {"(ab", "Unmatched ( or \\("},
+      {"(a)\\1", "back-references (\\1 to \\9) are not supported"},
+      {"[[:nope:]]", "Invalid character class name"},
+  };
+  for (const auto& row : rows) {
+    for (const char* mode : {"/LINE#", "--count", "-q"}) {
+      const Args args = {mode, std::string("--regex=") + row.pattern, "--",
+                         fx.path("m.txt")};
+      const RunResult r = run_jex(fx, args);
+      EXPECT_EQ(2, r.status) << label_of(args);
+      EXPECT_NE(std::string::npos, r.err.find(std::string("--regex=") +
+                                              row.pattern + ": " + row.reason))
+          << label_of(args) << r.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jex_test
