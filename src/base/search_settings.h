@@ -24,6 +24,16 @@ enum class GrepMode : int32_t {
   quiet,                // nothing; the search stops at the first hit
 };
 
+// How the hit lines of a text search are written: under file-name
+// headings, as an editor's quickfix list reads them ("path:line:column:
+// text"), or as JSON messages, one a line.
+enum class TextOutput : int32_t { headings = 0, vimgrep, json };
+
+// What the text search does with a file whose first block holds a zero
+// byte: searches it as text, leaves it out, or writes that it matches in
+// place of its hit lines.
+enum class BinaryFiles : int32_t { text = 0, skip, notice };
+
 // The run-wide settings and counters. One object lives for the whole run;
 // main creates it and hands it down by reference.
 struct SearchSettings {
@@ -143,6 +153,12 @@ struct SearchSettings {
   // text search tells of whole files, and the run ends with grep's status
   // (0 something found, 1 nothing found, 2 an error).
   GrepMode grep_mode = GrepMode::lines;
+  // --vimgrep, --json: how the hit lines are written (the last typed
+  // counts). Both leave out the headings, the announcement and the
+  // lines that tell what is searched; --json writes its own summary.
+  TextOutput text_output = TextOutput::headings;
+  // --binary=text|skip|notice.
+  BinaryFiles binary_files = BinaryFiles::text;
   // The masks of /!, upper case: names that match one are left out.
   std::vector<std::string> exclude_masks;
   // --max-depth and --min-depth: the start directory's own entries are at

@@ -369,7 +369,8 @@ GrepMode grep_mode_option(const std::string& typed) {
 namespace {
 
 // The find-like options: --max-depth=N, --min-depth=N, --exclude-dir=MASK,
-// --type=f|d|l|s and --brief.
+// --type=f|d|l|s and --brief; and the forms of the text search's output:
+// --binary=text|skip|notice, --vimgrep and --json.
 
 // The value of "NAME=VALUE" in |typed|, or false when |typed| is not that
 // option.
@@ -439,6 +440,22 @@ bool apply_find_option(SearchSettings* s, const std::string& typed) {
       upper_ascii(value);
       s->exclude_dirs.push_back(value);
     }
+  } else if (long_value(typed, "--binary", &value)) {
+    if (s == nullptr) return true;
+    if (value == "text") {
+      s->binary_files = BinaryFiles::text;
+    } else if (value == "skip") {
+      s->binary_files = BinaryFiles::skip;
+    } else if (value == "notice") {
+      s->binary_files = BinaryFiles::notice;
+    } else {
+      say_ignored(*s, typed, "no way with binary files (text, skip or notice)");
+    }
+  } else if (typed == "--vimgrep" || typed == "--json") {
+    if (s != nullptr) {
+      s->text_output =
+          typed == "--json" ? TextOutput::json : TextOutput::vimgrep;
+    }
   } else if (long_value(typed, "--type", &value)) {
     if (s == nullptr) return true;
     const uint32_t type = read_type(value);
@@ -464,7 +481,11 @@ bool is_long_option(const std::string& typed) {
 bool wants_brief(const CommandLine& line) {
   for (size_t i = 1; i < line.typed.size(); ++i) {
     if (line.end_of_options != 0 && i >= line.end_of_options) break;
-    if (line.typed[i] == "--brief") return true;
+    const std::string& typed = line.typed[i];
+    // The editor's and the script's forms want nothing but their lines.
+    if (typed == "--brief" || typed == "--vimgrep" || typed == "--json") {
+      return true;
+    }
   }
   return false;
 }

@@ -285,6 +285,12 @@ void search(Run& run, CommandLine& line) {
   parse_options(s, line);
   run.text.color = use_color(s.color_mode);
   run.text.mode = s.grep_mode;
+  run.text.output = s.text_output;
+  run.text.binary = s.binary_files;
+  if (s.text_output == TextOutput::vimgrep && s.text_search != 1) {
+    console_print("--vimgrep needs a search text (/TEXT= or /REGEXP=)\r\n");
+    s.option_mistake = 1;
+  }
   if (s.grep_mode != GrepMode::lines && s.text_search != 1) {
     console_print(
         "--files-with-matches, --files-without-match, --count and --quiet "

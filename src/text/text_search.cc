@@ -23,6 +23,7 @@
 #include "platform/dir_calls.h"
 #include "platform/out_stream.h"
 #include "platform/worker_pool.h"
+#include "text/hit_printer.h"
 #include "text/line_search.h"
 #include "text/phrases.h"
 #include "text/regex.h"
@@ -92,6 +93,8 @@ struct PendingFile {
   // In a mode that tells of whole files: its hit lines, and whom to tell.
   int64_t hits = 0;
   std::function<void(const FileVerdict&)> on_verdict;
+  // Left out for a zero byte in its first read (--binary=skip).
+  bool binary_skipped = false;
 };
 
 // The blocks that hold the output of the files searched ahead: taken by
@@ -155,23 +158,63 @@ void write_output(const PendingFile& f, size_t begin, size_t end,
   }
 }
 
+// The line --binary=notice writes for a binary file with a hit.
+void binary_notice_line(const std::string& name, std::string* out) {
+  out->append(name);
+  out->append(": binary file matches\n");
+}
+
+// What a sink does with a binary file: under skip it ends the search
+// before any line; under notice the first hit is written as the notice
+// and ends it.
+class BinaryCheck {
+ public:
+  explicit BinaryCheck(BinaryFiles binary) : binary_(binary) {}
+  bool checks() const { return binary_ != BinaryFiles::text; }
+  bool go_on(int64_t offset) {
+    binary_offset_ = offset;
+    skipped_ = binary_ == BinaryFiles::skip;
+    return !skipped_;
+  }
+  bool skipped() const { return skipped_; }
+  // A hit is written as the notice.
+  bool notice() const { return binary_offset_ >= 0 && !skipped_; }
+  int64_t offset() const { return binary_offset_; }
+
+ private:
+  BinaryFiles binary_;
+  int64_t binary_offset_ = -1;
+  bool skipped_ = false;
+};
+
 // Collects the hit lines of a file on a worker, until the output that
 // would show them has failed (|cancelled|).
 class PendingSink : public LineSink {
  public:
   PendingSink(PendingFile& file, const SearchPlan& plan,
               const std::atomic<bool>& cancelled, OutputBlocks& room,
-              int64_t room_bytes)
+              int64_t room_bytes, BinaryFiles binary)
       : file_(file),
         plan_(plan),
         cancelled_(cancelled),
         room_(room),
-        most_blocks_(room_bytes / static_cast<int64_t>(kOutputBlock)) {}
+        most_blocks_(room_bytes / static_cast<int64_t>(kOutputBlock)),
+        binary_(binary) {}
   bool wants_misses() const override { return false; }
+  bool checks_binary() const override { return binary_.checks(); }
+  bool on_binary(int64_t offset) override { return binary_.go_on(offset); }
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override {
     if (!hit) return true;
     if (cancelled_.load(std::memory_order_relaxed)) return false;
+    if (binary_.notice()) {
+      text_.clear();
+      binary_notice_line(file_.path, &text_);
+      if (append_output(file_, text_, room_, most_blocks_)) {
+        file_.line_ends.push_back(file_.output_size);
+      }
+      return false;
+    }
     if (file_.color) {
       find_hit_marks(plan_, file_.case_sensitive, line, length, shown_from,
                      &marks_);
@@ -195,6 +238,7 @@ class PendingSink : public LineSink {
   const std::atomic<bool>& cancelled_;
   OutputBlocks& room_;
   const int64_t most_blocks_;
+  BinaryCheck binary_;
   HitMarks marks_;
   std::string text_;  // one formatted line
 };
@@ -203,19 +247,30 @@ class PendingSink : public LineSink {
 // of them under --count, else up to the first, where the search stops.
 class VerdictSink : public LineSink {
  public:
-  VerdictSink(GrepMode mode, const std::atomic<bool>& cancelled)
-      : all_(mode == GrepMode::count), cancelled_(cancelled) {}
+  VerdictSink(GrepMode mode, const std::atomic<bool>& cancelled,
+              BinaryFiles binary)
+      : all_(mode == GrepMode::count),
+        cancelled_(cancelled),
+        skips_binary_(binary == BinaryFiles::skip) {}
   bool wants_misses() const override { return false; }
+  // Only a file left out is told apart: the modes write no lines.
+  bool checks_binary() const override { return skips_binary_; }
+  bool on_binary(int64_t) override {
+    skipped = true;
+    return false;
+  }
   bool on_line(bool hit, char*, int, int64_t, int) override {
     if (!hit) return true;
     ++hits;
     return all_ && !cancelled_.load(std::memory_order_relaxed);
   }
   int64_t hits = 0;
+  bool skipped = false;
 
  private:
   const bool all_;
   const std::atomic<bool>& cancelled_;
+  const bool skips_binary_;
 };
 
 }  // namespace
@@ -256,6 +311,9 @@ struct TextSearchState::Impl {
   int64_t file_count = 0;
   // Out of descriptors was said on the console.
   bool said_out_of_descriptors = false;
+
+  // Writes the hits under --vimgrep and --json; null otherwise.
+  std::unique_ptr<HitPrinter> printer;
 
   // The main thread's searcher and the text of one hit line.
   FileSearcher searcher;
@@ -318,9 +376,25 @@ namespace {
 
 using Impl = TextSearchState::Impl;
 
-void write_summary(const Impl& s, OutStream& out) {
+// The printer of --vimgrep and --json, made when first needed.
+HitPrinter* printer_of(Impl& s) {
+  if (s.state->output == TextOutput::headings ||
+      s.state->mode != GrepMode::lines) {
+    return nullptr;
+  }
+  if (!s.printer) s.printer = std::make_unique<HitPrinter>(s.state->output);
+  return s.printer.get();
+}
+
+void write_summary(Impl& s, OutStream& out) {
   // grep's modes write nothing but their lines.
   if (s.state->mode != GrepMode::lines) return;
+  if (HitPrinter* printer = printer_of(s)) {
+    s.shown.clear();
+    printer->summary(&s.shown);
+    out.write(s.shown.data(), s.shown.size());
+    return;
+  }
   if (s.hit_count > 0) {
     out.printf("%" PRId64 " hits found in %" PRId64 " files.\n", s.hit_count,
                s.file_count);
@@ -362,7 +436,8 @@ bool prepare_search(TextSearchState& state, OutStream& out,
     // compiler says goes to the console.
     std::string said;
     OutStream to_console(&said);
-    const bool whole_files = state.mode != GrepMode::lines;
+    const bool whole_files =
+        state.mode != GrepMode::lines || state.output != TextOutput::headings;
     OutStream& echo = whole_files     ? to_console
                       : state.std_out ? *state.std_out
                                       : out;
@@ -386,7 +461,9 @@ bool prepare_search(TextSearchState& state, OutStream& out,
     decode_phrase(&p.phrase_1);
     decode_phrase(&p.phrase_2);
   }
-  if (state.mode == GrepMode::lines) announce(s, out);
+  if (state.mode == GrepMode::lines && state.output == TextOutput::headings) {
+    announce(s, out);
+  }
   return true;
 }
 
@@ -451,6 +528,10 @@ void start_file(Impl& s, const std::string& path) {
   s.current_path = path;
   s.name_pending = true;
   s.file_has_hit = false;
+  if (HitPrinter* printer = printer_of(s)) {
+    s.name_pending = false;  // no heading
+    printer->start_file(path);
+  }
 }
 
 // Writes the lines of a file as they are found.
@@ -461,12 +542,18 @@ class DirectSink : public LineSink {
         out_(out),
         line_numbers_(line_numbers),
         case_sensitive_(case_sensitive),
-        color_(colored(s, out)) {}
+        color_(colored(s, out)),
+        binary_(s.state->binary) {}
   bool wants_misses() const override {
     return !s_.hits_only && s_.name_pending;
   }
+  bool checks_binary() const override { return binary_.checks(); }
+  bool on_binary(int64_t offset) override { return binary_.go_on(offset); }
+  const BinaryCheck& binary() const { return binary_; }
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override {
+    if (binary_.notice()) return write_binary_notice(hit);
+    if (s_.printer) return print(hit, line, length, line_number, shown_from);
     if (hit) count_hit(s_);
     if (!s_.hits_only || hit) write_file_name_line(s_, out_);
     if (hit) {
@@ -484,18 +571,53 @@ class DirectSink : public LineSink {
   }
 
  private:
+  // Writes the first hit of a binary file as the notice, which ends its
+  // search.
+  bool write_binary_notice(bool hit) {
+    if (!hit) return true;
+    count_hit(s_);
+    s_.shown.clear();
+    if (s_.printer) {
+      s_.printer->binary_notice(binary_.offset(), &s_.shown);
+    } else {
+      write_file_name_line(s_, out_);
+      binary_notice_line(s_.current_path, &s_.shown);
+      count_page_line(s_, out_);
+    }
+    out_.write(s_.shown.data(), s_.shown.size());
+    return false;
+  }
+
+  // Under --vimgrep and --json.
+  bool print(bool hit, const char* line, int length, int64_t line_number,
+             int shown_from) {
+    s_.shown.clear();
+    const LinePlace place = s_.searcher.line_place();
+    if (hit) {
+      count_hit(s_);
+      s_.printer->hit(s_.plan, case_sensitive_, line, length, line_number,
+                      place, shown_from, &s_.shown);
+    } else {
+      s_.printer->context(line, length, line_number, place, &s_.shown);
+    }
+    out_.write(s_.shown.data(), s_.shown.size());
+    return true;
+  }
+
   Impl& s_;
   OutStream& out_;
   int line_numbers_;
   int case_sensitive_;
   bool color_;
+  BinaryCheck binary_;
   HitMarks marks_;
 };
 
 // Writes that the file at hand did not open, and its reason on the console
 // when it is an error of the run (|reason| not empty).
 void write_open_failure(Impl& s, OutStream& out, const std::string& reason) {
-  if (s.state->mode == GrepMode::lines) {
+  if (s.state->mode == GrepMode::lines &&
+      s.state->output == TextOutput::headings) {
     out.printf("Unable to open ");
     out.write(s.current_path.data(), s.current_path.size());
     out.printf(" - KESTO bypassing\n");
@@ -535,19 +657,25 @@ void tell_verdict(Impl& s, OutStream& out, const FileVerdict& verdict,
 // Searches the file at hand on this thread in a mode that tells of whole
 // files, from its start.
 FileVerdict judge_here(Impl& s, ReadFile* file, int case_sensitive) {
-  VerdictSink sink(s.state->mode, s.cancelled);
+  VerdictSink sink(s.state->mode, s.cancelled, s.state->binary);
   s.searcher.search(file, s.plan, case_sensitive, 0, sink);
   if (file->error() != 0) report_read_error(s, file->error());
-  return FileVerdict{true, sink.hits};
+  return FileVerdict{!sink.skipped, sink.hits};
 }
 
 // Searches the file at hand on this thread, writing as it goes.
 void search_here(Impl& s, ReadFile* file, int case_sensitive, int line_numbers,
                  OutStream& out, int64_t line_number = 0) {
   DirectSink sink(s, out, line_numbers, case_sensitive);
-  s.searcher.search(file, s.plan, case_sensitive, line_numbers, sink,
-                    line_number);
+  // The editor's and the script's forms show the true line numbers.
+  s.searcher.search(file, s.plan, case_sensitive, s.printer ? 1 : line_numbers,
+                    sink, line_number);
   if (file->error() != 0) report_read_error(s, file->error());
+  if (s.printer && !sink.binary().skipped()) {
+    s.shown.clear();
+    s.printer->end_file(file->tell(), &s.shown);
+    out.write(s.shown.data(), s.shown.size());
+  }
 }
 
 bool is_own_output(const TextSearchState& state, const ReadFile& file);
@@ -666,7 +794,7 @@ void commit_verdict(Impl& s, PendingFile& f, OutStream& out) {
       verdict = judge_here(s, f.file.get(), f.case_sensitive);
     }
   } else {
-    verdict = FileVerdict{true, f.hits};
+    verdict = FileVerdict{!f.binary_skipped, f.hits};
     if (f.read_error != 0) report_read_error(s, f.read_error);
   }
   tell_verdict(s, out, verdict, f.on_verdict);
@@ -740,6 +868,7 @@ void clear_place(const TextSearchState& state, PendingFile& f) {
   f.resume_offset = -1;
   f.read_error = 0;
   f.hits = 0;
+  f.binary_skipped = false;
   f.on_verdict = nullptr;
   f.line_ends.clear();
   state.impl->output_blocks.give_back(&f.blocks);
@@ -753,15 +882,16 @@ void search_pending(Impl& s, PendingFile& f) {
   if (!f.opened || f.own_output || f.open_again) return;
   Shelf<FileSearcher>::Taken searcher(s.searchers);
   if (s.state->mode != GrepMode::lines) {
-    VerdictSink counter(s.state->mode, s.cancelled);
+    VerdictSink counter(s.state->mode, s.cancelled, s.state->binary);
     searcher->search(f.file.get(), s.plan, f.case_sensitive, 0, counter);
     f.hits = counter.hits;
+    f.binary_skipped = counter.skipped;
     f.read_error = f.file->error();
     f.file.reset();
     return;
   }
   PendingSink sink(f, s.plan, s.cancelled, s.output_blocks,
-                   s.state->output_room);
+                   s.state->output_room, s.state->binary);
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                    sink);
   f.read_error = f.file->error();
@@ -1082,7 +1212,7 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   // done ahead.
   if (s.threads == 0) s.threads = WorkerPool::threads_for(state.threads);
   if (s.threads > 1 && hits_only && s.window.empty()) start_workers(s);
-  bool ahead = s.threads > 1 && hits_only;
+  bool ahead = s.threads > 1 && hits_only && !printer_of(s);
   // A file searched ahead holds a descriptor of the budget while it waits;
   // with none to be had, it is searched now, as by one thread.
   bool holds_descriptor = false;
