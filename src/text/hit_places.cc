@@ -24,10 +24,9 @@ void add_phrase_places(int case_sensitive, const char* line, int length,
     if (found < 0) return;
     const int begin = pos + found;
     // Without case a match may take more or fewer bytes than the phrase.
-    const int taken =
-        case_sensitive
-            ? static_cast<int>(phrase.size())
-            : phrase_match_bytes(line, length, begin, phrase.c_str(), true);
+    const int taken = case_sensitive ? static_cast<int>(phrase.size())
+                                     : phrase_match_bytes(line, length, begin,
+                                                          phrase.c_str(), true);
     const int end = std::min(begin + taken, length);
     out->push_back({{begin, end}, slot});
     pos = end > begin ? end : begin + 1;
@@ -41,9 +40,8 @@ void find_expression_places(const SearchPlan& plan, int case_sensitive,
   std::string copy(line, static_cast<size_t>(length));
   if (!case_sensitive) upper_ascii(copy);
   int start = 0, end = 0;
-  for (int pos = 0; pos <= length &&
-                    match_line_from(plan.pattern, copy.c_str(), pos, &start,
-                                    &end);) {
+  for (int pos = 0; pos <= length && match_line_from(plan.pattern, copy.c_str(),
+                                                     pos, &start, &end);) {
     places->emplace_back(start, end);
     pos = end > start ? end : start + 1;
   }

@@ -72,8 +72,7 @@ void HitPrinter::begin(std::string* out) {
 
 void HitPrinter::hit(const SearchPlan& plan, int case_sensitive,
                      const char* line, int length, int64_t line_feeds,
-                     const LinePlace& place, int shown_from,
-                     std::string* out) {
+                     const LinePlace& place, int shown_from, std::string* out) {
   find_hit_places(plan, case_sensitive, line, length, &places_);
   const int64_t number = line_number(line_feeds, place);
   ++file_.matched_lines;
@@ -121,8 +120,11 @@ void HitPrinter::end_file(int64_t bytes_searched, std::string* out) {
   file_.searches = 1;
   file_.bytes_searched = bytes_searched;
   file_.elapsed_ns = nanoseconds(Clock::now() - file_start_);
-  if (begun_) file_.searches_with_match = 1;
-  run_.add(file_);
+  // ripgrep's summary counts the files with a match alone.
+  if (begun_) {
+    file_.searches_with_match = 1;
+    run_.add(file_);
+  }
   if (form_ == TextOutput::json && begun_) {
     json_end(path_, binary_offset_, file_, out);
   }

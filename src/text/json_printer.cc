@@ -14,10 +14,10 @@ void append_base64(std::string_view bytes, std::string* out) {
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
-    const uint32_t v = static_cast<uint32_t>(
-        (static_cast<unsigned char>(bytes[i]) << 16) |
-        (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-        static_cast<unsigned char>(bytes[i + 2]));
+    const uint32_t v =
+        static_cast<uint32_t>((static_cast<unsigned char>(bytes[i]) << 16) |
+                              (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                              static_cast<unsigned char>(bytes[i + 2]));
     out->push_back(kDigits[v >> 18]);
     out->push_back(kDigits[(v >> 12) & 63]);
     out->push_back(kDigits[(v >> 6) & 63]);
@@ -95,14 +95,29 @@ void append_json_string(std::string_view text, std::string* out) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': *out += "\\\""; continue;
-      case '\\': *out += "\\\\"; continue;
-      case '\b': *out += "\\b"; continue;
-      case '\f': *out += "\\f"; continue;
-      case '\n': *out += "\\n"; continue;
-      case '\r': *out += "\\r"; continue;
-      case '\t': *out += "\\t"; continue;
-      default: break;
+      case '"':
+        *out += "\\\"";
+        continue;
+      case '\\':
+        *out += "\\\\";
+        continue;
+      case '\b':
+        *out += "\\b";
+        continue;
+      case '\f':
+        *out += "\\f";
+        continue;
+      case '\n':
+        *out += "\\n";
+        continue;
+      case '\r':
+        *out += "\\r";
+        continue;
+      case '\t':
+        *out += "\\t";
+        continue;
+      default:
+        break;
     }
     if (byte < 0x20) {
       char escaped[8];
@@ -150,9 +165,10 @@ void json_line(const char* type, std::string_view path, std::string_view text,
     if (!first) out->push_back(',');
     first = false;
     *out += "{\"match\":";
-    append_json_data(text.substr(static_cast<size_t>(place.first),
-                                 static_cast<size_t>(place.second - place.first)),
-                     out);
+    append_json_data(
+        text.substr(static_cast<size_t>(place.first),
+                    static_cast<size_t>(place.second - place.first)),
+        out);
     append_field("start", place.first, out);
     append_field("end", place.second, out);
     out->push_back('}');
