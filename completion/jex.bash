@@ -72,11 +72,20 @@ _jex() {
     COMPREPLY=(f d l s)
     return
   fi
+  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --binary ]]; then
+    COMPREPLY=($(compgen -W 'text skip notice' -- "$cur"))
+    return
+  fi
+  if [[ $cur == = && $prev == --binary ]]; then
+    COMPREPLY=(text skip notice)
+    return
+  fi
   case $cur in
     -*)
       COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color=
         --files-with-matches --files-without-match --count --quiet
-        --max-depth= --min-depth= --exclude-dir= --type= --brief -h -V -l -q' \
+        --max-depth= --min-depth= --exclude-dir= --type= --brief --vimgrep
+        --json --binary= -h -V -l -q' \
         -- "$cur"))
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
       ;;

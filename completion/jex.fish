@@ -18,6 +18,9 @@ complete -c jex -n __jex_before_dashes -l min-depth -x -d 'List entries at least
 complete -c jex -n __jex_before_dashes -l exclude-dir -x -d 'Neither list nor walk directories matching a mask'
 complete -c jex -n __jex_before_dashes -l type -x -a 'f\tfile d\tdirectory l\tlink s\tspecial' -d 'List only entries of this type'
 complete -c jex -n __jex_before_dashes -l brief -d 'Leave out the lines that announce drives and options'
+complete -c jex -n __jex_before_dashes -l vimgrep -d 'Write PATH:LINE:COLUMN:TEXT for each match'
+complete -c jex -n __jex_before_dashes -l json -d "Write ripgrep's JSON messages"
+complete -c jex -n __jex_before_dashes -l binary -x -a 'text\tsearch\ as\ text skip\tleave\ out notice\tsay\ it\ matches' -d 'What to do with binary files'
 complete -c jex -n __jex_before_dashes -l color -x -a 'auto always never' -d 'Colour the matches and headings'
 complete -c jex -n '__jex_before_dashes; and string match -q -- "-*" (commandline -ct)' --arguments=-- -d 'Take the arguments that follow as paths'
 complete -c jex -n '__jex_before_dashes; and string match -q -- "/*" (commandline -ct)' -a '/TOTALS /NOLIST /NET /CD /NUL /PAUSE /DO /+D /IC /SL /SG /G /L /= /# /W /! /OF /PRE /POST /FILE /TEXT= /CASE /LINE# /REGEXP= /STATS /25 /50 /ZR /ZH /ZS /ZA'

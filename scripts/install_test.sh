@@ -71,6 +71,10 @@ check_bash "--native" jex '--na'
 check_bash "--type=" jex '--ty'
 check_bash $'f\nd\nl\ns' jex --type = ''
 check_bash "--brief" jex '--br'
+check_bash "--vimgrep" jex '--vi'
+check_bash "--json" jex '--js'
+check_bash $'text\nskip\nnotice' jex --binary = ''
+check_bash "skip" jex --binary = 's'
 check_bash $'--max-depth=\n--min-depth=' jex '--m'
 
 # zsh: the function with the completion system's builtins replaced by ones
@@ -107,6 +111,10 @@ if command -v zsh >/dev/null; then
   [ "$got" = "--native " ] || fail "zsh: --na gave [$got]"
   got=$(zsh_complete --type= | sort | tr '\n' ' ')
   [ "$got" = "d f l s " ] || fail "zsh: --type= gave [$got]"
+  got=$(zsh_complete --binary= | sort | tr '\n' ' ')
+  [ "$got" = "notice skip text " ] || fail "zsh: --binary= gave [$got]"
+  got=$(zsh_complete --vi | tr '\n' ' ')
+  [ "$got" = "--vimgrep " ] || fail "zsh: --vi gave [$got]"
   got=$(zsh_complete --ex | tr '\n' ' ')
   [ "$got" = "--exclude-dir= " ] || fail "zsh: --ex gave [$got]"
   got=$(zsh_complete /TE | tr '\n' ' ')
@@ -206,6 +214,11 @@ if command -v fish >/dev/null; then
   got=$(fish_complete 'jex --type=')
   [ "$got" = "--type=d --type=f --type=l --type=s " ] ||
     fail "fish: --type= gave [$got]"
+  got=$(fish_complete 'jex --binary=')
+  [ "$got" = "--binary=notice --binary=skip --binary=text " ] ||
+    fail "fish: --binary= gave [$got]"
+  got=$(fish_complete 'jex --js')
+  [ "$got" = "--json " ] || fail "fish: --js gave [$got]"
   got=$(fish_complete 'jex --br')
   [ "$got" = "--brief " ] || fail "fish: --br gave [$got]"
   got=$(fish_complete 'jex /TE')

@@ -18,8 +18,8 @@ namespace {
 using std::string_literals::operator""s;
 
 bool have(const char* command) {
-  return shell(Fixture(), std::string("command -v ") + command +
-                              " >/dev/null") == 0;
+  return shell(Fixture(),
+               std::string("command -v ") + command + " >/dev/null") == 0;
 }
 
 // Reads two files of --json messages with Python's strict parser (a line
@@ -161,8 +161,8 @@ TEST(EditorOutputE2E, ThreadsAndArchivesGiveTheSameOutput) {
     const RunResult r4 = run_ok(fx, args, four);
     // The timings of --json differ from run to run.
     auto timeless = [](std::string text) {
-      for (size_t at = 0; (at = text.find("\"elapsed", at)) != std::string::npos;
-           ++at) {
+      for (size_t at = 0;
+           (at = text.find("\"elapsed", at)) != std::string::npos; ++at) {
         text.erase(at, text.find('}', at) - at);
       }
       return text;
