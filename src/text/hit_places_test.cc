@@ -49,8 +49,7 @@ TEST(HitPlacesTest, EachMatchOnItsOwn) {
       {phrase_plan("x&y"), 1, "y x y", {{0, 1}, {2, 3}, {4, 5}}},
       // Without case a place may be wider than the phrase: the sharp s
       // and its capital take two bytes and three.
-      {phrase_plan("\xc3\x9f"), 0, "a\xe1\xba\x9e \xc3\x9f",
-       {{1, 4}, {5, 7}}},
+      {phrase_plan("\xc3\x9f"), 0, "a\xe1\xba\x9e \xc3\x9f", {{1, 4}, {5, 7}}},
       // An empty phrase is in every line, at no place.
       {phrase_plan(""), 1, "abc", {}},
       {phrase_plan("&b"), 1, "abc", {{1, 2}}},

@@ -53,6 +53,25 @@ class HitPrinter {
   // Whether the file at hand has had a hit (or a binary notice).
   bool file_has_hit() const { return begun_; }
 
+  // What a printer knows of the file at hand, so that another printer
+  // (the run's, writing out a file searched ahead by its own) goes on
+  // from there.
+  struct FileState {
+    bool begun = false;
+    int64_t binary_offset = -1;
+    JsonStats stats;
+    std::chrono::steady_clock::time_point start;
+  };
+  FileState file_state() const {
+    return FileState{begun_, binary_offset_, file_, file_start_};
+  }
+  void adopt(const FileState& state) {
+    begun_ = state.begun;
+    binary_offset_ = state.binary_offset;
+    file_ = state.stats;
+    file_start_ = state.start;
+  }
+
  private:
   // The line number counted from 1, from the line feeds read with it.
   static int64_t line_number(int64_t line_feeds, const LinePlace& place);

@@ -74,7 +74,8 @@ TEST(HitPrinterTest, JsonLinesKeepTheirLineEnds) {
     std::vector<std::string> lines;  // each match message's "lines" and place
   } cases[] = {
       {"ab\n", {"\"ab\\n\"},\"line_number\":1,\"absolute_offset\":0"}},
-      {"x\r\nab\r\n", {"\"ab\\r\\n\"},\"line_number\":2,\"absolute_offset\":3"}},
+      {"x\r\nab\r\n",
+       {"\"ab\\r\\n\"},\"line_number\":2,\"absolute_offset\":3"}},
       {"\n\nab", {"\"ab\"},\"line_number\":3,\"absolute_offset\":2"}},
       {"ab\rab\n",
        {"\"ab\\r\"},\"line_number\":1,\"absolute_offset\":0",
@@ -87,9 +88,8 @@ TEST(HitPrinterTest, JsonLinesKeepTheirLineEnds) {
       at = out.find("\"lines\":{\"text\":" + line, at);
       EXPECT_NE(std::string::npos, at) << line << "\n" << out;
     }
-    EXPECT_EQ(c.lines.size(), static_cast<size_t>(std::count(
-                                  out.begin(), out.end(), '\n')) -
-                                  2)
+    EXPECT_EQ(c.lines.size(),
+              static_cast<size_t>(std::count(out.begin(), out.end(), '\n')) - 2)
         << out;  // begin and end
   }
 }

@@ -95,6 +95,10 @@ struct PendingFile {
   std::function<void(const FileVerdict&)> on_verdict;
   // Left out for a zero byte in its first read (--binary=skip).
   bool binary_skipped = false;
+  // Under --vimgrep and --json: what its printer knows of it, and the
+  // bytes its search read.
+  HitPrinter::FileState printed;
+  int64_t bytes_searched = 0;
 };
 
 // The blocks that hold the output of the files searched ahead: taken by
@@ -193,38 +197,46 @@ class PendingSink : public LineSink {
  public:
   PendingSink(PendingFile& file, const SearchPlan& plan,
               const std::atomic<bool>& cancelled, OutputBlocks& room,
-              int64_t room_bytes, BinaryFiles binary)
+              int64_t room_bytes, BinaryFiles binary,
+              HitPrinter* printer = nullptr,
+              const FileSearcher* searcher = nullptr)
       : file_(file),
         plan_(plan),
         cancelled_(cancelled),
         room_(room),
         most_blocks_(room_bytes / static_cast<int64_t>(kOutputBlock)),
-        binary_(binary) {}
+        binary_(binary),
+        printer_(printer),
+        searcher_(searcher) {}
   bool wants_misses() const override { return false; }
   bool checks_binary() const override { return binary_.checks(); }
   bool on_binary(int64_t offset) override { return binary_.go_on(offset); }
+  // The file is binary and its notice written (or due).
+  bool noticed() const { return binary_.notice(); }
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override {
     if (!hit) return true;
     if (cancelled_.load(std::memory_order_relaxed)) return false;
-    if (binary_.notice()) {
-      text_.clear();
-      binary_notice_line(file_.path, &text_);
-      if (append_output(file_, text_, room_, most_blocks_)) {
-        file_.line_ends.push_back(file_.output_size);
-      }
-      return false;
-    }
-    if (file_.color) {
-      find_hit_marks(plan_, file_.case_sensitive, line, length, shown_from,
-                     &marks_);
-    }
     text_.clear();
-    format_hit_line(line, length, shown_from, file_.line_numbers, line_number,
-                    &text_, file_.color ? &marks_ : nullptr);
+    if (printer_ != nullptr && binary_.notice()) {
+      printer_->binary_notice(binary_.offset(), &text_);
+    } else if (printer_ != nullptr) {
+      printer_->hit(plan_, file_.case_sensitive, line, length, line_number,
+                    searcher_->line_place(), shown_from, &text_);
+    } else if (binary_.notice()) {
+      binary_notice_line(file_.path, &text_);
+    } else {
+      if (file_.color) {
+        find_hit_marks(plan_, file_.case_sensitive, line, length, shown_from,
+                       &marks_);
+      }
+      format_hit_line(line, length, shown_from, file_.line_numbers, line_number,
+                      &text_, file_.color ? &marks_ : nullptr);
+    }
     if (append_output(file_, text_, room_, most_blocks_)) {
       file_.line_ends.push_back(file_.output_size);
-      return true;
+      // A binary file's notice ends its search.
+      return !binary_.notice();
     }
     file_.overflow = true;
     file_.resume_text.swap(text_);
@@ -239,6 +251,10 @@ class PendingSink : public LineSink {
   OutputBlocks& room_;
   const int64_t most_blocks_;
   BinaryCheck binary_;
+  // Under --vimgrep and --json: the file's own printer, and the searcher
+  // that tells where its lines stand.
+  HitPrinter* printer_;
+  const FileSearcher* searcher_;
   HitMarks marks_;
   std::string text_;  // one formatted line
 };
@@ -839,6 +855,8 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     write_text();
     count_page_line(s, out);
   };
+  // The printer goes on from what the file's own printer wrote.
+  if (s.printer) s.printer->adopt(f.printed);
   size_t begin = 0;
   for (size_t end : f.line_ends) {
     write_hit([&] { write_output(f, begin, end, out); });
@@ -851,6 +869,11 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     return;
   }
   if (f.read_error != 0) report_read_error(s, f.read_error);
+  if (s.printer && !f.binary_skipped) {
+    s.shown.clear();
+    s.printer->end_file(f.bytes_searched, &s.shown);
+    out.write(s.shown.data(), s.shown.size());
+  }
 }
 
 // Leaves the place of a written-out file ready for the next one.
@@ -890,13 +913,25 @@ void search_pending(Impl& s, PendingFile& f) {
     f.file.reset();
     return;
   }
+  std::unique_ptr<HitPrinter> printer;
+  if (s.printer) {
+    printer = std::make_unique<HitPrinter>(s.state->output);
+    printer->start_file(f.path);
+  }
   PendingSink sink(f, s.plan, s.cancelled, s.output_blocks,
-                   s.state->output_room, s.state->binary);
+                   s.state->output_room, s.state->binary, printer.get(),
+                   &*searcher);
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                    sink);
   f.read_error = f.file->error();
+  if (printer) {
+    f.printed = printer->file_state();
+    f.bytes_searched = f.file->tell();
+  }
   if (f.overflow) {
-    f.resume_offset = searcher->resume_offset();
+    // A notice that found no room is written by a search from the start:
+    // nothing after it may be searched.
+    f.resume_offset = sink.noticed() ? -1 : searcher->resume_offset();
     if (f.resume_offset < 0) {  // searched again from its start
       s.output_blocks.give_back(&f.blocks);
       f.output_size = 0;
@@ -1139,7 +1174,8 @@ void search_ahead(TextSearchState& state, OutStream& out, const char* path,
   s.group_bytes += file ? std::max<int64_t>(file->size(), 0) : kUnopenedBytes;
   f.file = std::move(file);
   f.case_sensitive = s.case_sensitive;
-  f.line_numbers = s.line_numbers;
+  // The editor's and the script's forms show the true line numbers.
+  f.line_numbers = s.printer ? 1 : s.line_numbers;
   f.on_verdict = std::move(s.on_verdict);
   f.counts.clear();
   for (const int64_t* counter : state.counters) f.counts.push_back(*counter);
@@ -1212,7 +1248,8 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   // done ahead.
   if (s.threads == 0) s.threads = WorkerPool::threads_for(state.threads);
   if (s.threads > 1 && hits_only && s.window.empty()) start_workers(s);
-  bool ahead = s.threads > 1 && hits_only && !printer_of(s);
+  printer_of(s);  // made before any worker may look for it
+  bool ahead = s.threads > 1 && hits_only;
   // A file searched ahead holds a descriptor of the budget while it waits;
   // with none to be had, it is searched now, as by one thread.
   bool holds_descriptor = false;

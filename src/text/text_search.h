@@ -131,8 +131,8 @@ struct TextSearchState {
 
   // How hit lines are written: under --vimgrep and --json no heading,
   // announcement, summary line or "Unable to open" line is written (--json
-  // ends with its summary message), files are searched on this thread
-  // alone, and what the expression compiler says goes to the console. Set
+  // ends with its summary message), the true line numbers are shown, and
+  // what the expression compiler says goes to the console. Set
   // by the run before the first search; the modes that tell of whole files
   // go before it.
   TextOutput output = TextOutput::headings;
