@@ -154,11 +154,9 @@ TEST(EditorOutputE2E, ThreadsAndArchivesGiveTheSameOutput) {
     Args args = form;
     for (const char* a : {"/IC", "/TEXT=mine", "--"}) args.push_back(a);
     args.push_back(t);
-    RunOptions one, four;
-    one.env = {"JEX_THREADS=1"};
-    four.env = {"JEX_THREADS=4"};
-    const RunResult r1 = run_ok(fx, args, one);
-    const RunResult r4 = run_ok(fx, args, four);
+    const ThreadRuns runs = run_on_one_and_four_threads(fx, args);
+    const RunResult& r1 = runs.one;
+    const RunResult& r4 = runs.four;
     // The timings of --json differ from run to run.
     auto timeless = [](std::string text) {
       for (size_t at = 0;

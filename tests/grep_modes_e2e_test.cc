@@ -142,11 +142,9 @@ TEST(GrepModesE2E, ThreadsAndArchivesGiveTheSameOutput) {
     Args args = mode;
     for (const char* a : {"/IC", "/TEXT=mine", "--"}) args.push_back(a);
     args.push_back(t);
-    RunOptions one, four;
-    one.env = {"JEX_THREADS=1"};
-    four.env = {"JEX_THREADS=4"};
-    const RunResult r1 = run_ok(fx, args, one);
-    const RunResult r4 = run_ok(fx, args, four);
+    const ThreadRuns runs = run_on_one_and_four_threads(fx, args);
+    const RunResult& r1 = runs.one;
+    const RunResult& r4 = runs.four;
     EXPECT_EQ(r1.out, r4.out) << label_of(args);
     // Members of the archive are among the files.
     EXPECT_NE(std::string::npos, r1.out.find("\\\\")) << label_of(args);
