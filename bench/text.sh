@@ -6,9 +6,10 @@
 # a plain phrase with and without case on both, a simple expression on the
 # large files, grep's line modes (-w, -v, -m 1, -C 2) on the large files
 # with their hits counted equal first, --regex=PATTERN on ten shapes of
-# extended expressions against grep -E and rg on the large files, and a
-# matcher stress test (an expression of 41 repetitions on twenty lines of
-# 5,000 bytes). Prints each command's mean time, the ratio
+# extended expressions against grep -E and rg on the large files,
+# --vimgrep and --json against ripgrep's (their hits counted equal first),
+# and a matcher stress test (an expression of 41 repetitions on twenty
+# lines of 5,000 bytes). Prints each command's mean time, the ratio
 # jex/other (below 1: jex is faster), and the peak memory of each program.
 # usage: bench/text.sh [SMALL_FILES] [LARGE_FILES]
 source "$(dirname "$0")/common.sh"
@@ -158,6 +159,32 @@ compare_ere word-start '\<st[a-z]*t\>'
 compare_ere pair '(value|index) (of|to) '
 compare_ere classes '[[:upper:]][a-z]+ [[:upper:]]'
 compare_ere nocase 'neEdle[0-9]+' i
+# same_match_count NAME JEX_COMMAND OTHER_COMMAND: the two commands count the same
+# hits (lines of their output that match GREP_PATTERN), or the run stops.
+same_match_count() {
+  local name="$1" pattern="$4" ours theirs
+  ours=$(bash -c "$2" | grep -c -- "$pattern" || true)
+  theirs=$(bash -c "$3" | grep -c -- "$pattern" || true)
+  if [ "$ours" != "$theirs" ] || [ "$ours" = 0 ]; then
+    echo "$name: jex counts $ours hits, the other $theirs" >&2
+    exit 1
+  fi
+  echo "$name: $ours hits in both"
+}
+
+# The editor's and the script's forms against ripgrep's, on one thread
+# each way jex runs them.
+for shape in "small C $small" "large D $large"; do
+  set -- $shape
+  same_match_count "$1-vimgrep" "$JEX --vimgrep '$2:\\' /TEXT=needle /CASE" \
+    "rg -uuu --vimgrep -F needle $3" ':'
+  compare "$1-vimgrep" --vimgrep "'$2:\\'" /TEXT=needle /CASE -- \
+    "rg -uuu --vimgrep -F needle $3 > $hits"
+  same_match_count "$1-json" "$JEX --json '$2:\\' /TEXT=needle /CASE" \
+    "rg -uuu --json -F needle $3" '"type":"match"'
+  compare "$1-json" --json "'$2:\\'" /TEXT=needle /CASE -- \
+    "rg -uuu --json -F needle $3 > $hits"
+done
 
 stress="$(python3 -c "print('.*a' * 40 + '.*z')")"
 echo "== matcher stress: $stress on 20 lines of 5,000 bytes"

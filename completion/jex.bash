@@ -96,6 +96,14 @@ _jex() {
     _jex_files ""
     return
   fi
+  if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --binary ]]; then
+    COMPREPLY=($(compgen -W 'text skip notice' -- "$cur"))
+    return
+  fi
+  if [[ $cur == = && $prev == --binary ]]; then
+    COMPREPLY=(text skip notice)
+    return
+  fi
   case $cur in
     -*)
       COMPREPLY=($(compgen -W '-- --help --version --native --show-errors --color= --regex=
@@ -104,7 +112,7 @@ _jex() {
         --before= --after=
         --max-depth= --min-depth= --exclude-dir= --type= --brief --here
         --follow --exec --exec-batch --sort= --reverse --no-progress
-        --ignore-vcs
+        --ignore-vcs --vimgrep --json --binary=
         -h -V -l -q' \
         -- "$cur"))
       [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null

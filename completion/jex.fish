@@ -35,6 +35,9 @@ complete -c jex -n __jex_before_dashes -l sort -x -a 'name\tname path\tpath size
 complete -c jex -n __jex_before_dashes -l reverse -d 'Write the listing lines in the opposite order'
 complete -c jex -n __jex_before_dashes -l no-progress -d 'Show no progress line on the terminal'
 complete -c jex -n __jex_before_dashes -l ignore-vcs -d 'Leave out what .gitignore and .ignore files ignore'
+complete -c jex -n __jex_before_dashes -l vimgrep -d 'Write PATH:LINE:COLUMN:TEXT for each match'
+complete -c jex -n __jex_before_dashes -l json -d "Write ripgrep's JSON messages"
+complete -c jex -n __jex_before_dashes -l binary -x -a 'text\tsearch\ as\ text skip\tleave\ out notice\tsay\ it\ matches' -d 'What to do with binary files'
 complete -c jex -n __jex_before_dashes -l color -x -a 'auto always never' -d 'Colour the matches and headings'
 complete -c jex -n '__jex_before_dashes; and string match -q -- "-*" (commandline -ct)' --arguments=-- -d 'Take the arguments that follow as paths'
 complete -c jex -n '__jex_before_dashes; and string match -q -- "/*" (commandline -ct)' -a '/TOTALS /NOLIST /NET /CD /NUL /PAUSE /DO /+D /IC /SL /SG /G /L /= /# /W /! /OF /PRE /POST /FILE /TEXT= /CASE /LINE# /REGEXP= /STATS /25 /50 /ZR /ZH /ZS /ZA'

@@ -88,6 +88,10 @@ check_bash "--reverse" jex '--rev'
 check_bash "--no-progress" jex '--no'
 check_bash "--ignore-vcs" jex '--ig'
 check_bash "--regex=" jex '--reg'
+check_bash "--vimgrep" jex '--vi'
+check_bash "--json" jex '--js'
+check_bash $'text\nskip\nnotice' jex --binary = ''
+check_bash "skip" jex --binary = 's'
 
 # zsh: the function with the completion system's builtins replaced by ones
 # that print what would be offered.
@@ -141,6 +145,10 @@ if command -v zsh >/dev/null; then
   [ "$got" = "--ignore-vcs " ] || fail "zsh: --ig gave [$got]"
   got=$(zsh_complete --reg | tr '\n' ' ')
   [ "$got" = "--regex= " ] || fail "zsh: --reg gave [$got]"
+  got=$(zsh_complete --binary= | sort | tr '\n' ' ')
+  [ "$got" = "notice skip text " ] || fail "zsh: --binary= gave [$got]"
+  got=$(zsh_complete --vi | tr '\n' ' ')
+  [ "$got" = "--vimgrep " ] || fail "zsh: --vi gave [$got]"
   got=$(zsh_complete /TE | tr '\n' ' ')
   [ "$got" = "/TEXT= " ] || fail "zsh: /TE gave [$got]"
   got=$(zsh_complete -- my | tr '\n' ' ')
@@ -251,6 +259,11 @@ if command -v fish >/dev/null; then
     fail "fish: --sort= gave [$got]"
   got=$(fish_complete 'jex --no-p')
   [ "$got" = "--no-progress " ] || fail "fish: --no-p gave [$got]"
+  got=$(fish_complete 'jex --binary=')
+  [ "$got" = "--binary=notice --binary=skip --binary=text " ] ||
+    fail "fish: --binary= gave [$got]"
+  got=$(fish_complete 'jex --js')
+  [ "$got" = "--json " ] || fail "fish: --js gave [$got]"
   got=$(fish_complete 'jex --br')
   [ "$got" = "--brief " ] || fail "fish: --br gave [$got]"
   got=$(fish_complete 'jex --fo')

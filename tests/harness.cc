@@ -437,6 +437,13 @@ RunResult run_ok(const Fixture& fx, const Args& args,
   return r;
 }
 
+ThreadRuns run_on_one_and_four_threads(const Fixture& fx, const Args& args) {
+  RunOptions one, four;
+  one.env = {"JEX_THREADS=1"};
+  four.env = {"JEX_THREADS=4"};
+  return ThreadRuns{run_ok(fx, args, one), run_ok(fx, args, four)};
+}
+
 std::string label_of(const Args& args) {
   std::string label;
   for (const std::string& arg : args) label += arg + " ";

@@ -145,6 +145,12 @@ RunOptions with_threads(int threads);
 RunResult run_ok(const Fixture& fx, const Args& args,
                  const RunOptions& options = {});
 
+// Runs jex as run_ok does, with JEX_THREADS=1 and with JEX_THREADS=4.
+struct ThreadRuns {
+  RunResult one, four;
+};
+ThreadRuns run_on_one_and_four_threads(const Fixture& fx, const Args& args);
+
 // The arguments joined by blanks, to name a table row in a failure.
 std::string label_of(const Args& args);
 

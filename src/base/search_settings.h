@@ -49,6 +49,16 @@ struct LineModes {
 // path, its size or its date and time; ties go by the full path.
 enum class SortKey : int32_t { none = 0, name, path, size, date };
 
+// How the hit lines of a text search are written: under file-name
+// headings, as an editor's quickfix list reads them ("path:line:column:
+// text"), or as JSON messages, one a line.
+enum class TextOutput : int32_t { headings = 0, vimgrep, json };
+
+// What the text search does with a file whose first block holds a zero
+// byte: searches it as text, leaves it out, or writes that it matches in
+// place of its hit lines.
+enum class BinaryFiles : int32_t { text = 0, skip, notice };
+
 // The run-wide settings and counters. One object lives for the whole run;
 // main creates it and hands it down by reference.
 struct SearchSettings {
@@ -174,6 +184,12 @@ struct SearchSettings {
   // --patterns-from: the file whose lines are the phrases (or expressions)
   // searched for; empty when none was named.
   std::string patterns_file;
+  // --vimgrep, --json: how the hit lines are written (the last typed
+  // counts). Both leave out the headings, the announcement and the
+  // lines that tell what is searched; --json writes its own summary.
+  TextOutput text_output = TextOutput::headings;
+  // --binary=text|skip|notice.
+  BinaryFiles binary_files = BinaryFiles::text;
   // The masks of /!, upper case: names that match one are left out.
   std::vector<std::string> exclude_masks;
   // --max-depth and --min-depth: the start directory's own entries are at

@@ -384,7 +384,9 @@ GrepMode grep_mode_option(const std::string& typed) {
 namespace {
 
 // The find-like options: --max-depth=N, --min-depth=N, --exclude-dir=MASK,
-// --type=f|d|l|s, --brief, --here, --follow and --ignore-vcs.
+// --type=f|d|l|s, --brief, --here, --follow and --ignore-vcs; and the
+// forms of the text search's output: --binary=text|skip|notice, --vimgrep
+// and --json.
 
 // A depth: decimal digits only; false for anything else (a sign, a blank,
 // a number past what a depth can be).
@@ -443,6 +445,22 @@ bool apply_find_option(SearchSettings* s, const std::string& typed) {
     } else {
       upper_ascii(value);
       s->exclude_dirs.push_back(value);
+    }
+  } else if (long_value(typed, "--binary", &value)) {
+    if (s == nullptr) return true;
+    if (value == "text") {
+      s->binary_files = BinaryFiles::text;
+    } else if (value == "skip") {
+      s->binary_files = BinaryFiles::skip;
+    } else if (value == "notice") {
+      s->binary_files = BinaryFiles::notice;
+    } else {
+      say_ignored(*s, typed, "no way with binary files (text, skip or notice)");
+    }
+  } else if (typed == "--vimgrep" || typed == "--json") {
+    if (s != nullptr) {
+      s->text_output =
+          typed == "--json" ? TextOutput::json : TextOutput::vimgrep;
     }
   } else if (long_value(typed, "--type", &value)) {
     if (s == nullptr) return true;
@@ -519,8 +537,12 @@ bool is_long_option(const std::string& typed) {
 bool wants_brief(const CommandLine& line) {
   for (size_t i = 1; i < line.typed.size(); ++i) {
     if (line.end_of_options != 0 && i >= line.end_of_options) break;
-    if (line.typed[i] == "--brief") return true;
-    if (is_exec_option(line.typed[i])) i = command_words_end(line.typed, i);
+    const std::string& typed = line.typed[i];
+    // The editor's and the script's forms want nothing but their lines.
+    if (typed == "--brief" || typed == "--vimgrep" || typed == "--json") {
+      return true;
+    }
+    if (is_exec_option(typed)) i = command_words_end(line.typed, i);
   }
   return false;
 }

@@ -36,7 +36,8 @@ struct CommandLine {
 // path.
 void parse_options(SearchSettings& s, CommandLine& line);
 
-// Whether "--brief" stands among the options of |line|: read before the
+// Whether "--brief", or "--vimgrep" or "--json" (which want nothing on the
+// console but errors), stands among the options of |line|: read before the
 // options themselves, since the drive lines come first.
 bool wants_brief(const CommandLine& line);
 

@@ -404,6 +404,12 @@ void search(Run& run, CommandLine& line) {
   run.text.follow_links = s.follow_links != 0;
   run.text.mode = s.grep_mode;
   if (!s.exec_words.empty()) start_commands(run);
+  run.text.output = s.text_output;
+  run.text.binary = s.binary_files;
+  if (s.text_output == TextOutput::vimgrep && s.text_search != 1) {
+    console_print("--vimgrep needs a search text (/TEXT= or /REGEXP=)\r\n");
+    s.option_mistake = 1;
+  }
   if (s.grep_mode != GrepMode::lines && s.text_search != 1) {
     console_print(
         "--files-with-matches, --files-without-match, --count and --quiet "

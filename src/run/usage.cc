@@ -168,6 +168,14 @@ const char* const kPosixPage[] = {
     "each\r\n",
     "            hit; with /LINE# context as 000012- and -- between "
     "groups.\r\n",
+    "  --vimgrep  PATH:LINE:COLUMN:TEXT for each match (native path, byte\r\n",
+    "            column), no headings, announcements or summary.\r\n",
+    "  --json    ripgrep's JSON messages, one a line (begin, match, end,\r\n",
+    "            summary); without a search text an entry per listed "
+    "entry.\r\n",
+    "  --binary=text|skip|notice  A file with a zero byte in its first\r\n",
+    "            read: searched as text, left out, or 'NAME: binary file\r\n",
+    "            matches' written in place of its hit lines.\r\n",
     "  --max-depth=N, --min-depth=N  List only entries N or fewer (N or\r\n",
     "            more) levels below the start directory: its own entries "
     "are\r\n",

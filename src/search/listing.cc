@@ -1,6 +1,7 @@
 #include "search/listing.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/out_stream.h"
 #include "search/hit_commands.h"
 #include "search/sorted_listing.h"
+#include "text/json_printer.h"
 #include "text/line_search.h"
 #include "text/text_search.h"
 
@@ -320,6 +322,34 @@ void pause_if_screen_full(SearchSettings& s) {
   s.screen_line = 1;
 }
 
+// Writes the --json entry message of |entry| to |out|.
+void write_json_entry(SearchContext& ctx, const char* path,
+                      const FileEntry& entry, EntryKind kind,
+                      const FieldTexts& texts, OutStream& out) {
+  Scratch& w = scratch();
+  build_native_text(ctx, path, entry, kind, &w.native_text);
+  JsonEntry json;
+  json.path = w.native_text;
+  if (kind == EntryKind::archive_member) {
+    json.member = entry.member_path.empty() ? entry.name : entry.member_path;
+    // The native text is the archive's, two backslashes and the member.
+    json.archive =
+        std::string_view(w.native_text)
+            .substr(0, w.native_text.size() - json.member.size() - 2);
+  }
+  json.size = entry.size;
+  char date[32];
+  snprintf(date, sizeof date, "%04u-%02u-%02uT%02u:%02u:%02u",
+           (entry.write_date >> 9) + 1980u, (entry.write_date >> 5) & 0x0fu,
+           entry.write_date & 0x1fu, entry.write_time >> 11,
+           (entry.write_time >> 5) & 0x3fu, (entry.write_time & 0x1fu) * 2u);
+  json.date = date;
+  json.attributes = texts.attrs;
+  w.line.clear();
+  json_entry(json, &w.line);
+  out.write(w.line);
+}
+
 // Writes the listing line of |entry| to |out|.
 void write_listing_line(SearchContext& ctx, const char* path,
                         const FileEntry& entry, EntryKind kind,
@@ -327,6 +357,10 @@ void write_listing_line(SearchContext& ctx, const char* path,
   const SearchSettings& s = *ctx.settings;
   FieldTexts texts;
   build_texts(entry, &texts);
+  if (s.text_output == TextOutput::json) {
+    write_json_entry(ctx, path, entry, kind, texts, out);
+    return;
+  }
   Scratch& w = scratch();
   const char line_end = s.nul_line_end ? '\0' : '\n';
   if (s.format_state == 0 && s.native_paths) {
@@ -591,7 +625,8 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
     w.full_name.assign(path);
     w.full_name.append(sep);
     w.full_name.append(entry.name);
-    if (s.native_paths) {
+    // The editor's and the script's forms name files as the system does.
+    if (s.native_paths || s.text_output != TextOutput::headings) {
       build_native_text(ctx, path, entry, kind, &w.native_text);
       ctx.text->shown_name = &w.native_text;
     }

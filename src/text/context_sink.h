@@ -25,6 +25,9 @@ class ContextSink : public LineSink {
   bool wants_misses() const override;
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override;
+  // A binary file is the inner sink's to judge.
+  bool checks_binary() const override { return inner_.checks_binary(); }
+  bool on_binary(int64_t offset) override { return inner_.on_binary(offset); }
 
  private:
   struct Kept {

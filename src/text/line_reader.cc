@@ -116,6 +116,7 @@ LineReader::LineReader() : block_(new char[kBlockSize]) {}
 void LineReader::attach(ReadFile* file) {
   file_ = file;
   pos_ = end_ = 0;
+  read_total_ = 0;
   ++block_serial_;
   stream_done_ = false;
   next_line_feed_ = next_carriage_return_ = last_line_feed_ = kUnknown;
@@ -153,6 +154,7 @@ bool LineReader::read_more() {
     return false;
   }
   end_ += static_cast<size_t>(n);
+  read_total_ += n;
   return true;
 }
 
@@ -190,7 +192,14 @@ bool LineReader::ensure_data() {
     return false;
   }
   end_ = static_cast<size_t>(n);
+  read_total_ += n;
   return true;
+}
+
+size_t LineReader::first_block(const char** data) {
+  ensure_data();
+  *data = block_.get() + pos_;
+  return end_ - pos_;
 }
 
 int LineReader::next_byte() {
@@ -229,6 +238,7 @@ int LineReader::copy_line(char* buffer, int capacity, int* stored) {
   for (;;) {
     if (!ensure_data()) return kEndOfStream;
     if (*stored == 0) {
+      line_offset_ = offset_of(pos_);
       line_start_ = pos_;
       line_serial_ = block_serial_;
     } else if (line_serial_ != block_serial_) {
@@ -278,6 +288,7 @@ bool LineReader::finish_full_line(int64_t* line_number) {
 }
 
 void LineReader::count_line_feed(int64_t* line_number) {
+  ended_by_line_feed_ = true;
   if (line_feed_counted_) {
     line_feed_counted_ = false;
   } else {
@@ -350,6 +361,7 @@ int LineReader::read_text_line(char* buffer, int capacity,
   for (;;) {
     if (at_end_) return -1;
     int stored = 0;
+    ended_by_line_feed_ = false;
     int ended_by = copy_line(buffer, capacity, &stored);
     buffer[stored] = '\0';
     bool goes_on = false;
@@ -363,6 +375,7 @@ int LineReader::read_text_line(char* buffer, int capacity,
       skip_after_carriage_return(line_number);
     }
     piece_cut_ = goes_on;
+    line_end_offset_ = offset_of(pos_);
     if (goes_on) {
       piece_capacity_ = capacity;
       count_line_end_ahead(line_number);

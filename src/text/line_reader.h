@@ -62,6 +62,20 @@ class LineReader {
   // cannot seek back, the stream ends after the bytes already buffered.
   int read_text_line(char* buffer, int capacity, int64_t* line_number);
 
+  // Where the line (or piece) last handed out stands in the stream,
+  // counted from where the stream stood when it was attached: its first
+  // byte, and the byte after the line end that followed it (after the
+  // line itself when it goes on or the stream ended).
+  int64_t line_offset() const { return line_offset_; }
+  int64_t line_end_offset() const { return line_end_offset_; }
+  // Whether the line last handed out ended with a line feed.
+  bool line_ended_by_line_feed() const { return ended_by_line_feed_; }
+
+  // The bytes of the stream's first read, reading it when nothing was
+  // read yet: points |*data| at them and returns their number (0 at an
+  // empty stream). Only right before the first line is read.
+  size_t first_block(const char** data);
+
   // True after the end of the stream was met, until the reset call.
   bool at_end() const { return at_end_; }
 
@@ -167,6 +181,16 @@ class LineReader {
   // Offset of the next carriage return at or after pos_, or |bound| when
   // there is none before |bound|; what was scanned is remembered.
   size_t next_carriage_return_before(size_t bound);
+
+  // Bytes read into the block since the stream was attached (what the
+  // look-ahead reads beyond it is not counted: it seeks back).
+  int64_t read_total_ = 0;
+  int64_t offset_of(size_t pos) const {
+    return read_total_ - static_cast<int64_t>(end_ - pos);
+  }
+  int64_t line_offset_ = 0;
+  int64_t line_end_offset_ = 0;
+  bool ended_by_line_feed_ = false;
 
   ReadFile* file_ = nullptr;
   std::unique_ptr<char[]> block_;

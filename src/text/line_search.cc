@@ -130,7 +130,15 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
       zeros_never_hit(plan)) {
     source = &sparse;
   }
+  source_start_ = file->tell();
+  sparse_ = source == &sparse ? &sparse : nullptr;
   reader_.attach(source);
+  if (sink.checks_binary() && line_number == 0 && source_start_ == 0 &&
+      !passes_binary_check(sink)) {
+    reader_.attach(nullptr);
+    sparse_ = nullptr;
+    return;
+  }
   // The number of a piece of a long line is known once the line ends: the
   // pieces handed on wait for it, and only when there are many does the
   // reader look ahead for it; where it cannot, they go on waiting.
@@ -181,6 +189,28 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   held_.release();
   reader_.attach(nullptr);  // closing the file drops what was buffered
   reader_.read_text_line(line_, 0, &line_number);
+  sparse_ = nullptr;
+}
+
+bool FileSearcher::passes_binary_check(LineSink& sink) {
+  const char* data = nullptr;
+  const size_t length = reader_.first_block(&data);
+  const void* zero = memchr(data, 0, length);
+  if (zero == nullptr) return true;
+  return sink.on_binary(static_cast<const char*>(zero) - data);
+}
+
+LinePlace FileSearcher::line_place() const {
+  auto in_file = [this](int64_t offset) {
+    const int64_t at = source_start_ + offset;
+    return sparse_ != nullptr ? sparse_->file_offset(at) : at;
+  };
+  LinePlace place;
+  place.offset = in_file(reader_.line_offset());
+  place.end_offset = in_file(reader_.line_end_offset());
+  place.line_feed = reader_.line_ended_by_line_feed();
+  place.goes_on = reader_.line_goes_on();
+  return place;
 }
 
 bool FileSearcher::piece_waits(int64_t* line_number) {

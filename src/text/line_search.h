@@ -10,6 +10,7 @@
 #include "platform/read_file.h"
 #include "text/ere_automaton.h"
 #include "text/ere_program.h"
+#include "platform/sparse_read_file.h"
 #include "text/held_pieces.h"
 #include "text/line_reader.h"
 #include "text/pattern_dfa.h"
@@ -67,6 +68,24 @@ class LineSink {
   }
   // The mark between two groups of lines that do not touch.
   virtual bool on_separator() { return true; }
+  // Whether the search of a file from its start first looks for a zero
+  // byte in the file's first read, and tells on_binary when it finds one.
+  virtual bool checks_binary() const { return false; }
+  // The first read of the file holds a zero byte, the first at |offset|:
+  // called once, before any line. Returns false to leave the file
+  // unsearched.
+  virtual bool on_binary(int64_t offset) {
+    (void)offset;
+    return true;
+  }
+};
+
+// Where a line handed on stands in its file.
+struct LinePlace {
+  int64_t offset = 0;      // its first byte
+  int64_t end_offset = 0;  // the byte after its line end
+  bool line_feed = false;  // that line end holds a line feed
+  bool goes_on = false;    // a piece of a long line, cut off before its end
 };
 
 // Searches files line by line. One object serves one thread; it owns the
@@ -103,6 +122,11 @@ class FileSearcher {
   // search from there goes on where this one stopped; else -1.
   int64_t resume_offset() const { return resume_offset_; }
 
+  // During LineSink::on_line: where the line at hand stands in the file.
+  // Right for every line handed on as it is read; a piece of a long line
+  // held back for its number shows the place of the line read last.
+  LinePlace line_place() const;
+
  private:
   // Where the block scans last found phrase_1 (or the expression's
   // required text) and phrase_2 in the reader's current block.
@@ -114,6 +138,9 @@ class FileSearcher {
     const char* at = nullptr;  // nullptr: not in the rest of the block
   };
 
+  // False when the file's first read holds a zero byte and the sink
+  // leaves the file unsearched for it.
+  bool passes_binary_check(LineSink& sink);
   // Work done once per search: the automaton and the block probes.
   void prepare(const SearchPlan& plan, int case_sensitive);
   // Whether the piece at hand, one of a long line whose number is not
@@ -208,6 +235,10 @@ class FileSearcher {
   // Pieces of a long line that wait for its number.
   HeldPieces held_;
   int64_t resume_offset_ = -1;
+  // Where the stream the reader reads started in the file, and the holes
+  // it leaves out, during a search.
+  int64_t source_start_ = 0;
+  const SparseReadFile* sparse_ = nullptr;
   char line_[kLineCapacity + 1];
   // The line, and for a piece that goes on the next piece behind it.
   char match_copy_[2 * kLineCapacity + 1];

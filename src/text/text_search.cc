@@ -26,6 +26,7 @@
 #include "platform/worker_pool.h"
 #include "text/context_sink.h"
 #include "text/ere_program.h"
+#include "text/hit_printer.h"
 #include "text/line_search.h"
 #include "text/phrases.h"
 #include "text/regex.h"
@@ -98,6 +99,12 @@ struct PendingFile {
   // In a mode that tells of whole files: its hit lines, and whom to tell.
   int64_t hits = 0;
   std::function<void(const FileVerdict&)> on_verdict;
+  // Left out for a zero byte in its first read (--binary=skip).
+  bool binary_skipped = false;
+  // Under --vimgrep and --json: what its printer knows of it, and the
+  // bytes its search read.
+  HitPrinter::FileState printed;
+  int64_t bytes_searched = 0;
 };
 
 // The blocks that hold the output of the files searched ahead: taken by
@@ -161,41 +168,97 @@ void write_output(const PendingFile& f, size_t begin, size_t end,
   }
 }
 
+// The line --binary=notice writes for a binary file with a hit.
+void binary_notice_line(const std::string& name, std::string* out) {
+  out->append(name);
+  out->append(": binary file matches\n");
+}
+
+// What a sink does with a binary file: under skip it ends the search
+// before any line; under notice the first hit is written as the notice
+// and ends it.
+class BinaryCheck {
+ public:
+  explicit BinaryCheck(BinaryFiles binary) : binary_(binary) {}
+  bool checks() const { return binary_ != BinaryFiles::text; }
+  bool go_on(int64_t offset) {
+    binary_offset_ = offset;
+    skipped_ = binary_ == BinaryFiles::skip;
+    return !skipped_;
+  }
+  bool skipped() const { return skipped_; }
+  // A hit is written as the notice.
+  bool notice() const { return binary_offset_ >= 0 && !skipped_; }
+  int64_t offset() const { return binary_offset_; }
+
+ private:
+  BinaryFiles binary_;
+  int64_t binary_offset_ = -1;
+  bool skipped_ = false;
+};
+
 // Collects the hit lines of a file on a worker, until the output that
 // would show them has failed (|cancelled|).
 class PendingSink : public LineSink {
  public:
   PendingSink(PendingFile& file, const SearchPlan& plan,
               const std::atomic<bool>& cancelled, OutputBlocks& room,
-              int64_t room_bytes)
+              int64_t room_bytes, BinaryFiles binary,
+              HitPrinter* printer = nullptr,
+              const FileSearcher* searcher = nullptr)
       : file_(file),
         plan_(plan),
         cancelled_(cancelled),
         room_(room),
-        most_blocks_(room_bytes / static_cast<int64_t>(kOutputBlock)) {}
+        most_blocks_(room_bytes / static_cast<int64_t>(kOutputBlock)),
+        binary_(binary),
+        printer_(printer),
+        searcher_(searcher) {}
   bool wants_misses() const override { return false; }
+  bool checks_binary() const override { return binary_.checks(); }
+  bool on_binary(int64_t offset) override { return binary_.go_on(offset); }
+  // The file is binary and its notice written (or due).
+  bool noticed() const { return binary_.notice(); }
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override {
     if (!hit) return true;
     if (cancelled_.load(std::memory_order_relaxed)) return false;
-    if (file_.color) {
-      find_hit_marks(plan_, file_.case_sensitive, line, length, shown_from,
-                     &marks_);
-    }
     text_.clear();
-    format_hit_line(line, length, shown_from, file_.line_numbers, line_number,
-                    &text_, file_.color ? &marks_ : nullptr,
-                    LineLayout{plan_.modes.full_lines, false});
-    return keep(true, line_number);
+    if (printer_ != nullptr && binary_.notice()) {
+      printer_->binary_notice(binary_.offset(), &text_);
+    } else if (printer_ != nullptr) {
+      printer_->hit(plan_, file_.case_sensitive, line, length, line_number,
+                    searcher_->line_place(), shown_from, &text_);
+    } else if (binary_.notice()) {
+      binary_notice_line(file_.path, &text_);
+    } else {
+      if (file_.color) {
+        find_hit_marks(plan_, file_.case_sensitive, line, length, shown_from,
+                       &marks_);
+      }
+      format_hit_line(line, length, shown_from, file_.line_numbers,
+                      line_number, &text_, file_.color ? &marks_ : nullptr,
+                      LineLayout{plan_.modes.full_lines, false});
+    }
+    // A binary file's notice ends its search.
+    return keep(true, line_number) && !binary_.notice();
   }
   bool on_context(char* line, int length, int64_t line_number) override {
     if (cancelled_.load(std::memory_order_relaxed)) return false;
     text_.clear();
-    format_hit_line(line, length, 0, file_.line_numbers, line_number, &text_,
-                    nullptr, LineLayout{plan_.modes.full_lines, true});
+    if (printer_ != nullptr) {
+      printer_->context(line, length, line_number, searcher_->line_place(),
+                        &text_);
+    } else {
+      format_hit_line(line, length, 0, file_.line_numbers, line_number,
+                      &text_, nullptr,
+                      LineLayout{plan_.modes.full_lines, true});
+    }
     return keep(false, line_number);
   }
   bool on_separator() override {
+    // The editor's and the script's forms mark no groups.
+    if (printer_ != nullptr) return true;
     text_ = kGroupSeparator;
     return keep(false, 0);
   }
@@ -206,6 +269,11 @@ class PendingSink : public LineSink {
   const std::atomic<bool>& cancelled_;
   OutputBlocks& room_;
   const int64_t most_blocks_;
+  BinaryCheck binary_;
+  // Under --vimgrep and --json: the file's own printer, and the searcher
+  // that tells where its lines stand.
+  HitPrinter* printer_;
+  const FileSearcher* searcher_;
   HitMarks marks_;
   std::string text_;  // one formatted line
 
@@ -229,9 +297,19 @@ class PendingSink : public LineSink {
 class VerdictSink : public LineSink {
  public:
   // --max-count bounds the hits counted by |most| (-1: no bound).
-  VerdictSink(GrepMode mode, int64_t most, const std::atomic<bool>& cancelled)
-      : all_(mode == GrepMode::count), most_(most), cancelled_(cancelled) {}
+  VerdictSink(GrepMode mode, int64_t most, const std::atomic<bool>& cancelled,
+              BinaryFiles binary)
+      : all_(mode == GrepMode::count),
+        most_(most),
+        cancelled_(cancelled),
+        skips_binary_(binary == BinaryFiles::skip) {}
   bool wants_misses() const override { return false; }
+  // Only a file left out is told apart: the modes write no lines.
+  bool checks_binary() const override { return skips_binary_; }
+  bool on_binary(int64_t) override {
+    skipped = true;
+    return false;
+  }
   bool on_line(bool hit, char*, int, int64_t, int) override {
     if (!hit) return true;
     if (most_ >= 0 && hits >= most_) return false;
@@ -240,11 +318,13 @@ class VerdictSink : public LineSink {
     return all_ && !cancelled_.load(std::memory_order_relaxed);
   }
   int64_t hits = 0;
+  bool skipped = false;
 
  private:
   const bool all_;
   const int64_t most_;
   const std::atomic<bool>& cancelled_;
+  const bool skips_binary_;
 };
 
 }  // namespace
@@ -285,6 +365,9 @@ struct TextSearchState::Impl {
   int64_t file_count = 0;
   // Out of descriptors was said on the console.
   bool said_out_of_descriptors = false;
+
+  // Writes the hits under --vimgrep and --json; null otherwise.
+  std::unique_ptr<HitPrinter> printer;
 
   // The main thread's searcher and the text of one hit line.
   FileSearcher searcher;
@@ -347,9 +430,25 @@ namespace {
 
 using Impl = TextSearchState::Impl;
 
-void write_summary(const Impl& s, OutStream& out) {
+// The printer of --vimgrep and --json, made when first needed.
+HitPrinter* printer_of(Impl& s) {
+  if (s.state->output == TextOutput::headings ||
+      s.state->mode != GrepMode::lines) {
+    return nullptr;
+  }
+  if (!s.printer) s.printer = std::make_unique<HitPrinter>(s.state->output);
+  return s.printer.get();
+}
+
+void write_summary(Impl& s, OutStream& out) {
   // grep's modes write nothing but their lines.
   if (s.state->mode != GrepMode::lines) return;
+  if (HitPrinter* printer = printer_of(s)) {
+    s.shown.clear();
+    printer->summary(&s.shown);
+    out.write(s.shown.data(), s.shown.size());
+    return;
+  }
   if (s.hit_count > 0) {
     out.printf("%" PRId64 " hits found in %" PRId64 " files.\n", s.hit_count,
                s.file_count);
@@ -485,7 +584,8 @@ bool prepare_search(TextSearchState& state, OutStream& out,
     // compiler says goes to the console.
     std::string said;
     OutStream to_console(&said);
-    const bool whole_files = state.mode != GrepMode::lines;
+    const bool whole_files =
+        state.mode != GrepMode::lines || state.output != TextOutput::headings;
     OutStream& echo = whole_files     ? to_console
                       : state.std_out ? *state.std_out
                                       : out;
@@ -503,7 +603,9 @@ bool prepare_search(TextSearchState& state, OutStream& out,
     decode_phrase(&p.phrase_1);
     decode_phrase(&p.phrase_2);
   }
-  if (state.mode == GrepMode::lines) announce(s, out);
+  if (state.mode == GrepMode::lines && state.output == TextOutput::headings) {
+    announce(s, out);
+  }
   return true;
 }
 
@@ -568,6 +670,10 @@ void start_file(Impl& s, const std::string& path) {
   s.current_path = path;
   s.name_pending = true;
   s.file_has_hit = false;
+  if (HitPrinter* printer = printer_of(s)) {
+    s.name_pending = false;  // no heading
+    printer->start_file(path);
+  }
 }
 
 // Writes the lines of a file as they are found.
@@ -578,12 +684,18 @@ class DirectSink : public LineSink {
         out_(out),
         line_numbers_(line_numbers),
         case_sensitive_(case_sensitive),
-        color_(colored(s, out)) {}
+        color_(colored(s, out)),
+        binary_(s.state->binary) {}
   bool wants_misses() const override {
     return !s_.hits_only && s_.name_pending;
   }
+  bool checks_binary() const override { return binary_.checks(); }
+  bool on_binary(int64_t offset) override { return binary_.go_on(offset); }
+  const BinaryCheck& binary() const { return binary_; }
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override {
+    if (binary_.notice()) return write_binary_notice(hit);
+    if (s_.printer) return print(hit, line, length, line_number, shown_from);
     if (hit) count_hit(s_);
     if (!s_.hits_only || hit) write_file_name_line(s_, out_);
     if (hit) {
@@ -601,6 +713,7 @@ class DirectSink : public LineSink {
     return true;
   }
   bool on_context(char* line, int length, int64_t line_number) override {
+    if (s_.printer) return print(false, line, length, line_number, 0);
     write_file_name_line(s_, out_);
     s_.shown.clear();
     format_hit_line(line, length, 0, line_numbers_, line_number, &s_.shown,
@@ -610,24 +723,61 @@ class DirectSink : public LineSink {
     return true;
   }
   bool on_separator() override {
+    // The editor's and the script's forms mark no groups.
+    if (s_.printer) return true;
     out_.printf("%s", kGroupSeparator);
     count_page_line(s_, out_);
     return true;
   }
 
  private:
+  // Writes the first hit of a binary file as the notice, which ends its
+  // search.
+  bool write_binary_notice(bool hit) {
+    if (!hit) return true;
+    count_hit(s_);
+    s_.shown.clear();
+    if (s_.printer) {
+      s_.printer->binary_notice(binary_.offset(), &s_.shown);
+    } else {
+      write_file_name_line(s_, out_);
+      binary_notice_line(s_.current_path, &s_.shown);
+      count_page_line(s_, out_);
+    }
+    out_.write(s_.shown.data(), s_.shown.size());
+    return false;
+  }
+
+  // Under --vimgrep and --json.
+  bool print(bool hit, const char* line, int length, int64_t line_number,
+             int shown_from) {
+    s_.shown.clear();
+    const LinePlace place = s_.searcher.line_place();
+    if (hit) {
+      count_hit(s_);
+      s_.printer->hit(s_.plan, case_sensitive_, line, length, line_number,
+                      place, shown_from, &s_.shown);
+    } else {
+      s_.printer->context(line, length, line_number, place, &s_.shown);
+    }
+    out_.write(s_.shown.data(), s_.shown.size());
+    return true;
+  }
+
   Impl& s_;
   OutStream& out_;
   int line_numbers_;
   int case_sensitive_;
   bool color_;
+  BinaryCheck binary_;
   HitMarks marks_;
 };
 
 // Writes that the file at hand did not open, and its reason on the console
 // when it is an error of the run (|reason| not empty).
 void write_open_failure(Impl& s, OutStream& out, const std::string& reason) {
-  if (s.state->mode == GrepMode::lines) {
+  if (s.state->mode == GrepMode::lines &&
+      s.state->output == TextOutput::headings) {
     out.printf("Unable to open ");
     out.write(s.current_path.data(), s.current_path.size());
     out.printf(" - KESTO bypassing\n");
@@ -667,10 +817,11 @@ void tell_verdict(Impl& s, OutStream& out, const FileVerdict& verdict,
 // Searches the file at hand on this thread in a mode that tells of whole
 // files, from its start.
 FileVerdict judge_here(Impl& s, ReadFile* file, int case_sensitive) {
-  VerdictSink sink(s.state->mode, s.plan.modes.max_count, s.cancelled);
+  VerdictSink sink(s.state->mode, s.plan.modes.max_count, s.cancelled,
+                   s.state->binary);
   s.searcher.search(file, s.plan, case_sensitive, 0, sink);
   if (file->error() != 0) report_read_error(s, file->error());
-  return FileVerdict{true, sink.hits};
+  return FileVerdict{!sink.skipped, sink.hits};
 }
 
 // Searches the file at hand on this thread, writing as it goes.
@@ -678,9 +829,15 @@ void search_here(Impl& s, ReadFile* file, int case_sensitive, int line_numbers,
                  OutStream& out, int64_t line_number = 0) {
   DirectSink direct(s, out, line_numbers, case_sensitive);
   ContextSink sink(s.plan.modes, direct);
-  s.searcher.search(file, s.plan, case_sensitive, line_numbers, sink,
-                    line_number);
+  // The editor's and the script's forms show the true line numbers.
+  s.searcher.search(file, s.plan, case_sensitive, s.printer ? 1 : line_numbers,
+                    sink, line_number);
   if (file->error() != 0) report_read_error(s, file->error());
+  if (s.printer && !direct.binary().skipped()) {
+    s.shown.clear();
+    s.printer->end_file(file->tell(), &s.shown);
+    out.write(s.shown.data(), s.shown.size());
+  }
 }
 
 bool is_own_output(const TextSearchState& state, const ReadFile& file);
@@ -799,7 +956,7 @@ void commit_verdict(Impl& s, PendingFile& f, OutStream& out) {
       verdict = judge_here(s, f.file.get(), f.case_sensitive);
     }
   } else {
-    verdict = FileVerdict{true, f.hits};
+    verdict = FileVerdict{!f.binary_skipped, f.hits};
     if (f.read_error != 0) report_read_error(s, f.read_error);
   }
   tell_verdict(s, out, verdict, f.on_verdict);
@@ -844,6 +1001,8 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     write_text();
     count_page_line(s, out);
   };
+  // The printer goes on from what the file's own printer wrote.
+  if (s.printer) s.printer->adopt(f.printed);
   size_t begin = 0;
   for (size_t i = 0; i < f.line_ends.size(); ++i) {
     const size_t end = f.line_ends[i];
@@ -857,6 +1016,11 @@ void commit(Impl& s, PendingFile& f, OutStream& out) {
     return;
   }
   if (f.read_error != 0) report_read_error(s, f.read_error);
+  if (s.printer && !f.binary_skipped) {
+    s.shown.clear();
+    s.printer->end_file(f.bytes_searched, &s.shown);
+    out.write(s.shown.data(), s.shown.size());
+  }
 }
 
 // Leaves the place of a written-out file ready for the next one.
@@ -874,6 +1038,7 @@ void clear_place(const TextSearchState& state, PendingFile& f) {
   f.resume_offset = -1;
   f.read_error = 0;
   f.hits = 0;
+  f.binary_skipped = false;
   f.on_verdict = nullptr;
   f.line_ends.clear();
   f.line_hits.clear();
@@ -888,25 +1053,40 @@ void search_pending(Impl& s, PendingFile& f) {
   if (!f.opened || f.own_output || f.open_again) return;
   Shelf<FileSearcher>::Taken searcher(s.searchers);
   if (s.state->mode != GrepMode::lines) {
-    VerdictSink counter(s.state->mode, s.plan.modes.max_count, s.cancelled);
+    VerdictSink counter(s.state->mode, s.plan.modes.max_count, s.cancelled,
+                        s.state->binary);
     searcher->search(f.file.get(), s.plan, f.case_sensitive, 0, counter);
     f.hits = counter.hits;
+    f.binary_skipped = counter.skipped;
     f.read_error = f.file->error();
     f.file.reset();
     return;
   }
+  std::unique_ptr<HitPrinter> printer;
+  if (s.printer) {
+    printer = std::make_unique<HitPrinter>(s.state->output);
+    printer->start_file(f.path);
+  }
   PendingSink pending(f, s.plan, s.cancelled, s.output_blocks,
-                      s.state->output_room);
+                      s.state->output_room, s.state->binary, printer.get(),
+                      &*searcher);
   ContextSink sink(s.plan.modes, pending);
   searcher->search(f.file.get(), s.plan, f.case_sensitive, f.line_numbers,
                    sink);
   f.read_error = f.file->error();
+  if (printer) {
+    f.printed = printer->file_state();
+    f.bytes_searched = f.file->tell();
+  }
   if (f.overflow) {
     // Where the search stopped, the count of hits and the lines around
-    // them are not known to a search that goes on from there.
+    // them are not known to a search that goes on from there; a notice
+    // that found no room is written by a search from the start: nothing
+    // after it may be searched.
     const bool counts_lines =
         s.plan.modes.max_count >= 0 || s.plan.modes.context();
-    f.resume_offset = counts_lines ? -1 : searcher->resume_offset();
+    f.resume_offset =
+        counts_lines || pending.noticed() ? -1 : searcher->resume_offset();
     if (f.resume_offset < 0) {  // searched again from its start
       s.output_blocks.give_back(&f.blocks);
       f.output_size = 0;
@@ -1156,7 +1336,8 @@ void search_ahead(TextSearchState& state, OutStream& out, const char* path,
   s.group_bytes += file ? std::max<int64_t>(file->size(), 0) : kUnopenedBytes;
   f.file = std::move(file);
   f.case_sensitive = s.case_sensitive;
-  f.line_numbers = s.line_numbers;
+  // The editor's and the script's forms show the true line numbers.
+  f.line_numbers = s.printer ? 1 : s.line_numbers;
   f.on_verdict = std::move(s.on_verdict);
   f.counts.clear();
   for (const int64_t* counter : state.counters) f.counts.push_back(*counter);
@@ -1229,6 +1410,7 @@ int search_file_text(TextSearchState& state, int page_length, int hits_only,
   // done ahead.
   if (s.threads == 0) s.threads = WorkerPool::threads_for(state.threads);
   if (s.threads > 1 && hits_only && s.window.empty()) start_workers(s);
+  printer_of(s);  // made before any worker may look for it
   bool ahead = s.threads > 1 && hits_only;
   // A file searched ahead holds a descriptor of the budget while it waits;
   // with none to be had, it is searched now, as by one thread.

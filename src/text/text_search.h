@@ -139,6 +139,19 @@ struct TextSearchState {
   // first such file ends the search: later calls search nothing.
   bool found = false;
 
+  // How hit lines are written: under --vimgrep and --json no heading,
+  // announcement, summary line or "Unable to open" line is written (--json
+  // ends with its summary message), the true line numbers are shown, and
+  // what the expression compiler says goes to the console. Set
+  // by the run before the first search; the modes that tell of whole files
+  // go before it.
+  TextOutput output = TextOutput::headings;
+  // What is done with a file whose first read holds a zero byte: under
+  // skip it is left out (no line, no verdict), under notice its first hit
+  // is written as "NAME: binary file matches" in place of its hit lines
+  // and ends its search. Set by the run before the first search.
+  BinaryFiles binary = BinaryFiles::text;
+
   struct Impl;
   std::unique_ptr<Impl> impl;
 };

@@ -1133,3 +1133,62 @@ TEST(VerdictListsTest, ListsFilesWithOrWithoutHits) {
 
 }  // namespace
 }  // namespace jex
+
+namespace jex {
+namespace {
+
+// Drops the timings of --json messages, which differ from run to run.
+std::string timeless(std::string text) {
+  for (size_t at = 0; (at = text.find("\"elapsed", at)) != std::string::npos;
+       ++at) {
+    text.erase(at, text.find('}', at) - at);
+  }
+  return text;
+}
+
+// The editor's and the script's forms write out the files searched ahead
+// as one thread writes them, also where a file's output outgrows the room
+// and its search goes on from where it stopped, and binary files.
+TEST_F(TextSearchTest, EditorFormsAheadWriteWhatOneThreadWrites) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 24; ++i) {
+    std::string text;
+    for (int l = 0; l < (i % 4 == 0 ? 2500 : 20); ++l) {
+      text += (l + i) % 3 == 0 ? "a hit and a hit\n" : "a miss\r\n";
+    }
+    if (i % 7 == 0) text.insert(3, 1, '\0');
+    names.push_back("F" + std::to_string(i));
+    files_[names.back()] = text;
+  }
+  for (const TextOutput form :
+       {TextOutput::headings, TextOutput::vimgrep, TextOutput::json}) {
+    for (const BinaryFiles binary :
+         {BinaryFiles::text, BinaryFiles::skip, BinaryFiles::notice}) {
+      std::string outputs[2];
+      for (int run = 0; run < 2; ++run) {
+        TextSearchState state;
+        state.threads = run == 0 ? 1 : 3;
+        state.output_room = 64 * 1024;
+        state.open_file = state_.open_file;
+        state.output = form;
+        state.binary = binary;
+        OutStream out(&outputs[run]);
+        state.std_out = &echo_stream_;
+        for (const std::string& name : names) {
+          std::string shown = "/d/" + name;
+          state.shown_name = &shown;
+          search_file_text(state, 23, 1, 0, 0, 0, 0, out, "hit", name.c_str());
+          state.shown_name = nullptr;
+        }
+        search_file_text(state, 23, 1, 0, 0, 0, 0, out, "hit", nullptr);
+        out.flush();
+      }
+      EXPECT_GT(outputs[0].size(), 64u * 1024);  // more than the room
+      EXPECT_EQ(timeless(outputs[0]), timeless(outputs[1]))
+          << static_cast<int>(form) << " " << static_cast<int>(binary);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace jex
