@@ -8,9 +8,9 @@
 
 #include "base/search_settings.h"
 #include "platform/read_file.h"
+#include "platform/sparse_read_file.h"
 #include "text/ere_automaton.h"
 #include "text/ere_program.h"
-#include "platform/sparse_read_file.h"
 #include "text/held_pieces.h"
 #include "text/line_reader.h"
 #include "text/pattern_dfa.h"

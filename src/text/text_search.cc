@@ -236,8 +236,8 @@ class PendingSink : public LineSink {
         find_hit_marks(plan_, file_.case_sensitive, line, length, shown_from,
                        &marks_);
       }
-      format_hit_line(line, length, shown_from, file_.line_numbers,
-                      line_number, &text_, file_.color ? &marks_ : nullptr,
+      format_hit_line(line, length, shown_from, file_.line_numbers, line_number,
+                      &text_, file_.color ? &marks_ : nullptr,
                       LineLayout{plan_.modes.full_lines, false});
     }
     // A binary file's notice ends its search.
@@ -250,9 +250,8 @@ class PendingSink : public LineSink {
       printer_->context(line, length, line_number, searcher_->line_place(),
                         &text_);
     } else {
-      format_hit_line(line, length, 0, file_.line_numbers, line_number,
-                      &text_, nullptr,
-                      LineLayout{plan_.modes.full_lines, true});
+      format_hit_line(line, length, 0, file_.line_numbers, line_number, &text_,
+                      nullptr, LineLayout{plan_.modes.full_lines, true});
     }
     return keep(false, line_number);
   }
