@@ -50,10 +50,10 @@ int passing_errno(const char* why) {
 template <typename Function>
 Function real(const char* name) {
   std::string err;
-  void* symbol = load_libarchive(&err)
-                     ? dlsym(library().handle.load(std::memory_order_acquire),
-                             name)
-                     : nullptr;
+  void* symbol =
+      load_libarchive(&err)
+          ? dlsym(library().handle.load(std::memory_order_acquire), name)
+          : nullptr;
   if (symbol == nullptr) {
     std::fprintf(stderr, "libarchive's %s is not to be had. %s\n", name,
                  err.c_str());
@@ -94,26 +94,27 @@ bool load_libarchive(std::string* err) {
 
 // libarchive's functions that the program calls, each passed on to the
 // library's own. The function found is kept after the first call.
-#define JEX_PASS_ON(name, ...)                                   \
+#define JEX_PASS_ON(name, ...)                                    \
   static const auto function = jex::real<decltype(&name)>(#name); \
   return function(__VA_ARGS__)
 
 extern "C" {
 
-struct archive* archive_read_new(void) { JEX_PASS_ON(archive_read_new); }
+struct archive* archive_read_new(void) {
+  JEX_PASS_ON(archive_read_new);
+}
 int archive_read_free(struct archive* a) { JEX_PASS_ON(archive_read_free, a); }
 int archive_read_open1(struct archive* a) {
   JEX_PASS_ON(archive_read_open1, a);
 }
-int archive_read_open_memory(struct archive* a, const void* buff,
-                             size_t size) {
+int archive_read_open_memory(struct archive* a, const void* buff, size_t size) {
   JEX_PASS_ON(archive_read_open_memory, a, buff, size);
 }
 int archive_read_next_header(struct archive* a, struct archive_entry** e) {
   JEX_PASS_ON(archive_read_next_header, a, e);
 }
-int archive_read_data_block(struct archive* a, const void** buff,
-                            size_t* size, la_int64_t* offset) {
+int archive_read_data_block(struct archive* a, const void** buff, size_t* size,
+                            la_int64_t* offset) {
   JEX_PASS_ON(archive_read_data_block, a, buff, size, offset);
 }
 int archive_read_set_callback_data(struct archive* a, void* data) {

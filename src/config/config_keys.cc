@@ -102,10 +102,8 @@ void read_yes_no_keys(SearchSettings& s) {
     const char* key;
     int32_t* field;
   } kKeys[] = {
-      {"show-errors", &s.show_errors},
-      {"brief", &s.brief},
-      {"search-here", &s.search_here},
-      {"progress", &s.progress},
+      {"show-errors", &s.show_errors}, {"brief", &s.brief},
+      {"search-here", &s.search_here}, {"progress", &s.progress},
       {"ignore-vcs", &s.ignore_vcs},
   };
   for (const auto& k : kKeys) {

@@ -29,11 +29,11 @@
 #include "run/line_mode_options.h"
 #include "run/usage.h"
 #include "search/entry_source.h"
+#include "search/git_excludes.h"
 #include "search/hit_commands.h"
+#include "search/ignore_rules.h"
 #include "search/listing.h"
 #include "search/sorted_listing.h"
-#include "search/git_excludes.h"
-#include "search/ignore_rules.h"
 #include "search/walk.h"
 #include "text/text_search.h"
 
