@@ -10,9 +10,12 @@
 #  (f) a command per hit, on a few hundredth of the names: jex --exec true,
 #      with one thread, find -exec {} ;, fd -x
 #  (g) the names sorted by path: jex --sort=path, find | sort, fd | sort
-#  (h) the files a git work tree with .gitignore and .ignore files does not
+#  (h) the first two levels: jex --max-depth=2, find -maxdepth 2, fd -d 2
+#  (i) directories pruned by name: jex --exclude-dir='DIR1*', find -prune,
+#      fd -E
+#  (j) the files a git work tree with .gitignore and .ignore files does not
 #      ignore: jex --ignore-vcs against fd, which honours them by default
-#  (i) links followed: jex --follow C:\*.C /OF$P$F, find -L, fd -L on a
+#  (k) links followed: jex --follow C:\*.C /OF$P$F, find -L, fd -L on a
 #      tree that holds half the files, a link to all of it, a thousand
 #      links to files, links that lead nowhere and a loop
 # and the peak memory of each on trees of several sizes.
@@ -77,7 +80,27 @@ timed g \
   "bash -c \"fdfind -u -i -g '*.c' $tree | LC_ALL=C sort > $work/fd.out\""
 cmp -s "$work/jex.out" "$work/find.out" || echo "jex --sort=path and find | sort differ!"
 
-echo "== (h) ignore files honoured"
+echo "== (h) the first two levels"
+timed h \
+  "$JEX --native --max-depth=2 'C:\\*.C' '/OF\$U' > $work/jex.out" \
+  "find $tree -maxdepth 2 -iname '*.c' > $work/find.out" \
+  "fdfind -u -i -d 2 -g '*.c' $tree > $work/fd.out"
+sort "$work/jex.out" > "$work/jex.sorted"
+sort "$work/find.out" > "$work/find.sorted"
+cmp -s "$work/jex.sorted" "$work/find.sorted" ||
+  echo "jex --max-depth=2 and find -maxdepth 2 list other names!"
+
+echo "== (i) directories pruned by name"
+timed i \
+  "$JEX --native --exclude-dir='DIR1*' 'C:\\*.C' '/OF\$U' > $work/jex.out" \
+  "find $tree -name 'dir1*' -prune -o -iname '*.c' -print > $work/find.out" \
+  "fdfind -u -i -E 'dir1*' -g '*.c' $tree > $work/fd.out"
+sort "$work/jex.out" > "$work/jex.sorted"
+sort "$work/find.out" > "$work/find.sorted"
+cmp -s "$work/jex.sorted" "$work/find.sorted" ||
+  echo "jex --exclude-dir and find -prune list other names!"
+
+echo "== (j) ignore files honoured"
 ignored="$work/ignored-$files-$dirs"
 if [ ! -f "$ignored.done" ]; then
   rm -rf "$ignored"
@@ -91,11 +114,11 @@ $JEX --brief --ignore-vcs /ZHA '/OF$U' 'C:\*' | sort > "$work/jex.out"
 fdfind -H -E .git -t f --no-ignore-parent . "$ignored" | sort > "$work/fd.out"
 echo "jex $(wc -l < "$work/jex.out") files, fd $(wc -l < "$work/fd.out") files"
 cmp -s "$work/jex.out" "$work/fd.out" || echo "jex and fd list other files!"
-timed h \
+timed j \
   "$JEX --brief --ignore-vcs /ZHA '/OF\$U' 'C:\\*' > $work/jex.out" \
   "fdfind -H -E .git -t f --no-ignore-parent . $ignored > $work/fd.out"
 
-echo "== (i) links followed"
+echo "== (k) links followed"
 links="$work/links-$files-$dirs"
 if [ ! -f "$links.done" ]; then
   rm -rf "$links"
@@ -118,7 +141,7 @@ PY
   touch "$links.done"
 fi
 build_jex "$links"
-timed i \
+timed k \
   "$JEX --follow 'C:\\*.C' '/OF\$P\$F' > $work/jex.out" \
   "find -L $links -iname '*.c' > $work/find.out" \
   "fdfind -L -u -i -g '*.c' $links > $work/fd.out"
