@@ -374,12 +374,6 @@ void one_thread_run(const Fixture& fx, const std::string& path) {
 // thread finds them, run after run: each run is a new process, so whatever
 // a decoder sets up on its first use is set up under that race anew.
 TEST(FaultE2E, ThreadedArchiveSearchesAgreeWithOneThread) {
-#if defined(__SANITIZE_THREAD__)
-  // Under ThreadSanitizer the decoders it cannot see into (libarchive,
-  // zlib) make the runs end with its own status; the threaded search is
-  // checked there by the text search's own tests.
-  GTEST_SKIP() << "runs of the whole program are compared in other builds";
-#endif
   Fixture fx;
   archive_tree(fx);
   const std::string expected = fx.root() + "/one.txt";
