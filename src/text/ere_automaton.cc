@@ -202,7 +202,8 @@ void EreMatcher::find_exits() {
   // idle states are told apart only where words matter, and a character
   // that takes the search from one to the other leaves too.
   bool exit[256] = {};
-  exit['\n'] = exit['\r'] = true;
+  exit[static_cast<unsigned char>('\n')] =
+      exit[static_cast<unsigned char>('\r')] = true;
   const EreProgram& p = *program_;
   std::vector<bool> leaves(static_cast<size_t>(p.classes), false);
   for (int32_t idle : {EreDfa::kIdle, EreDfa::kIdleAfterWord}) {
