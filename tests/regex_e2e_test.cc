@@ -144,6 +144,51 @@ TEST(RegexE2E, CountsAsGnuGrepDoes) {
   }
 }
 
+// Choices of a few texts are looked for together, and a pattern that is
+// nothing but such a choice is decided by the texts alone: the same lines
+// as grep, in short lines, lines of many pieces and around the block
+// edges of a large file.
+TEST(RegexE2E, ChoicesOfTextsFindWhatGnuGrepFinds) {
+  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
+    GTEST_SKIP() << "no GNU grep";
+  }
+  Fixture fx;
+  std::mt19937 random(77);
+  std::string text;
+  for (int block = 0; block < 60; ++block) {
+    text += random_text(random, 200);
+    // A line of many pieces now and then.
+    if (block % 7 == 3) {
+      std::string wide = random_text(random, 700);
+      for (char& c : wide) c = c == '\n' ? ' ' : c;
+      text += wide + "\n";
+    }
+  }
+  fx.file("t.txt", text);
+  const std::string grep_out = fx.root() + "/grep.out";
+  int with_hits = 0;
+  for (const char* pattern :
+       {"ab|x1", "AB|cx|b-", "(ab|ba)(c|x) ", "[ax][b1]", "a_|_.|1\\.",
+        "(ab|cA)+x|-1", "\\<(ab|xc)", "(bc|a1)$", "(ca|1b)[[:alpha:]]x"}) {
+    for (const bool fold : {false, true}) {
+      Args args = {"/LINE#", std::string("--regex=") + pattern};
+      if (!fold) args.push_back("/CASE");
+      args.push_back("--");
+      args.push_back(fx.path("t.txt"));
+      const RunResult r = run_ok(fx, args);
+      fx.file("pattern", std::string(pattern) + "\n");
+      ASSERT_EQ(0, shell(fx, std::string("LC_ALL=C.UTF-8 grep -n -E ") +
+                                 (fold ? "-i " : "") +
+                                 "-f pattern t.txt | cut -d: -f1 > '" +
+                                 grep_out + "'; true"));
+      const std::set<int> expected = grep_line_numbers(Fixture::read(grep_out));
+      EXPECT_EQ(expected, jex_line_numbers(r.out)) << label_of(args);
+      if (!expected.empty()) ++with_hits;
+    }
+  }
+  EXPECT_GT(with_hits, 14);
+}
+
 // Letters beyond ASCII match without case as phrases do, and '.' and
 // bracket expressions take a whole character.
 TEST(RegexE2E, CaseFreeBeyondAscii) {

@@ -314,7 +314,23 @@ void EreMatcher::find_starts() {
   starts_[0] = reverse_.accepts_at_end(state);
 }
 
+int EreMatcher::leftmost_start_ascii(const unsigned char* line, int length) {
+  int32_t state = EreDfa::kSearchAtLineStart;
+  int start = -1;
+  for (int k = length; k-- > 0;) {
+    const int32_t next = reverse_.step(state, program_->ascii_class[line[k]]);
+    // A match may start after byte k; the last one found is the leftmost.
+    if ((next & 1) != 0) start = k + 1;
+    state = next >> 1;
+  }
+  return reverse_.accepts_at_end(state) ? 0 : start;
+}
+
 int EreMatcher::leftmost_start(const char* line, int length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(line);
+  if (is_ascii(std::string_view(line, static_cast<size_t>(length)))) {
+    return leftmost_start_ascii(bytes, length);
+  }
   read_characters(line, length);
   find_starts();
   for (size_t k = 0; k < starts_.size(); ++k) {

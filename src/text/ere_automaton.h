@@ -130,6 +130,9 @@ class EreMatcher {
   void read_characters(const char* line, int length);
   // Where matches start, per character boundary, from the line's end.
   void find_starts();
+  // leftmost_start for a line of ASCII bytes, each a character: read
+  // backwards without cutting it first.
+  int leftmost_start_ascii(const unsigned char* line, int length);
   int longest_from(size_t k);
 
   std::shared_ptr<const EreProgram> program_;

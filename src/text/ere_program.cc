@@ -230,6 +230,7 @@ bool compile_ere(std::string_view pattern, bool fold_case,
   }
   make_classes(tree, asks_for_words(tree), made.get());
   made->required = ere_required_text(tree, fold_case);
+  made->literals = ere_literal_set(tree, fold_case);
   *program = std::move(made);
   return true;
 }

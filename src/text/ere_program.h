@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/ere_literals.h"
 #include "text/ere_parse.h"
 
 namespace jex {
@@ -55,6 +56,8 @@ struct EreProgram {
   // Text that every match holds (compared without case when case does
   // not matter), or "".
   std::string required;
+  // A few texts one of which every match holds, when that says more.
+  EreLiteralSet literals;
 
   uint32_t class_of(char32_t c) const;
 };

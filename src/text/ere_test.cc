@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "text/ere_automaton.h"
+#include "text/ere_literals.h"
 #include "text/ere_model_test_util.h"
 #include "text/ere_parse.h"
 #include "text/ere_program.h"
@@ -301,6 +304,115 @@ TEST(EreMatcherTest, AgreesWithTheModelOnRandomPatterns) {
                 length > 0 && start >= 0);
     }
   }
+}
+
+TEST(EreLiteralsTest, PicksTheTextsOneOfWhichEveryMatchHolds) {
+  const struct {
+    const char* pattern;
+    bool fold;
+    std::vector<std::string> texts;
+    bool exact;
+  } kCases[] = {
+      {"ERROR|WARN", false, {"ERROR", "WARN"}, true},
+      {"error|warn", true, {"ERROR", "WARN"}, true},
+      {"(value|index) (of|to) ",
+       false,
+       {"index of ", "index to ", "value of ", "value to "},
+       true},
+      {"[xq][xq]", false, {"qq", "qx", "xq", "xx"}, true},
+      {"x(ab|cd)+y", false, {"ab", "cd"}, false},
+      {"\\b(foo|bar)\\b", false, {"bar", "foo"}, false},
+      {"^(GET|PUT) ", false, {"GET ", "PUT "}, false},
+      {"(a|bc)[0-9]+(de|fg)", false, {"de", "fg"}, false},
+      // Letters that characters beyond ASCII fold to, a text of one byte,
+      // an empty choice, too many texts and text beyond ASCII give none.
+      {"risk|task", true, {}, false},
+      {"a|bc", false, {}, false},
+      {"ab|cd|", false, {}, false},
+      {"[a-e][a-e]", false, {}, false},
+      {"\xc3\xa9t\xc3\xa9|et\xc3\xa9", false, {}, false},
+  };
+  for (const auto& c : kCases) {
+    const auto program = compiled(c.pattern, c.fold);
+    EXPECT_EQ(program->literals.texts, c.texts) << c.pattern;
+    EXPECT_EQ(program->literals.exact, c.exact) << c.pattern;
+  }
+}
+
+bool holds_text(const std::string& text, const std::string& match, bool fold) {
+  auto same = [fold](char a, char b) {
+    return fold ? toupper(static_cast<unsigned char>(a)) ==
+                      toupper(static_cast<unsigned char>(b))
+                : a == b;
+  };
+  return std::search(match.begin(), match.end(), text.begin(), text.end(),
+                     same) != match.end();
+}
+
+TEST(EreLiteralsTest, EveryMatchOfRandomPatternsHoldsOneOfTheTexts) {
+  PatternMaker maker(1812);
+  std::mt19937 random(1812);
+  auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+  // A choice of a few words, alone or with random parts around it.
+  auto words = [&]() {
+    std::string out;
+    for (int n = 1 + pick(4); n > 0; --n) {
+      for (int k = 1 + pick(3); k > 0; --k) out += "abcA-"[pick(5)];
+      if (n > 1) out += "|";
+    }
+    switch (pick(4)) {
+      case 0:
+        return out;
+      case 1:
+        return "(" + out + ")" + maker.pattern(2);
+      case 2:
+        return maker.pattern(2) + "(" + out + ")";
+      default:
+        return "(" + out + ")(" + out + ")";
+    }
+  };
+  int sets = 0, exact = 0;
+  for (int round = 0; round < 6000; ++round) {
+    const std::string pattern = round % 3 == 0 ? maker.pattern() : words();
+    const bool fold = round % 2 == 1;
+    EreTree tree;
+    std::string err;
+    ASSERT_TRUE(parse_ere(pattern, fold, &tree, &err)) << pattern << err;
+    const EreLiteralSet set = ere_literal_set(tree, fold);
+    if (set.texts.empty()) continue;
+    ++sets;
+    exact += set.exact ? 1 : 0;
+    for (int k = 0; k < 6; ++k) {
+      const std::string line = maker.line() + maker.line();
+      EreModel model(tree, line);
+      SCOPED_TRACE(pattern + " on [" + line + "]" + (fold ? " folded" : ""));
+      for (int start = 0; start <= static_cast<int>(line.size()); ++start) {
+        for (int end : model.ends_at(start)) {
+          const std::string match = line.substr(start, end - start);
+          bool held = false, equal = false;
+          for (const std::string& text : set.texts) {
+            held = held || holds_text(text, match, fold);
+            equal = equal || (match.size() == text.size() &&
+                              holds_text(text, match, fold));
+          }
+          ASSERT_TRUE(held) << match;
+          if (set.exact) ASSERT_TRUE(equal) << match;
+        }
+        // Exact: an occurrence of a text is a match.
+        for (const std::string& text : set.texts) {
+          if (!set.exact || start + text.size() > line.size()) continue;
+          if (!holds_text(text, line.substr(start, text.size()), fold)) {
+            continue;
+          }
+          ASSERT_EQ(model.ends_at(start).count(start + text.size()), 1u)
+              << text;
+        }
+      }
+    }
+  }
+  // The grammar gives both kinds often enough to tell.
+  EXPECT_GT(sets, 1000);
+  EXPECT_GT(exact, 300);
 }
 
 }  // namespace

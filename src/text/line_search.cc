@@ -557,6 +557,10 @@ size_t FileSearcher::first_expression_candidate(const char* data,
       });
     case Picking::kTail:
       return candidate_tails(data, length);
+    case Picking::kLiteralSet:
+      return candidate_lines(data, length, [&](size_t from) {
+        return from + literal_set_.find(data + from, length - from);
+      });
   }
   if (plan_->ere) return first_ere_candidate(data, length);
   return dfa_.first_candidate(data, length, kLineCapacity);
@@ -591,6 +595,13 @@ bool FileSearcher::candidate_in_line(const char* line, size_t length,
                                      bool plain) {
   // The line end goes with the line, so that a match at its end shows.
   if (plan_->ere) {
+    // An expression that is exactly a choice of texts matches the line
+    // the scan found one of them in.
+    if (picking_ == Picking::kLiteralSet && plan_->ere->literals.exact &&
+        plain && length <= static_cast<size_t>(kLineCapacity)) {
+      matched_line_ = {reader_.block_serial(), line, length};
+      return true;
+    }
     size_t matched = SIZE_MAX;
     const size_t at =
         ere_.first_candidate(line, length + 1, kLineCapacity, &matched);

@@ -13,6 +13,7 @@
 #include "text/ere_program.h"
 #include "text/held_pieces.h"
 #include "text/line_reader.h"
+#include "text/literal_set_scan.h"
 #include "text/pattern_dfa.h"
 #include "text/pattern_filter.h"
 #include "text/phrases.h"
@@ -197,11 +198,21 @@ class FileSearcher {
   int spans_[2] = {};
   PatternDfa dfa_;
   EreMatcher ere_;
+  // The texts one of which every match of the extended expression holds,
+  // when they pick the lines.
+  LiteralSetScan literal_set_;
   bool dfa_ready_ = false;   // dfa_ was prepared for the pattern below
   bool dfa_usable_ = false;  // and can take it
   PatternFilter filter_;     // prepared with dfa_ when it is usable
   // How the lines the automaton runs over are picked.
-  enum class Picking { kEveryLine, kLiteral, kLiteralInRun, kRun, kTail };
+  enum class Picking {
+    kEveryLine,
+    kLiteral,
+    kLiteralInRun,
+    kRun,
+    kTail,
+    kLiteralSet
+  };
   Picking picking_ = Picking::kEveryLine;
   // The text the block scan looks for to pick the lines, in probes_ and
   // block_hits_ at this slot, and its offset in the run.

@@ -1,9 +1,13 @@
 // The text search's use of an extended expression (--regex): how lines
 // are decided and marked with it.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "base/shelf.h"
 #include "text/line_search.h"
 #include "text/shown_window.h"
 
@@ -12,12 +16,23 @@ namespace jex {
 void FileSearcher::prepare_ere(const SearchPlan& plan) {
   ere_.reset(plan.ere);
   // A text of two characters or more, which every match holds, is found
-  // by the block scan faster than the automaton reads the lines;
-  // otherwise the automaton reads them, passing quickly over text that
-  // cannot start a match.
-  picking_ =
-      plan.required.size() >= 2 ? Picking::kLiteral : Picking::kEveryLine;
+  // by the block scan faster than the automaton reads the lines; so are a
+  // few texts one of which every match holds, when their shortest is
+  // longer. Otherwise the automaton reads the lines, passing quickly over
+  // text that cannot start a match.
+  const std::vector<std::string>& texts = plan.ere->literals.texts;
+  size_t shortest = SIZE_MAX;
+  for (const std::string& text : texts) {
+    shortest = std::min(shortest, text.size());
+  }
   literal_slot_ = 0;
+  if (!texts.empty() && shortest > plan.required.size()) {
+    literal_set_.reset(texts, plan.ere->fold_case);
+    picking_ = Picking::kLiteralSet;
+  } else {
+    picking_ =
+        plan.required.size() >= 2 ? Picking::kLiteral : Picking::kEveryLine;
+  }
 }
 
 size_t FileSearcher::first_ere_candidate(const char* data, size_t length) {
@@ -56,20 +71,30 @@ bool FileSearcher::decide_ere(int length, int* shown_from) {
   return true;
 }
 
+namespace {
+
+// Matchers for the checks below, which any thread may make.
+Shelf<EreMatcher>& matcher_shelf() {
+  static auto* shelf = new Shelf<EreMatcher>;  // lives as long as threads
+  return *shelf;
+}
+
+}  // namespace
+
 bool ere_hits_zeros(const std::shared_ptr<const EreProgram>& program) {
-  thread_local EreMatcher matcher;
-  matcher.reset(program);
+  Shelf<EreMatcher>::Taken matcher(matcher_shelf());
+  matcher->reset(program);
   const std::string zeros(2 * kLineCapacity, '\0');
-  return matcher.matches(zeros.data(), static_cast<int>(zeros.size()),
-                         kLineCapacity);
+  return matcher->matches(zeros.data(), static_cast<int>(zeros.size()),
+                          kLineCapacity);
 }
 
 void find_ere_marks(const SearchPlan& plan, const char* line, int length,
                     int from, int until, HitMarks* marks) {
-  thread_local EreMatcher matcher;
-  matcher.reset(plan.ere);
+  Shelf<EreMatcher>::Taken matcher(matcher_shelf());
+  matcher->reset(plan.ere);
   std::vector<std::pair<int, int>> found;
-  matcher.find_matches(line, length, from, until, &found);
+  matcher->find_matches(line, length, from, until, &found);
   for (const auto& [begin, end] : found) {
     // Matches that touch are one place.
     if (!marks->empty() && begin <= marks->back().second) {

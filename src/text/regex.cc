@@ -524,20 +524,28 @@ int match_line_from(const CompiledPattern& pattern, const char* line, int from,
   return 0;
 }
 
+namespace {
+
+// An automaton of the pattern it last matched, kept for the next match.
+struct Cached {
+  CompiledPattern pattern;
+  bool usable = false;
+  PatternDfa dfa;
+};
+
+Shelf<Cached>& cached_shelf() {
+  static auto* shelf = new Shelf<Cached>;  // lives as long as threads
+  return *shelf;
+}
+
+}  // namespace
+
 int match_line(const CompiledPattern& pattern, const char* line,
                int* match_start) {
-  // The automaton of the pattern last matched on this thread.
-  struct Cached {
-    CompiledPattern pattern;
-    bool usable = false;
-    PatternDfa dfa;
-  };
-  thread_local std::unique_ptr<Cached> cached;
   if (!pattern.valid) return 0;
-  if (!cached || !cached->pattern.valid ||
-      std::memcmp(cached->pattern.code, pattern.code, sizeof pattern.code) !=
-          0) {
-    if (!cached) cached = std::make_unique<Cached>();
+  Shelf<Cached>::Taken cached(cached_shelf());
+  if (!cached->pattern.valid || std::memcmp(cached->pattern.code, pattern.code,
+                                            sizeof pattern.code) != 0) {
     cached->pattern = pattern;
     cached->usable = cached->dfa.reset(pattern, false);
   }
