@@ -213,7 +213,7 @@ void EreMatcher::find_exits() {
       if (next != idle * 2) leaves[static_cast<size_t>(c)] = true;
     }
   }
-  exit_count_ = 0;
+  exits_.clear();
   for (int b = 0; b < 128; ++b) {
     if (leaves[p.ascii_class[b]]) exit[b] = true;
   }
@@ -234,18 +234,12 @@ void EreMatcher::find_exits() {
     const unsigned char lead_last = static_cast<unsigned char>(bytes[0]);
     for (int b = lead_first; b <= lead_last; ++b) exit[b] = true;
   }
-  int count = 0;
-  for (int b = 0; b < 256; ++b) {
-    if (!exit[b]) continue;
-    if (count == kMaxExits) return;
-    exits_[count++] = static_cast<uint8_t>(b);
-  }
-  exit_count_ = count;
+  exits_.reset(exit);
 }
 
 size_t EreMatcher::next_exit(const unsigned char* p, size_t i,
                              size_t end) const {
-  return next_of(exits_, exit_count_, p, i, end);
+  return exits_.next(p, i, end);
 }
 
 bool EreMatcher::matches(const char* line, int length, int start_limit) {
@@ -258,7 +252,7 @@ bool EreMatcher::matches(const char* line, int length, int start_limit) {
   const EreProgram& program = *program_;
   int32_t state = EreDfa::kSearchAtLineStart;
   bool searching = true;
-  const bool skips = exit_count_ > 0 && start_limit < 0;
+  const bool skips = !exits_.empty() && start_limit < 0;
   size_t i = 0;
   while (i < n) {
     if (skips && state <= EreDfa::kIdleAfterWord) {
@@ -396,7 +390,7 @@ size_t EreMatcher::first_candidate(const char* text, size_t length,
   const EreProgram& program = *program_;
   size_t line = 0;
   int32_t state = EreDfa::kSearchAtLineStart;
-  const bool skips = exit_count_ > 0;
+  const bool skips = !exits_.empty();
   size_t i = 0;
   while (i < length) {
     if (skips && state <= EreDfa::kIdleAfterWord) {

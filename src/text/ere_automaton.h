@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "text/byte_scan.h"
 #include "text/ere_program.h"
 
 namespace jex {
@@ -120,9 +121,8 @@ class EreMatcher {
                          size_t* matched_length = nullptr);
 
  private:
-  static constexpr int kMaxExits = 6;
-  // The bytes that leave the idle states, when few enough to be looked
-  // for (else exit_count_ is 0).
+  // The bytes that leave the idle states, when they can be looked for
+  // many at a time (else exits_ is empty).
   void find_exits();
   size_t next_exit(const unsigned char* p, size_t i, size_t end) const;
   // Cuts the line into characters: their offsets (and the line end) and
@@ -139,8 +139,7 @@ class EreMatcher {
   size_t table_bytes_;
   EreDfa forward_;
   EreDfa reverse_;
-  uint8_t exits_[kMaxExits] = {};
-  int exit_count_ = 0;
+  ByteSetScan exits_;
   std::vector<int> offsets_;
   std::vector<uint32_t> classes_;
   std::vector<char> starts_;

@@ -110,6 +110,7 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
                           int64_t line_number) {
   prepare(plan, case_sensitive);
   resume_offset_ = -1;
+  places_ = sink.wants_places();
   // Lines without any hit may be passed over unread when they would write
   // nothing: in plain mode with a non-empty first phrase (an empty one is
   // in every line), in expression mode when the automaton can tell which
@@ -267,7 +268,7 @@ bool FileSearcher::decide_expression(int length, int* shown_from) {
   if (known.at != nullptr && known.at == reader_.line_in_block() &&
       known.block == reader_.block_serial() &&
       known.length == static_cast<size_t>(length) && !reader_.line_goes_on()) {
-    *shown_from = dfa_.leftmost_start(line_, length);
+    if (places_) *shown_from = dfa_.leftmost_start(line_, length);
     return true;
   }
   // The matcher reads a line up to its first zero byte.

@@ -56,6 +56,9 @@ class LineSink {
   virtual ~LineSink() = default;
   // Whether lines without a hit must be handed on too.
   virtual bool wants_misses() const = 0;
+  // Whether hit lines must come with where their shown part starts; a
+  // sink that only counts them does without, which saves finding it.
+  virtual bool wants_places() const { return true; }
   // One line (NUL-terminated, |length| bytes; the sink may change it) with
   // the number of line feeds read so far, and for a hit where the shown
   // part of a wide line starts. Returns false to end the search of the file.
@@ -228,6 +231,8 @@ class FileSearcher {
     size_t length = 0;
   };
   MatchedLine matched_line_;
+  // The sink of the search at hand wants the places of hit lines.
+  bool places_ = true;
   // Runs the automaton over the line of |length| bytes at |line| and the
   // line end that follows; true when it holds a match (or may hold one),
   // which is remembered when |plain| (the line holds no carriage return

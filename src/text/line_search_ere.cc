@@ -55,7 +55,9 @@ bool FileSearcher::decide_ere(int length, int* shown_from) {
   if (found || ere_.matches(line_, length)) {
     // Only a wide line is shown from its first match; a narrow one is
     // shown whole.
-    *shown_from = length >= kWideLine ? ere_.leftmost_start(line_, length) : 0;
+    if (places_ && length >= kWideLine) {
+      *shown_from = ere_.leftmost_start(line_, length);
+    }
     return true;
   }
   if (!reader_.line_goes_on()) return false;

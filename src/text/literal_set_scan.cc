@@ -16,8 +16,7 @@ unsigned char lower(unsigned char c) {
 
 }  // namespace
 
-void LiteralSetScan::reset(const std::vector<std::string>& texts,
-                           bool nocase) {
+void LiteralSetScan::reset(const std::vector<std::string>& texts, bool nocase) {
   texts_ = texts;
   nocase_ = nocase;
   probe_.assign(texts.size(), 0);
@@ -44,8 +43,8 @@ void LiteralSetScan::reset(const std::vector<std::string>& texts,
   }
 }
 
-bool LiteralSetScan::occurs(size_t i, const unsigned char* data,
-                            size_t length, size_t start) const {
+bool LiteralSetScan::occurs(size_t i, const unsigned char* data, size_t length,
+                            size_t start) const {
   const std::string& t = texts_[i];
   if (start + t.size() > length) return false;
   const auto* want = reinterpret_cast<const unsigned char*>(t.data());

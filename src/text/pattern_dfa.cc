@@ -69,7 +69,7 @@ bool PatternDfa::reset(const CompiledPattern& pattern, bool fold_case) {
 void PatternDfa::find_idle_exits() {
   // The idle state: searching, mid-line, nothing under way. A byte leaves
   // it when a match could start with it, or when it ends a line.
-  exit_count_ = 0;
+  bool exit[256] = {};
   Key idle{};
   idle.flags = kSearching;
   for (int b = 0; b < 256; ++b) {
@@ -84,17 +84,13 @@ void PatternDfa::find_idle_exits() {
                 steps_[k].bytes[c];
       }
     }
-    if (!exits) continue;
-    if (exit_count_ == kMaxExits) {
-      exit_count_ = 0;  // too many to look for at once
-      return;
-    }
-    exits_[exit_count_++] = static_cast<uint8_t>(b);
+    exit[b] = exits;
   }
+  exits_.reset(exit);
 }
 
 size_t PatternDfa::next_exit(const uint8_t* p, size_t i, size_t end) const {
-  return next_of(exits_, exit_count_, p, i, end);
+  return exits_.next(p, i, end);
 }
 
 void PatternDfa::find_first_bytes() {
@@ -309,7 +305,7 @@ size_t PatternDfa::first_candidate(const char* text, size_t length,
             : length;
     if (end - begin > long_line + 1) return begin;
     int32_t row = start_row(kSearchFromLineStart);
-    const int32_t idle = exit_count_ > 0 ? start_row(kIdle) : kUnknown;
+    const int32_t idle = !exits_.empty() ? start_row(kIdle) : kUnknown;
     for (size_t i = begin; i < end; ++i) {
       if (row == idle) {
         // Only a few bytes lead anywhere from here: look for them many

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text/byte_scan.h"
 #include "text/regex.h"
 
 namespace jex {
@@ -116,8 +117,7 @@ class PatternDfa {
   // The rows of the start states, while generation_ is start_generation_.
   int32_t start_rows_[4] = {kUnknown, kUnknown, kUnknown, kUnknown};
   static constexpr int kMaxExits = 6;
-  uint8_t exits_[kMaxExits] = {};
-  int exit_count_ = 0;  // 0: the idle state is not skipped through
+  ByteSetScan exits_;  // empty: the idle state is not skipped through
   uint64_t start_generation_ = static_cast<uint64_t>(-1);
   // The bytes that can begin a match after the line start, and when they
   // are few, those bytes (else first_count_ is 0).

@@ -303,6 +303,7 @@ class VerdictSink : public LineSink {
         cancelled_(cancelled),
         skips_binary_(binary == BinaryFiles::skip) {}
   bool wants_misses() const override { return false; }
+  bool wants_places() const override { return false; }
   // Only a file left out is told apart: the modes write no lines.
   bool checks_binary() const override { return skips_binary_; }
   bool on_binary(int64_t) override {
