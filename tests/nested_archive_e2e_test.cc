@@ -103,8 +103,9 @@ TEST(NestedArchiveE2E, PackageMembersAsBsdtarListsThem) {
   }
   EXPECT_EQ(sorted_lines(expected), sorted_lines(r.out)) << r.err;
   EXPECT_NE(std::string::npos,
-            r.out.find(u(fx, "x.deb\\\\data.tar.xz\\\\./usr/share/doc/x/"
-                             "copyright")));
+            r.out.find(u(fx,
+                         "x.deb\\\\data.tar.xz\\\\./usr/share/doc/x/"
+                         "copyright")));
 }
 
 // --archive-depth says how many levels are opened: 1 lists only what the
@@ -116,8 +117,7 @@ TEST(NestedArchiveE2E, DepthBoundsTheNest) {
   build(fx);
   if (HasFatalFailure()) return;
   const std::string deep = "C:\\PKG\\a.tar\\\\b.tar\\\\c.tar.gz\\\\deep.txt";
-  const std::string copyright =
-      "C:\\PKG\\x.deb\\\\data.tar.xz\\\\copyright\n";
+  const std::string copyright = "C:\\PKG\\x.deb\\\\data.tar.xz\\\\copyright\n";
   const struct {
     Args depth;
     bool second, third;
@@ -136,8 +136,7 @@ TEST(NestedArchiveE2E, DepthBoundsTheNest) {
     EXPECT_EQ(row.second, count_of(r.out, copyright) == 1) << label << r.out;
     EXPECT_EQ(row.second, count_of(r.out, "util.jar\\\\Util.java\n") == 1)
         << label;
-    EXPECT_EQ(row.second, count_of(r.out, "b.tar\\\\c.tar.gz\n") == 1)
-        << label;
+    EXPECT_EQ(row.second, count_of(r.out, "b.tar\\\\c.tar.gz\n") == 1) << label;
     EXPECT_EQ(row.third, count_of(r.out, deep + "\n") == 1) << label;
     // The first level is always there.
     EXPECT_EQ(1u, count_of(r.out, "C:\\PKG\\a.tar\\\\b.tar\n")) << label;
@@ -164,9 +163,10 @@ TEST(NestedArchiveE2E, HitsNameTheWholeNest) {
   build(fx, {"x.deb", "app.war"});
   if (HasFatalFailure()) return;
   RunResult r = run_ok(fx, {"/IC", "/TEXT=needle", "C:\\PKG\\"});
-  EXPECT_NE(std::string::npos,
-            r.out.find("***FILE-NAME: C:\\PKG\\X.DEB\\\\DATA.TAR.XZ\\\\COPYRIGHT\n"
-                       "Copyright needle of x\n"))
+  EXPECT_NE(
+      std::string::npos,
+      r.out.find("***FILE-NAME: C:\\PKG\\X.DEB\\\\DATA.TAR.XZ\\\\COPYRIGHT\n"
+                 "Copyright needle of x\n"))
       << r.out;
   r = run_ok(fx, {"/IC", "/TEXT=needle", "--native", "C:\\PKG\\"});
   EXPECT_NE(std::string::npos,
@@ -179,8 +179,9 @@ TEST(NestedArchiveE2E, HitsNameTheWholeNest) {
       << r.out;
   // Listed by grep's -l in the default layout's drive form.
   r = run_ok(fx, {"/IC", "-l", "/TEXT=needle", "C:\\PKG\\"});
-  EXPECT_EQ(1u,
-            count_of(r.out, " C:\\PKG\\app.war\\\\WEB-INF/lib/util.jar\\\\Util.java\n"))
+  EXPECT_EQ(
+      1u, count_of(r.out,
+                   " C:\\PKG\\app.war\\\\WEB-INF/lib/util.jar\\\\Util.java\n"))
       << r.out;
   EXPECT_EQ(4u, count_of(r.out, "\n")) << r.out;
 }
@@ -206,8 +207,7 @@ TEST(NestedArchiveE2E, MaxDepthCountsNestedLevels) {
     Args args = row.args;
     args.insert(args.end(), {"/IC", "/OF$P$F", "C:\\PKG\\"});
     const RunResult r = run_ok(fx, args);
-    EXPECT_EQ(sorted_lines(row.listing), sorted_lines(r.out))
-        << label_of(args);
+    EXPECT_EQ(sorted_lines(row.listing), sorted_lines(r.out)) << label_of(args);
   }
 }
 
@@ -268,12 +268,13 @@ TEST(NestedArchiveE2E, ProfileKeySetsTheDepth) {
   if (HasFatalFailure()) return;
   fx.write_profile("[defaults]\narchive-depth=3\n");
   const std::string deep = "C:\\PKG\\a.tar\\\\b.tar\\\\c.tar.gz\\\\deep.txt\n";
-  EXPECT_EQ(1u, count_of(run_ok(fx, {"/IC", "/OF$P$F", "C:\\PKG\\"}).out,
-                         deep));
-  EXPECT_EQ(0u, count_of(run_ok(fx, {"/IC", "/OF$P$F", "--archive-depth=2",
-                                     "C:\\PKG\\"})
-                             .out,
-                         deep));
+  EXPECT_EQ(1u,
+            count_of(run_ok(fx, {"/IC", "/OF$P$F", "C:\\PKG\\"}).out, deep));
+  EXPECT_EQ(
+      0u,
+      count_of(
+          run_ok(fx, {"/IC", "/OF$P$F", "--archive-depth=2", "C:\\PKG\\"}).out,
+          deep));
 }
 
 }  // namespace

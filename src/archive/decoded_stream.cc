@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "archive/nest_allowance.h"
+
 namespace jex {
 
 DecodedStream::DecodedStream(uint64_t declared)

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "archive/nest_allowance.h"
 #include "base/read_file.h"
 
 namespace jex {
+
+class NestAllowance;
 
 // The bounds on what one decoded stream (an archive member, a compressed
 // file) hands out, so that data that decodes to far more than it claims

@@ -12,11 +12,10 @@ thread_local std::shared_ptr<NestAllowance> current_allowance;
 
 }  // namespace
 
-NestAllowance::NestAllowance(uint64_t archive_size)
-    : limit_(std::max(kArchiveFreeBytes,
-                      archive_size > UINT64_MAX / kMaxRatio
-                          ? UINT64_MAX
-                          : archive_size * kMaxRatio)) {}
+NestAllowance::NestAllowance(uint64_t archive_size, uint64_t free_bytes)
+    : limit_(std::max(free_bytes, archive_size > UINT64_MAX / kMaxRatio
+                                      ? UINT64_MAX
+                                      : archive_size * kMaxRatio)) {}
 
 bool NestAllowance::spend(uint64_t decoded) {
   const uint64_t before = spent_.fetch_add(decoded, std::memory_order_relaxed);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "archive/decoded_stream.h"
+
 namespace jex {
 
 // The decoding work that the archives nested inside one archive may do
@@ -15,7 +17,9 @@ namespace jex {
 // still stops at the outermost archive's allowance. Spent from any thread.
 class NestAllowance {
  public:
-  explicit NestAllowance(uint64_t archive_size);
+  // |free_bytes|: what may be decoded whatever the ratio.
+  explicit NestAllowance(uint64_t archive_size,
+                         uint64_t free_bytes = kArchiveFreeBytes);
   // Counts |decoded| more bytes; false once the total passes the allowance.
   bool spend(uint64_t decoded);
   uint64_t limit() const { return limit_; }

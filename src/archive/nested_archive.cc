@@ -72,9 +72,12 @@ class RewindableHead : public ReadFile {
     }
     const int64_t got = stream_->read(buffer, n);
     if (got <= 0) return got;
-    if (head_.size() == static_cast<size_t>(read_) &&
-        static_cast<size_t>(read_) < kKeptHead) {
-      head_.append(static_cast<const char*>(buffer), static_cast<size_t>(got));
+    // The head is kept while it is all that was read; a read that goes
+    // past its end leaves it behind for good.
+    if (head_.size() == static_cast<size_t>(read_)) {
+      const size_t room = kKeptHead - head_.size();
+      head_.append(static_cast<const char*>(buffer),
+                   std::min(room, static_cast<size_t>(got)));
     }
     read_ += got;
     position_ += got;
@@ -141,10 +144,12 @@ std::unique_ptr<ReadFile> spill_whole(ReadFile* content, uint64_t most,
                                        static_cast<int64_t>(size));
 }
 
-std::unique_ptr<ReadFile> open_nested_archive(
-    const ArchiveFormat& format, const ReadFile* archive,
-    const FileEntry& member, const ArchiveFormat& inner, std::string* err,
-    uint64_t most_spilled) {
+std::unique_ptr<ReadFile> open_nested_archive(const ArchiveFormat& format,
+                                              const ReadFile* archive,
+                                              const FileEntry& member,
+                                              const ArchiveFormat& inner,
+                                              std::string* err,
+                                              uint64_t most_spilled) {
   std::unique_ptr<ReadFile> source;
   if (format.opens_members_at_their_place()) {
     if (archive != nullptr) source = archive->share();
