@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -243,6 +244,41 @@ TEST(NestedArchiveE2E, DamagedNestedArchiveIsSaidAndTheOuterGoesOn) {
   r = run_jex(fx, {"/IC", "/TEXT=needle", "C:\\outer.tar"});
   EXPECT_EQ(2, r.status);
   EXPECT_NE(std::string::npos, r.out.find("first needle\n")) << r.out;
+}
+
+// A nest of twelve tar.gz, each holding the next and a text, is opened to
+// the depth asked for and no further, however deep it goes; a doubly
+// compressed text is decompressed once.
+TEST(NestedArchiveE2E, DeepNestStopsAtTheDepth) {
+  Fixture fx;
+  {
+    std::ofstream script(fx.root() + "/deep.sh");
+    script << "set -e\nmkdir n && cd n\n"
+              "printf 'level 12 needle\\n' > t12.txt\n"
+              "tar czf l12.tar.gz t12.txt\n"
+              "for i in $(seq 11 -1 1); do\n"
+              "  printf 'level %d needle\\n' $i > t$i.txt\n"
+              "  tar czf l$i.tar.gz t$i.txt l$((i+1)).tar.gz\n"
+              "done\n"
+              "printf 'twice needle\\n' | gzip | gzip > twice.txt.gz.gz\n";
+  }
+  ASSERT_EQ(0, shell(fx, "cd '" + fx.root() + "' && bash deep.sh"));
+  fx.file("l1.tar.gz", Fixture::read(fx.root() + "/n/l1.tar.gz"));
+  fx.file("twice.txt.gz.gz", Fixture::read(fx.root() + "/n/twice.txt.gz.gz"));
+  for (int depth : {1, 4, 11, 12, 50}) {
+    const RunResult r =
+        run_ok(fx, {"/IC", "/TEXT=needle", "/NOLIST",
+                    "--archive-depth=" + std::to_string(depth), "C:\\"});
+    // The texts of the first |depth| levels are searched.
+    EXPECT_EQ(static_cast<size_t>(std::min(depth, 12)),
+              count_of(r.out, " needle\n") - count_of(r.out, "twice needle\n"))
+        << depth << "\n"
+        << r.out;
+  }
+  // The compressed file is decompressed once: its content is still gzip.
+  const RunResult r =
+      run_ok(fx, {"/IC", "/TEXT=needle", "C:\\twice.txt.gz.gz"});
+  EXPECT_EQ(0u, count_of(r.out, "twice needle")) << r.out;
 }
 
 // Nested members are searched ahead on several threads as files are: the
