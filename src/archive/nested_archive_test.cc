@@ -35,8 +35,8 @@ std::ostream& operator<<(std::ostream& os, const Inner& m) {
 // archive of |inner_name|'s format gave.
 struct NestListing {
   int status = -1;
-  std::vector<std::string> outer;  // paths of the outer members
-  std::vector<Inner> inner;        // members of the nested archives
+  std::vector<std::string> outer;   // paths of the outer members
+  std::vector<Inner> inner;         // members of the nested archives
   std::vector<std::string> errors;  // why a nested archive did not open
   bool shared = true;  // every nested archive that opened could be shared
 };
@@ -75,8 +75,8 @@ NestListing list_nest(const char* outer_name, const std::string& outer_bytes,
             [&](const char*, FileEntry& m) {
               if ((m.attributes & kAttrDirectory) != 0) return;
               std::string opened;
-              std::unique_ptr<ReadFile> content = inner->open_member(
-                  nested->share(), m, &opened);
+              std::unique_ptr<ReadFile> content =
+                  inner->open_member(nested->share(), m, &opened);
               out.inner.push_back(
                   {m.member_path, content ? drain(content.get()).bytes : ""});
             },
@@ -87,8 +87,9 @@ NestListing list_nest(const char* outer_name, const std::string& outer_bytes,
   return out;
 }
 
-std::string tar_of(const std::vector<std::string>& contents,
-                   int (*filter)(struct archive*) = archive_write_add_filter_none) {
+std::string tar_of(
+    const std::vector<std::string>& contents,
+    int (*filter)(struct archive*) = archive_write_add_filter_none) {
   return libarchive_write(archive_write_set_format_pax_restricted, filter,
                           contents);
 }
@@ -101,14 +102,14 @@ std::string zip_of(const std::vector<std::string>& contents) {
 // A tar.gz inside a tar is read as it decodes, its members' contents
 // while they are handed on; the outer listing goes on after it.
 TEST(NestedArchiveTest, TarGzInsideATarStreams) {
-  const std::string inner =
-      tar_of({"alpha\n", std::string(200000, 'b')}, archive_write_add_filter_gzip);
+  const std::string inner = tar_of({"alpha\n", std::string(200000, 'b')},
+                                   archive_write_add_filter_gzip);
   const NestListing got = list_nest("o.tar", tar_of({inner}), "i.tar.gz");
   EXPECT_EQ(0, got.status);
   EXPECT_EQ((std::vector<std::string>{"m0"}), got.outer);
-  EXPECT_EQ((std::vector<Inner>{{"m0", "alpha\n"},
-                                {"m1", std::string(200000, 'b')}}),
-            got.inner);
+  EXPECT_EQ(
+      (std::vector<Inner>{{"m0", "alpha\n"}, {"m1", std::string(200000, 'b')}}),
+      got.inner);
   EXPECT_TRUE(got.errors.empty());
 }
 
@@ -140,8 +141,7 @@ TEST(NestedArchiveTest, CopyPastItsBoundIsRefused) {
   const NestListing got = list_nest("o.tar", tar_of({inner}), "i.zip", 4096);
   EXPECT_EQ(0, got.status);
   EXPECT_TRUE(got.inner.empty());
-  EXPECT_EQ((std::vector<std::string>{
-                "Nested archive larger than 4096 bytes"}),
+  EXPECT_EQ((std::vector<std::string>{"Nested archive larger than 4096 bytes"}),
             got.errors);
 }
 
