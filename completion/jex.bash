@@ -110,7 +110,8 @@ _jex() {
         --files-with-matches --files-without-match --count --quiet
         --word --invert --max-count= --full-lines --patterns-from= --context=
         --before= --after=
-        --max-depth= --min-depth= --exclude-dir= --type= --brief --here
+        --max-depth= --min-depth= --archive-depth= --exclude-dir= --type=
+        --brief --here
         --follow --exec --exec-batch --sort= --reverse --no-progress
         --ignore-vcs --vimgrep --json --binary=
         -h -V -l -q' \

@@ -24,6 +24,7 @@ complete -c jex -n __jex_before_dashes -l after -x -d 'Write N lines after each 
 complete -c jex -n __jex_before_dashes -l regex -x -d 'Search for a POSIX extended expression, as grep -E'
 complete -c jex -n __jex_before_dashes -l max-depth -x -d 'List entries at most N levels down'
 complete -c jex -n __jex_before_dashes -l min-depth -x -d 'List entries at least N levels down'
+complete -c jex -n __jex_before_dashes -l archive-depth -x -d 'Open archives in archives N levels down'
 complete -c jex -n __jex_before_dashes -l exclude-dir -x -d 'Neither list nor walk directories matching a mask'
 complete -c jex -n __jex_before_dashes -l type -x -a 'f\tfile d\tdirectory l\tlink s\tspecial' -d 'List only entries of this type'
 complete -c jex -n __jex_before_dashes -l brief -d 'Leave out the lines that announce drives and options'

@@ -322,6 +322,8 @@ TEST(ArchiveE2E, ListsMembersOfEveryArchiveByItsUsualName) {
   RunResult r = run_ok(fx, {"/IC", "/OF$S $P$F", "C:\\ARC\\"}, utc0());
   const Lines members = {
       "     122 C:\\ARC\\outer.zip\\\\inner.zip",
+      // The ZIP inside is opened too (--archive-depth is 2 unless told).
+      "       6 C:\\ARC\\outer.zip\\\\inner.zip\\\\inner.txt",
       "       1 C:\\ARC\\note.zip\\\\top.c",
       "       1 C:\\ARC\\setup.zip\\\\top.c",
       "      16 C:\\ARC\\setup.zip\\\\ReadMe.Txt",

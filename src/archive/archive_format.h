@@ -23,6 +23,13 @@ class ArchiveFormat {
   // is handed on, through FileEntry::member_content.
   virtual bool opens_members_at_their_place() const = 0;
 
+  // True when the lister has to move about in the archive (a directory at
+  // its end, as ZIP, LZH and 7z keep), false when it reads it front to
+  // back, so that an archive inside another can be listed as it decodes.
+  virtual bool needs_random_access() const {
+    return opens_members_at_their_place();
+  }
+
   // Lists the members of |file| (null when it could not be opened), handing
   // each to |sink| with |archive_path| and |entry| filled: name (after the
   // last '/'), member_path, member_place, size, date, time, and the

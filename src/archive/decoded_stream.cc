@@ -5,10 +5,14 @@
 
 #include <algorithm>
 
+#include "archive/nest_allowance.h"
+
 namespace jex {
 
 DecodedStream::DecodedStream(uint64_t declared)
-    : declared_(declared), limit_(std::min(declared, kMaxDecodedBytes)) {}
+    : declared_(declared),
+      limit_(std::min(declared, kMaxDecodedBytes)),
+      nest_(current_nest_allowance()) {}
 
 int64_t DecodedStream::fail(int err) {
   error_ = err != 0 ? err : EIO;
@@ -34,6 +38,9 @@ int64_t DecodedStream::read(void* buffer, size_t n) {
   }
   handed_ += static_cast<uint64_t>(got);
   if (!within_ratio(static_cast<uint64_t>(got), handed_)) return fail(EFBIG);
+  if (nest_ != nullptr && !nest_->spend(static_cast<uint64_t>(got))) {
+    return fail(EFBIG);
+  }
   return got;
 }
 

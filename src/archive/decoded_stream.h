@@ -3,10 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "base/read_file.h"
 
 namespace jex {
+
+class NestAllowance;
 
 // The bounds on what one decoded stream (an archive member, a compressed
 // file) hands out, so that data that decodes to far more than it claims
@@ -54,7 +57,9 @@ constexpr uint64_t kUnknownSize = UINT64_MAX;
 
 // A stream of decoded bytes under the bounds above. A read that fails
 // (broken data: EIO; a bound: EFBIG; an encrypted member: EACCES) fails
-// every later read as well. The stream cannot move: seek succeeds only
+// every later read as well. A stream made inside a NestScope spends its
+// bytes from that scope's allowance too, and fails (EFBIG) when the
+// allowance runs out. The stream cannot move: seek succeeds only
 // before the first read, and only to the start.
 class DecodedStream : public ReadFile {
  public:
@@ -89,6 +94,7 @@ class DecodedStream : public ReadFile {
   uint64_t limit_;
   uint64_t handed_ = 0;
   int error_ = 0;
+  std::shared_ptr<NestAllowance> nest_;
 };
 
 }  // namespace jex

@@ -169,10 +169,14 @@ class LibarchiveFormat : public ArchiveFormat {
  public:
   // |compresses_inside|: the format compresses its members itself (7z,
   // RAR, CAB, XAR), so that skipping one decodes it.
-  LibarchiveFormat(int (*enable)(struct archive*), bool compresses_inside)
-      : enable_(enable), compresses_inside_(compresses_inside) {}
+  // |seeks|: the reader moves about in the archive (7z's header lies at
+  // its end).
+  LibarchiveFormat(int (*enable)(struct archive*), bool compresses_inside,
+                   bool seeks = false)
+      : enable_(enable), compresses_inside_(compresses_inside), seeks_(seeks) {}
 
   bool opens_members_at_their_place() const override { return false; }
+  bool needs_random_access() const override { return seeks_; }
 
   int list(ReadFile* file, const char* archive_path, FileEntry& entry,
            const MemberSink& sink, std::string* err) const override;
@@ -210,6 +214,7 @@ class LibarchiveFormat : public ArchiveFormat {
 
   int (*enable_)(struct archive*);
   bool compresses_inside_;
+  bool seeks_;
 };
 
 bool LibarchiveFormat::open(LibarchiveSource& source, std::string* err) const {
@@ -334,7 +339,7 @@ bool LibarchiveFormat::find_linked_data(ReadFile* file, ArchiveBudget& budget,
 const ArchiveFormat* libarchive_format_for(const char* name) {
   static const LibarchiveFormat tar(enable_tar, false);
   static const LibarchiveFormat seven_zip(archive_read_support_format_7zip,
-                                          true);
+                                          true, true);
   static const LibarchiveFormat cpio(archive_read_support_format_cpio, false);
   static const LibarchiveFormat iso(archive_read_support_format_iso9660, false);
   static const LibarchiveFormat rar(enable_rar, true);

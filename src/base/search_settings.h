@@ -198,6 +198,10 @@ struct SearchSettings {
   // above min_depth are walked but neither listed nor searched.
   int32_t max_depth = -1;
   int32_t min_depth = 0;
+  // --archive-depth: under /IC, how many levels of archives inside
+  // archives are opened. 1 opens the archives the walk meets; 2 also the
+  // archives and compressed files among their members; and so on.
+  int32_t archive_depth = 2;
   // --exclude-dir: directories whose name matches one of these upper-case
   // masks are neither listed nor walked.
   std::vector<std::string> exclude_dirs;

@@ -114,6 +114,28 @@ void read_yes_no_keys(SearchSettings& s) {
   }
 }
 
+// archive-depth= under [defaults]: how many levels of archives inside
+// archives /IC opens, 1 or more, as --archive-depth. Anything else is said
+// and keeps the default.
+void read_archive_depth_key(SearchSettings& s) {
+  std::string value;
+  if (!read_text_key(s, "defaults", "archive-depth", &value)) return;
+  int64_t depth = 0;
+  bool digits = !value.empty() && value.size() <= 9;
+  for (const char c : value) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) depth = depth * 10 + (c - '0');
+  }
+  if (digits && depth >= 1) {
+    s.archive_depth = static_cast<int32_t>(depth);
+    return;
+  }
+  console_print(
+      "archive-depth=%s is no archive depth (1 or more): it is "
+      "ignored.\r\n",
+      value.c_str());
+}
+
 bool equal_ignoring_case(const std::string& a, const char* b) {
   std::string upper_a = a, upper_b = b;
   upper_ascii(upper_a);
@@ -205,6 +227,7 @@ void read_config_keys(SearchSettings& s) {
   if (!threads.empty()) take_thread_count(s, "threads=", threads);
   read_display_keys(s);
   read_yes_no_keys(s);
+  read_archive_depth_key(s);
 }
 
 bool parse_thread_count(const std::string& text, int32_t* threads) {

@@ -385,6 +385,35 @@ TEST_F(ConfigKeysTest, ThreadsKeyOutOfRangeIsSaidAndIgnored) {
   }
 }
 
+// archive-depth= takes 1 or more levels; anything else is said once and
+// keeps the two levels of the default.
+TEST_F(ConfigKeysTest, ArchiveDepthKey) {
+  const struct {
+    const char* value;
+    int32_t depth;
+    bool said;
+  } cases[] = {
+      {"1", 1, false}, {"3", 3, false},  {"010", 10, false},
+      {"0", 2, true},  {"two", 2, true}, {"-1", 2, true},
+      {"3x", 2, true}, {"", 2, true},    {"1234567890", 2, true},
+  };
+  for (const auto& c : cases) {
+    SearchSettings s = settings_for(
+        ("[defaults]\narchive-depth=" + std::string(c.value) + "\n").c_str());
+    std::string console;
+    console_capture(&console);
+    read_config_keys(s);
+    console_capture(nullptr);
+    EXPECT_EQ(c.depth, s.archive_depth) << c.value;
+    EXPECT_EQ(c.said ? "archive-depth=" + std::string(c.value) +
+                           " is no archive depth (1 or more): it is "
+                           "ignored.\r\n"
+                     : "",
+              console)
+        << c.value;
+  }
+}
+
 // Letter keys of the first [drives] section, in either case, in letter
 // order; keys of other sections and other keys are not drives.
 TEST_F(ConfigKeysTest, ReadsTheDriveKeys) {

@@ -383,10 +383,10 @@ GrepMode grep_mode_option(const std::string& typed) {
 
 namespace {
 
-// The find-like options: --max-depth=N, --min-depth=N, --exclude-dir=MASK,
-// --type=f|d|l|s, --brief, --here, --follow and --ignore-vcs; and the
-// forms of the text search's output: --binary=text|skip|notice, --vimgrep
-// and --json.
+// The find-like options: --max-depth=N, --min-depth=N, --archive-depth=N,
+// --exclude-dir=MASK, --type=f|d|l|s, --brief, --here, --follow and
+// --ignore-vcs; and the forms of the text search's output:
+// --binary=text|skip|notice, --vimgrep and --json.
 
 // A depth: decimal digits only; false for anything else (a sign, a blank,
 // a number past what a depth can be).
@@ -421,6 +421,18 @@ void take_depth(SearchSettings* s, const std::string& typed,
   }
 }
 
+// --archive-depth=N: 1 or more levels.
+void take_archive_depth(SearchSettings* s, const std::string& typed,
+                        const std::string& value) {
+  if (s == nullptr) return;
+  int32_t depth = 0;
+  if (!read_depth(value, &depth) || depth < 1) {
+    say_ignored(*s, typed, "no archive depth (1 or more)");
+    return;
+  }
+  s->archive_depth = depth;
+}
+
 // Whether |typed| is one of the find-like options; applies it to |s| when
 // |s| is given. A value that cannot be read is said on the console and
 // makes the run end with status 2.
@@ -438,6 +450,8 @@ bool apply_find_option(SearchSettings* s, const std::string& typed) {
     take_depth(s, typed, value, s ? &s->max_depth : nullptr);
   } else if (long_value(typed, "--min-depth", &value)) {
     take_depth(s, typed, value, s ? &s->min_depth : nullptr);
+  } else if (long_value(typed, "--archive-depth", &value)) {
+    take_archive_depth(s, typed, value);
   } else if (long_value(typed, "--exclude-dir", &value)) {
     if (s == nullptr) return true;
     if (value.empty()) {

@@ -75,6 +75,7 @@ std::string field(const SearchSettings& s, const std::string& name) {
   if (name == "nul") return std::to_string(s.nul_line_end);
   if (name == "show_errors") return std::to_string(s.show_errors);
   if (name == "ignore_vcs") return std::to_string(s.ignore_vcs);
+  if (name == "archive_depth") return std::to_string(s.archive_depth);
   if (name == "grep_mode") {
     return std::to_string(static_cast<int>(s.grep_mode));
   }
@@ -286,6 +287,14 @@ const OptionRow kOptionRows[] = {
      "2 7 0 0",
      ""},
     {{"--max-depth=0"}, false, "find", "0 0 0 0", ""},
+    // Archives inside archives: two levels unless told.
+    {{}, false, "archive_depth", "2", ""},
+    {{"--archive-depth=1"}, false, "archive_depth", "1", ""},
+    {{"--archive-depth=5", "--archive-depth=03"},
+     false,
+     "archive_depth",
+     "3",
+     ""},
     {{"--exclude-dir=node_modules", "--exclude-dir=.g*"},
      false,
      "find",
@@ -383,6 +392,17 @@ const MistakeRow kMistakeRows[] = {
      "find",
      "0 -1 0 0",
      "--max-depth=1234567890: no depth (digits): it is ignored.\r\n",
+     1},
+    {{"--archive-depth=0"},
+     "archive_depth",
+     "2",
+     "--archive-depth=0: no archive depth (1 or more): it is ignored.\r\n",
+     1},
+    {{"--archive-depth=two", "--archive-depth="},
+     "archive_depth",
+     "2",
+     "--archive-depth=two: no archive depth (1 or more): it is ignored.\r\n"
+     "--archive-depth=: no archive depth (1 or more): it is ignored.\r\n",
      1},
     {{"--exclude-dir=", "--exclude-dir=*.d"},
      "find",

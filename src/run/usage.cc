@@ -181,6 +181,10 @@ const char* const kPosixPage[] = {
     "are\r\n",
     "            at 1, an archive's members one below the archive. Nothing\r\n",
     "            deeper than --max-depth is walked.\r\n",
+    "  --archive-depth=N  With /IC, open archives and compressed files\r\n",
+    "            inside archives down to N levels (default 2: a .deb's\r\n",
+    "            data.tar.xz); 1 opens only the archives the walk meets.\r\n",
+    "            jex.ini: archive-depth=N.\r\n",
     "  --exclude-dir=MASK  Neither list nor walk directories whose name\r\n",
     "            matches MASK (* and ?, case-free); repeatable, as /! is.\r\n",
     "  --type=f|d|l|s  List only regular files (archive members), "

@@ -8,6 +8,7 @@
 
 #include "archive/archive_format.h"
 #include "archive/compressed_file.h"
+#include "archive/nested_archive.h"
 #include "platform/descriptor_budget.h"
 #include "platform/dir_calls.h"
 #include "platform/directory.h"
@@ -115,6 +116,13 @@ std::unique_ptr<ReadFile> decompressed(std::unique_ptr<ReadFile> file,
   return redecoded(std::move(file), open_decompressed, err);
 }
 
+// The decompressed content of a member's stream, which cannot move but
+// is looked at from its start first.
+std::unique_ptr<ReadFile> member_decompressed(std::unique_ptr<ReadFile> member,
+                                              std::string* err) {
+  return open_decompressed(rewindable_head(std::move(member)), err);
+}
+
 void clear_later(TextSearchState::LaterFile* later) {
   later->dir.reset();
   later->name.clear();
@@ -131,6 +139,10 @@ bool EntrySource::member_content(const FileEntry& member,
   // A directory member names no text, as a directory does not.
   if ((member.attributes & kAttrDirectory) != 0) return false;
   const ArchiveFormat* format = ctx_.open_format;
+  // A compressed member is searched decompressed while the nest may go one
+  // level deeper, as a compressed file is.
+  const bool decompress = ctx_.archive_level < ctx_.settings->archive_depth &&
+                          is_compressed_file_name(member.name.c_str());
   if (!format->opens_members_at_their_place()) {
     if (member.member_content == nullptr) {
       later->error = member.member_refusal != nullptr
@@ -139,6 +151,7 @@ bool EntrySource::member_content(const FileEntry& member,
       return false;
     }
     later->file = std::make_unique<ForwardingReadFile>(member.member_content);
+    if (decompress) later->decode = member_decompressed;
     later->now = true;
     return true;
   }
@@ -147,15 +160,22 @@ bool EntrySource::member_content(const FileEntry& member,
     later->error = "The archive is not open";
     return false;
   }
-  later->decode = [format, facts = member_facts(member)](
+  later->decode = [format, facts = member_facts(member), decompress](
                       std::unique_ptr<ReadFile> archive, std::string* err) {
     return redecoded(
         std::move(archive),
-        [format, facts](std::unique_ptr<ReadFile> reader, std::string* e) {
-          return format->open_member(std::move(reader), facts, e);
+        [format, facts, decompress](std::unique_ptr<ReadFile> reader,
+                                    std::string* e) {
+          std::unique_ptr<ReadFile> content =
+              format->open_member(std::move(reader), facts, e);
+          if (content == nullptr || !decompress) return content;
+          return member_decompressed(std::move(content), e);
         },
         err);
   };
+  // Inside a nest the member is decoded now, where what it decodes counts
+  // against the outermost archive's allowance.
+  later->now = ctx_.archive_level > 1;
   return true;
 }
 

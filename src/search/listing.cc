@@ -214,11 +214,16 @@ void build_native_text(const SearchContext& ctx, const char* path,
 }
 
 // Under /IC an archive's members are searched one by one: its own bytes
-// are not searched a second time.
-bool members_searched_instead(const SearchSettings& s, const FileEntry& e,
+// are not searched a second time. So for an archive inside an archive,
+// while the nest may go one level deeper.
+bool members_searched_instead(const SearchContext& ctx, const FileEntry& e,
                               EntryKind kind) {
-  return s.compressed_search && kind == EntryKind::plain_file &&
-         archive_format_for(e.name.c_str()) != nullptr;
+  const SearchSettings& s = *ctx.settings;
+  if (!s.compressed_search || archive_format_for(e.name.c_str()) == nullptr) {
+    return false;
+  }
+  return kind == EntryKind::plain_file || (kind == EntryKind::archive_member &&
+                                           ctx.archive_level < s.archive_depth);
 }
 
 // Which token a letter after '$' names, as an index into the texts of
@@ -613,7 +618,7 @@ void list_entry(SearchContext& ctx, const char* path, FileEntry& entry,
   // A symbolic link is listed, but its target is none of the search's
   // business.
   if (s.text_search && ctx.text != nullptr && s.list_out != nullptr &&
-      !members_searched_instead(s, entry, kind) && !ctx.open_entry_link) {
+      !members_searched_instead(ctx, entry, kind) && !ctx.open_entry_link) {
     // Made first: it uses the scratch texts.
     if (ctx.commands != nullptr) {
       ctx.text->on_verdict = command_on_verdict(ctx, path, entry, kind);

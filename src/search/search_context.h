@@ -78,6 +78,12 @@ struct SearchContext {
   // The item's pattern names the archive being listed exactly: all its
   // members are wanted.
   bool members_named = false;
+  // How deep in a nest of archives the members handed on lie: 1 for the
+  // members of an archive the walk met, 2 for those of an archive among
+  // them, and so on; 0 outside archives. Members of the levels below
+  // --archive-depth that are archives are listed instead of searched, and
+  // compressed ones are searched decompressed.
+  int archive_level = 0;
 
   // While the walk hands on an entry: the native path of the display path
   // it hands on with it (the directory of a file, the directory itself for

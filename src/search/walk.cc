@@ -17,6 +17,8 @@
 #include "archive/archive_format.h"
 #include "archive/compressed_file.h"
 #include "archive/libarchive_loader.h"
+#include "archive/nest_allowance.h"
+#include "archive/nested_archive.h"
 #include "console/console.h"
 #include "console/progress_line.h"
 #include "platform/directory.h"
@@ -129,12 +131,7 @@ class Walk {
       : ctx_(ctx),
         s_(*ctx.settings),
         sink_([this](const char* archive_path, FileEntry& member) {
-          // Members lie one below their archive.
-          if (static_cast<int64_t>(depth_) + 1 < s_.min_depth) return;
-          if (is_in_excluded_dir(s_, member)) return;
-          ctx_.open_member = &member;
-          process_entry(ctx_, archive_path, member, EntryKind::archive_member);
-          ctx_.open_member = nullptr;
+          hand_on_member(archive_path, member);
         }),
         show_hidden_((s_.attr_mask & kAttrHidden) != 0),
         open_budget_(open_level_budget(ctx.budget)),
@@ -178,6 +175,10 @@ class Walk {
   bool leads_back(const Level& child);
   bool lists_directory(const FileEntry& entry) const;
   void list_archives(Level& level, const char* name, bool regular);
+  void hand_on_member(const char* archive_path, FileEntry& member);
+  void list_nested(FileEntry& member);
+  void list_members(const ArchiveFormat& format, ReadFile* file,
+                    FileEntry& entry);
   void load_archive_library(const char* name);
   void report_archive_failure(const std::string& reason);
   bool will_want_facts(const char* name, uint32_t attributes);
@@ -207,6 +208,8 @@ class Walk {
   // A subdirectory is being opened: its parent must stay open.
   bool opening_child_ = false;
   FileEntry member_entry_;
+  // What the archives nested in the archive at hand may decode together.
+  std::shared_ptr<NestAllowance> nest_allowance_;
   // The progress line on the terminal, when one is kept: ticked per entry.
   ProgressLine* progress_ = nullptr;
 };
@@ -671,7 +674,6 @@ void Walk::list_archives(Level& level, const char* name, bool regular) {
   errno = 0;
   std::unique_ptr<ReadFile> file = open_with_room(level, name);
   const int open_errno = errno;
-  std::string err;
   if (file == nullptr) {
     // Short of descriptors, the walk has said so once for all.
     if (regular && !out_of_descriptors(open_errno)) {
@@ -681,21 +683,87 @@ void Walk::list_archives(Level& level, const char* name, bool regular) {
   }
   // The text search opens a member's content from here.
   ctx_.open_dir = &level.dir;
-  ctx_.open_format = format;
-  ctx_.open_archive = file.get();
   ctx_.members_named = pattern_names_exactly(s_, name);
-  const int rc =
-      format->list(file.get(), path_.c_str(), member_entry_, sink_, &err);
+  nest_allowance_ = std::make_shared<NestAllowance>(
+      static_cast<uint64_t>(std::max<int64_t>(file->size(), 0)));
+  list_members(*format, file.get(), member_entry_);
+  nest_allowance_.reset();
   ctx_.open_dir = nullptr;
-  ctx_.open_format = nullptr;
-  ctx_.open_archive = nullptr;
   ctx_.members_named = false;
+}
+
+// Hands on the members of |file|, an archive of |format| one level below
+// the archive at hand (or the walk's own archive), through |entry|; says
+// when it could not be read whole. The text search's view of the archive
+// at hand is this one's meanwhile, and the one before it after.
+void Walk::list_members(const ArchiveFormat& format, ReadFile* file,
+                        FileEntry& entry) {
+  const ArchiveFormat* format_before = ctx_.open_format;
+  const ReadFile* archive_before = ctx_.open_archive;
+  ctx_.open_format = &format;
+  ctx_.open_archive = file;
+  ++ctx_.archive_level;
+  std::string err;
+  // A copy: path_ grows for the archives nested in this one, which may
+  // move its text while the lister holds the name.
+  const std::string archive_path = path_;
+  const int rc = format.list(file, archive_path.c_str(), entry, sink_, &err);
+  --ctx_.archive_level;
+  ctx_.open_format = format_before;
+  ctx_.open_archive = archive_before;
   if (rc != 0) {
     report_archive_failure(err);
   } else if (file->error() != 0) {
     // A read that failed looks like the archive's end to some listers.
     report_archive_failure(strerror(file->error()));
   }
+}
+
+// One member of the archive at hand: to the entry processing, then, when
+// it is an archive itself, its members.
+void Walk::hand_on_member(const char* archive_path, FileEntry& member) {
+  if (is_in_excluded_dir(s_, member)) return;
+  // Members lie one below their archive, which lies as deep as its nest.
+  const int64_t depth = static_cast<int64_t>(depth_) + ctx_.archive_level;
+  if (depth >= s_.min_depth) {
+    ctx_.open_member = &member;
+    process_entry(ctx_, archive_path, member, EntryKind::archive_member);
+    ctx_.open_member = nullptr;
+  }
+  list_nested(member);
+}
+
+// Lists the members of |member| of the archive at hand when it is named
+// like an archive and both --archive-depth and --max-depth let the nest go
+// one level deeper. Meanwhile path_ and native_ name it as its members'
+// archive: the outer path, two backslashes and its path inside.
+void Walk::list_nested(FileEntry& member) {
+  if (ctx_.archive_level >= s_.archive_depth) return;
+  if ((member.attributes & kAttrDirectory) != 0) return;
+  const int64_t depth = static_cast<int64_t>(depth_) + ctx_.archive_level;
+  if (s_.max_depth >= 0 && depth >= s_.max_depth) return;
+  const ArchiveFormat* inner = archive_format_for(member.name.c_str());
+  if (inner == nullptr) return;
+  const std::string& inside =
+      member.member_path.empty() ? member.name : member.member_path;
+  const size_t path_length = path_.size();
+  const size_t native_length = native_.size();
+  path_.append("\\\\").append(inside);
+  native_.append("\\\\").append(inside);
+  {
+    NestScope scope(nest_allowance_);
+    std::string err;
+    std::unique_ptr<ReadFile> file = open_nested_archive(
+        *ctx_.open_format, ctx_.open_archive, member, *inner, &err);
+    if (file == nullptr) {
+      report_archive_failure(err);
+    } else {
+      FileEntry entry;
+      list_members(*inner, file.get(), entry);
+    }
+  }
+  path_.resize(path_length);
+  native_.resize(native_length);
 }
 
 // Says that the archive at hand (path_) could not be read whole, after the

@@ -1,0 +1,34 @@
+#include "archive/nest_allowance.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "archive/decoded_stream.h"
+
+namespace jex {
+namespace {
+
+thread_local std::shared_ptr<NestAllowance> current_allowance;
+
+}  // namespace
+
+NestAllowance::NestAllowance(uint64_t archive_size, uint64_t free_bytes)
+    : limit_(std::max(free_bytes, archive_size > UINT64_MAX / kMaxRatio
+                                      ? UINT64_MAX
+                                      : archive_size * kMaxRatio)) {}
+
+bool NestAllowance::spend(uint64_t decoded) {
+  const uint64_t before = spent_.fetch_add(decoded, std::memory_order_relaxed);
+  return before + decoded <= limit_ && before + decoded >= before;
+}
+
+NestScope::NestScope(std::shared_ptr<NestAllowance> allowance)
+    : before_(std::exchange(current_allowance, std::move(allowance))) {}
+
+NestScope::~NestScope() { current_allowance = std::move(before_); }
+
+std::shared_ptr<NestAllowance> current_nest_allowance() {
+  return current_allowance;
+}
+
+}  // namespace jex
