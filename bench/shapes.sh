@@ -10,6 +10,12 @@
 #                  line numbers, with and without case) and one that is in
 #                  every line once
 #   output         a phrase on every line, all of them written
+#   ere-*          --regex on log lines: classes without a literal, a line
+#                  end, choices of texts
+#   two-phrases, common-*, absent-byte
+#                  two phrases either of which is a hit, phrases in most
+#                  lines (with and without case), a byte in none
+# Before each row jex and grep must count the same hit lines.
 # Prints each command's median wall and CPU time and jex's ratios (below 1:
 # jex is faster). Every program writes its hits to a file.
 # usage: bench/shapes.sh [MEGABYTES]   (JEX_BENCH_RUNS rounds, default 10)
@@ -41,6 +47,8 @@ shape() {
   shift
   local what="$1" flags="$2" dir="$3"
   echo "== $name"
+  same_hits "$name" "$JEX --brief --count ${jex_args[*]} | $sum" \
+    "grep -rc $flags '$what' $dir | $sum"
   local before=()
   [ -n "$baseline" ] && before=("$baseline ${jex_args[*]} > $hits")
   # -E is ripgrep's --encoding: its expressions are extended already.
@@ -70,3 +78,19 @@ shape long-absent-numbers "'D:\\'" /TEXT=zqxjv /CASE /LINE# -- \
 shape long-absent-nocase "'D:\\'" /TEXT=ZqXjV -- ZqXjV -Fi "$data/long"
 shape long-hit "'D:\\'" /TEXT=needle /CASE /LINE# -- needle -Fn "$data/long"
 shape output "'E:\\'" /TEXT=hit /CASE -- hit -F "$data/out"
+# Extended expressions of the shapes no literal picks lines for: every
+# byte goes through the automaton, or through its skip over the idle state.
+for shape_row in "suffix|[a-z]+ing" "whole-lines|^.*\$" \
+  "three-words|[a-z]+ [a-z]+ [a-z]+ [0-9]" "capital-word|[A-Z][a-z]+[0-9]" \
+  "pair-class|[xq][xq]" "digits-end|[0-9]+\$" "gap|e.e" \
+  "classes|k[aeiou]r[aeiou]t" "choice|ERROR|WARN" "choice-rare|DELETE|POST 1"; do
+  name="${shape_row%%|*}" pattern="${shape_row#*|}"
+  shape "ere-$name" "'C:\\'" "'--regex=$pattern'" /CASE -- "$pattern" -E \
+    "$data/logs"
+done
+# Two phrases, phrases in most lines, and a byte in none.
+shape two-phrases "'C:\\'" "'/TEXT=DELETE|took 99'" /CASE -- 'DELETE|took 99' -E \
+  "$data/logs"
+shape common-e "'C:\\'" /TEXT=e /CASE -- e -F "$data/logs"
+shape common-it "'C:\\'" /TEXT=It -- It -Fi "$data/logs"
+shape absent-byte "'C:\\'" /TEXT=% /CASE -- % -F "$data/logs"
