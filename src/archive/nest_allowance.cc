@@ -8,7 +8,9 @@
 namespace jex {
 namespace {
 
-thread_local std::shared_ptr<NestAllowance> current_allowance;
+// A plain pointer: a thread_local with a destructor ends the process when
+// its first use is refused memory. The scope that set it keeps it alive.
+thread_local NestAllowance* current_allowance = nullptr;
 
 }  // namespace
 
@@ -23,12 +25,14 @@ bool NestAllowance::spend(uint64_t decoded) {
 }
 
 NestScope::NestScope(std::shared_ptr<NestAllowance> allowance)
-    : before_(std::exchange(current_allowance, std::move(allowance))) {}
+    : allowance_(std::move(allowance)),
+      before_(std::exchange(current_allowance, allowance_.get())) {}
 
-NestScope::~NestScope() { current_allowance = std::move(before_); }
+NestScope::~NestScope() { current_allowance = before_; }
 
 std::shared_ptr<NestAllowance> current_nest_allowance() {
-  return current_allowance;
+  return current_allowance != nullptr ? current_allowance->shared_from_this()
+                                      : nullptr;
 }
 
 }  // namespace jex

@@ -15,7 +15,7 @@ namespace jex {
 // Every byte a stream hands out inside the nest counts, at every level,
 // so a nest of small archives that each keep within their own bounds
 // still stops at the outermost archive's allowance. Spent from any thread.
-class NestAllowance {
+class NestAllowance : public std::enable_shared_from_this<NestAllowance> {
  public:
   // |free_bytes|: what may be decoded whatever the ratio.
   explicit NestAllowance(uint64_t archive_size,
@@ -40,7 +40,8 @@ class NestScope {
   NestScope& operator=(const NestScope&) = delete;
 
  private:
-  std::shared_ptr<NestAllowance> before_;
+  std::shared_ptr<NestAllowance> allowance_;
+  NestAllowance* before_;
 };
 
 // The allowance of the innermost scope living on this thread; null when

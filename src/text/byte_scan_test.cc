@@ -27,7 +27,8 @@ TEST(ByteSetScanTest, FindsTheFirstByteOfTheSetAsALoopDoes) {
     (ok ? taken : refused)++;
     std::vector<uint8_t> data(pick(80));
     for (uint8_t& b : data) b = static_cast<uint8_t>(pick(256));
-    const size_t from = data.empty() ? 0 : pick(static_cast<unsigned>(data.size()));
+    const size_t from =
+        data.empty() ? 0 : pick(static_cast<unsigned>(data.size()));
     size_t want = data.size();
     for (size_t i = from; i < data.size(); ++i) {
       if (wanted[data[i]]) {
