@@ -70,6 +70,23 @@ for r in res:
 PY
 }
 
+# same_hits NAME COMMAND...: each command prints a number of lines found;
+# all must agree before the row is timed.
+same_hits() {
+  local name="$1" want got
+  shift
+  want=$(bash -c "$1" 2>/dev/null)
+  for command in "$@"; do
+    got=$(bash -c "$command")
+    if [ "$got" != "$want" ]; then
+      echo "$name: [$command] finds $got lines, [$1] $want" >&2
+      exit 1
+    fi
+  done
+  echo "== $name: $want lines from each"
+}
+# The sum of NAME:N lines.
+sum='awk -F: "{ s += \$NF } END { print s + 0 }"'
 # need_text_tools: the searchers the text benchmark compares with.
 need_text_tools() {
   command -v ugrep >/dev/null && command -v rg >/dev/null && return 0

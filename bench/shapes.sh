@@ -10,6 +10,9 @@
 #                  line numbers, with and without case) and one that is in
 #                  every line once
 #   output         a phrase on every line, all of them written
+#   greek-*, cyrillic-*  case-free phrases in Greek and Russian text: one
+#                  that is absent (ΨΨΨ) and common ones (ΛΑ, ДО), their
+#                  hits counted equal first
 # Prints each command's median wall and CPU time and jex's ratios (below 1:
 # jex is faster). Every program writes its hits to a file.
 # usage: bench/shapes.sh [MEGABYTES]   (JEX_BENCH_RUNS rounds, default 10)
@@ -28,8 +31,9 @@ fi
 build_jex "$data/logs"
 baseline="${JEX_BENCH_BASELINE:-}"
 for bin in "$JEX" $baseline; do
-  printf '[drives]\r\nC=%s\r\nD=%s\r\nE=%s\r\n' "$data/logs" "$data/long" \
-    "$data/out" > "$(dirname "$bin")/jex.ini"
+  printf '[drives]\r\nC=%s\r\nD=%s\r\nE=%s\r\nF=%s\r\nG=%s\r\n' \
+    "$data/logs" "$data/long" "$data/out" "$data/greek" "$data/cyrillic" \
+    > "$(dirname "$bin")/jex.ini"
 done
 hits="$work/hits.out"
 
@@ -70,3 +74,27 @@ shape long-absent-numbers "'D:\\'" /TEXT=zqxjv /CASE /LINE# -- \
 shape long-absent-nocase "'D:\\'" /TEXT=ZqXjV -- ZqXjV -Fi "$data/long"
 shape long-hit "'D:\\'" /TEXT=needle /CASE /LINE# -- needle -Fn "$data/long"
 shape output "'E:\\'" /TEXT=hit /CASE -- hit -F "$data/out"
+
+# A case-free phrase in another script, its hits counted equal first.
+# ugrep folds letters beyond ASCII only in its Perl mode (-P).
+# script_shape NAME DRIVE PHRASE DIR
+script_shape() {
+  local name="$1" drive="$2" phrase="$3" dir="$4"
+  local jex_args="--brief '$drive:\\' '/TEXT=$phrase'"
+  same_hits "$name" \
+    "$JEX $jex_args --count | $sum" \
+    "rg -uuu -c -Fi '$phrase' $dir | $sum" \
+    "grep -r -c -Fi '$phrase' $dir | $sum" \
+    "ugrep -r -c -Pi '$phrase' $dir | $sum"
+  local before=()
+  [ -n "$baseline" ] && before=("$baseline $jex_args > $hits")
+  timed "$name" \
+    "$JEX $jex_args > $hits" \
+    "${before[@]}" \
+    "rg -uuu -Fi '$phrase' $dir > $hits" \
+    "grep -r -Fi '$phrase' $dir > $hits" \
+    "ugrep -r -Pi '$phrase' $dir > $hits"
+}
+script_shape greek-absent F ΨΨΨ "$data/greek"
+script_shape greek-common F ΛΑ "$data/greek"
+script_shape cyrillic-common G ДО "$data/cyrillic"

@@ -77,23 +77,6 @@ compare large-regexp "'D:\\'" "'/REGEXP=Needle[0-9]'" /CASE -- \
   "grep -rE 'Needle[0-9]' $large > $hits" \
   "ugrep -rE 'Needle[0-9]' $large > $hits"
 
-# same_hits NAME COMMAND...: each command prints a number of lines found;
-# all must agree before the row is timed.
-same_hits() {
-  local name="$1" want got
-  shift
-  want=$(bash -c "$1" 2>/dev/null)
-  for command in "$@"; do
-    got=$(bash -c "$command")
-    if [ "$got" != "$want" ]; then
-      echo "$name: [$command] finds $got lines, [$1] $want" >&2
-      exit 1
-    fi
-  done
-  echo "== $name: $want lines from each"
-}
-# The sum of NAME:N lines.
-sum='awk -F: "{ s += \$NF } END { print s + 0 }"'
 # grep's line modes on the large files: whole words, inverted lines (the
 # few without an e), the first hit of each file, and two lines of context.
 same_hits large-word \
