@@ -20,8 +20,7 @@ namespace {
 int letter_rarity(char32_t c) {
   if (c < 0x80) return byte_rarity(static_cast<unsigned char>(c), true);
   static const char32_t kGreek[] = U"ΑΟΙΕΤΣΝΗΥΡΠΚΜΛΩΓΔΘΧΦΒΞΖΨ";
-  static const char32_t kCyrillic[] =
-      U"ОЕАИНТСРВЛКМДПУЯЫЬГЗБЧЙХЖШЮЦЩЭФЪЁ";
+  static const char32_t kCyrillic[] = U"ОЕАИНТСРВЛКМДПУЯЫЬГЗБЧЙХЖШЮЦЩЭФЪЁ";
   for (const char32_t* list : {kGreek, kCyrillic}) {
     for (int rank = 0; list[rank] != 0; ++rank) {
       if (list[rank] == c) return 10 + rank;
@@ -101,9 +100,9 @@ FoldedPhrase::FoldedPhrase(std::string_view phrase) {
     Variant& v = variants_[k];
     v.size = static_cast<uint8_t>(
         encode_code_point(variants[k], reinterpret_cast<char*>(v.bytes)));
-    ends_[k] = ByteEnd{v.bytes[v.size - 1],
-                       v.size > 1 ? v.bytes[v.size - 2] : uint8_t{0},
-                       v.size == 1};
+    ends_[k] =
+        ByteEnd{v.bytes[v.size - 1],
+                v.size > 1 ? v.bytes[v.size - 2] : uint8_t{0}, v.size == 1};
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/out_stream.h"
 #include "platform/read_file.h"
 #include "platform/scoped_tmpdir_test_util.h"
+#include "text/case_free_model_test_util.h"
 #include "text/phrases.h"
 #include "text/regex.h"
 
@@ -107,8 +108,11 @@ int find_model(const std::string& text, const std::string& phrase,
                int case_sensitive) {
   std::string line = text;  // NUL-terminated copy
   const int n = static_cast<int>(text.size());
-  return case_sensitive ? find_phrase_exact(line.c_str(), n, phrase.c_str())
-                        : find_phrase_nocase(line.c_str(), n, phrase.c_str());
+  if (case_sensitive || phrase.empty()) {
+    return case_sensitive ? find_phrase_exact(line.c_str(), n, phrase.c_str())
+                          : find_phrase_nocase(line.c_str(), n, phrase.c_str());
+  }
+  return case_free_model_find(text, phrase);
 }
 
 // Where |phrase| starts in the piece |i|: within it, else across its end
@@ -403,6 +407,75 @@ TEST(FileSearcherTest, FastPathsAgreeWithThePlainDecision) {
       }
     }
   }
+}
+
+// Case-free phrases in Greek, Cyrillic and Latin text with the letters
+// that fold across sizes, alone, with '&' and with '|', on lines that end
+// in every way and on long lines whose pieces cut through the phrases:
+// the block scans give the plain decision of each piece.
+TEST(FileSearcherTest, CaseFreePhrasesOfEveryScriptAgreeWithThePlainDecision) {
+  std::mt19937 random(2718);
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  const char* const words[] = {"\u03BB\u03B1",
+                               "\u039B\u0391",
+                               "\u03BB\u0391\u03C2",
+                               "\u03C3",
+                               "\u03A8",
+                               "\u03C8\u03C8",
+                               "\u0434\u043E",
+                               "\u0414\u041E\u041C",
+                               "\u0451\u0436",
+                               "\u0448",
+                               "stra\u00DF",
+                               "STRA\u1E9E",
+                               "\u017Fun",
+                               "\u212A",
+                               "\u0131I",
+                               "\u2126",
+                               "\u03C9",
+                               " ",
+                               "x",
+                               "\xCE"};
+  const char* const ends[] = {"\n", "\r\n", "\r", "\n\n"};
+  const char* const phrases[] = {"\u039B\u0391",
+                                 "\u03C8\u03C8\u03C8",
+                                 "\u0414\u041E",
+                                 "\u03C3\u03BB",
+                                 "\u0434\u043E|\u03BB\u03B1",
+                                 "\u03A9&\u0448",
+                                 "STRA\u00DF",
+                                 "sun|\u03A8",
+                                 "K\u03C9",
+                                 "\u0131\u0131&\u0401"};
+  size_t hits = 0;
+  for (int round = 0; round < 120; ++round) {
+    std::string data;
+    for (unsigned l = 1 + pick(20); l > 0; --l) {
+      if (pick(6) == 0) {  // a long line, its pieces cutting words
+        const size_t length = kLineCapacity * (1 + pick(2)) - 8 + pick(16);
+        std::string line;
+        while (line.size() < length) line += words[pick(std::size(words))];
+        data += line;
+      } else {
+        for (unsigned w = pick(14); w > 0; --w)
+          data += words[pick(std::size(words))];
+      }
+      data += ends[pick(std::size(ends))];
+    }
+    const SearchPlan plan = phrase_plan(phrases[pick(std::size(phrases))]);
+    const std::vector<Hit> want = model_search(data, plan, 0);
+    hits += want.size();
+    for (const int numbers : {0, 1}) {
+      std::vector<Hit> got = search(data, plan, 0, numbers);
+      if (!numbers) {  // the numbers are right only when they are shown
+        ASSERT_EQ(got.size(), want.size()) << plan.phrase_1;
+        for (size_t i = 0; i < got.size(); ++i) got[i].number = want[i].number;
+      }
+      ASSERT_EQ(got, want) << plan.phrase_1 << "|" << plan.phrase_2 << " round "
+                           << round << " numbers " << numbers;
+    }
+  }
+  EXPECT_GT(hits, 300u);  // enough hits to check
 }
 
 // Counts the bytes read through it.
