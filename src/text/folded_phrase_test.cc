@@ -19,8 +19,8 @@ using std::string_literals::operator""s;
 // forms, some of another size: long s, the Kelvin sign, dotless i, the
 // capital sharp s, final sigma, the Ohm sign.
 const std::vector<std::string> kLatin = {
-    "a", "A", "s", "S", "\u017F", "k", "K", "\u212A", "i", "I", "\u0131",
-    "\u0130", "\u00DF", "\u1E9E", "\u00E9", "\u00C9"};
+    "a", "A", "s",      "S",      "\u017F", "k",      "K",      "\u212A",
+    "i", "I", "\u0131", "\u0130", "\u00DF", "\u1E9E", "\u00E9", "\u00C9"};
 const std::vector<std::string> kGreek = {
     "\u03C3", "\u03C2", "\u03A3", "\u03BB", "\u039B", "\u03B1", "\u0391",
     "\u03C9", "\u03A9", "\u2126", "\u03AC", "\u03A8", "\u03C8"};
@@ -30,8 +30,8 @@ const std::vector<std::string> kCyrillic = {"\u0434", "\u0414", "\u043E",
 // Bytes between the letters: blanks, line ends, a zero byte, and bytes
 // that start no well-formed character (a lone lead byte, a continuation
 // byte, a cut Kelvin sign).
-const std::vector<std::string> kOther = {" ",    "\n",   "\r",     "\r\n",
-                                         "\0"s, "\xCE", "\x80",   "\xE2\x84",
+const std::vector<std::string> kOther = {" ",    "\n",   "\r",      "\r\n",
+                                         "\0"s,  "\xCE", "\x80",    "\xE2\x84",
                                          "\xD0", ".",    "\xCF\x88"};
 
 std::vector<std::string> operator+(std::vector<std::string> a,

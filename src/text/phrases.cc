@@ -489,24 +489,24 @@ CaseFreeForm case_free_form(const char* phrase, size_t m) {
   return form;
 }
 
-// The form of |phrase| for the searches line by line, which are handed
-// only the phrase: each thread keeps the forms of the last two phrases it
-// was given (a run searches for at most two), so that a phrase is worked
-// out once, not once a line.
+// The form of |phrase|, worked out once, not once a file or a line: each
+// thread keeps the forms of the last four phrases it was given (a run
+// searches for one or two, or for a list).
 const CaseFreeForm& cached_form(const char* phrase, size_t m) {
   struct Slot {
     std::string phrase;
     CaseFreeForm form;
     bool used = false;
   };
-  thread_local Slot slots[2];
+  constexpr int kSlots = 4;
+  thread_local Slot slots[kSlots];
   thread_local int next = 0;
   const std::string_view wanted(phrase, m);
   for (Slot& slot : slots) {
     if (slot.used && slot.phrase == wanted) return slot.form;
   }
   Slot& slot = slots[next];
-  next ^= 1;
+  next = (next + 1) % kSlots;
   slot.phrase.assign(phrase, m);
   slot.form = case_free_form(phrase, m);
   slot.used = true;
@@ -560,9 +560,10 @@ void prepare_block_probe(const char* phrase, bool nocase, BlockProbe* p) {
   p->a2 = nocase ? other_case(p->a1) : p->a1;
   p->b2 = nocase ? other_case(p->b1) : p->b1;
   if (!nocase) return;
-  CaseFreeForm form = case_free_form(phrase, m);
+  // A probe is prepared for every file: the form is worked out once.
+  const CaseFreeForm& form = cached_form(phrase, m);
   p->fold = static_cast<unsigned char>(form.kind);
-  p->folded = std::move(form.folded);
+  p->folded = form.folded;
 }
 
 int find_with_probe(const char* data, int length, const BlockProbe& p) {
