@@ -28,7 +28,10 @@ TEST(ByteScanTest, NextEndAgreesWithTheByteModel) {
       {{0xA8, 0xCE, false}, {0x88, 0xCF, false}},  // two letters' two bytes
       {{'k', 0, true}, {0xAA, 0x84, false}},       // one byte and a pair
       {{0x94, 0xD0, false}},
-      {{0x80, 0xCE, false}, {0x80, 0xCF, false}, {'a', 0, true}, {'A', 0, true}},
+      {{0x80, 0xCE, false},
+       {0x80, 0xCF, false},
+       {'a', 0, true},
+       {'A', 0, true}},
   };
   const uint8_t values[] = {0xCE, 0xCF, 0xA8, 0x88, 0x84, 0xAA,
                             'k',  0xD0, 0x94, 0x80, 'a',  ' '};

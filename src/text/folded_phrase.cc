@@ -94,6 +94,7 @@ FoldedPhrase::FoldedPhrase(std::string_view phrase) {
       key_max_ = letter.longest;
     }
   }
+  find_wide_variants();
   char32_t variants[kMaxCaseVariants];
   variant_count_ = static_cast<int>(case_variants(folded_[key], variants));
   for (int k = 0; k < variant_count_; ++k) {
@@ -103,6 +104,47 @@ FoldedPhrase::FoldedPhrase(std::string_view phrase) {
     ends_[k] =
         ByteEnd{v.bytes[v.size - 1],
                 v.size > 1 ? v.bytes[v.size - 2] : uint8_t{0}, v.size == 1};
+  }
+}
+
+void FoldedPhrase::find_wide_variants() {
+  bool seen[128] = {};
+  for (char32_t letter : folded_) {
+    if (letter >= 128 || seen[letter]) continue;
+    seen[letter] = true;
+    char32_t variants[kMaxCaseVariants];
+    const size_t n = case_variants(letter, variants);
+    for (size_t k = 0; k < n; ++k) {
+      if (variants[k] < 0x80) continue;
+      if (wide_count_ == kMaxScanEnds) {
+        wide_unscanned_ = true;
+        return;
+      }
+      char bytes[4];
+      const size_t size = encode_code_point(variants[k], bytes);
+      wide_[wide_count_].assign(bytes, size);
+      wide_ends_[wide_count_++] =
+          ByteEnd{static_cast<uint8_t>(bytes[size - 1]),
+                  static_cast<uint8_t>(bytes[size - 2]), false};
+    }
+  }
+}
+
+size_t FoldedPhrase::first_wide_variant(std::string_view text,
+                                        size_t limit) const {
+  if (wide_unscanned_) return 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  // A character that starts before |limit| ends at most 3 bytes later.
+  const size_t ends_before = std::min(text.size(), limit + 3);
+  for (size_t q = 0;; ++q) {
+    q = next_end_of(wide_ends_, wide_count_, p, q, ends_before);
+    if (q >= ends_before) return limit;
+    for (int k = 0; k < wide_count_; ++k) {
+      const std::string& c = wide_[k];
+      if (q + 1 < c.size()) continue;
+      const size_t at = q + 1 - c.size();
+      if (at < limit && memcmp(p + at, c.data(), c.size()) == 0) return at;
+    }
   }
 }
 

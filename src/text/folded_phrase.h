@@ -31,6 +31,11 @@ class FoldedPhrase {
   // then compared around each.
   int find(std::string_view text, size_t from) const;
 
+  // Offset of the first character of |text| beyond ASCII that starts
+  // before |limit| and folds to one of the phrase's ASCII letters (long s,
+  // the Kelvin sign, dotless i), or |limit|; found many bytes at a time.
+  size_t first_wide_variant(std::string_view text, size_t limit) const;
+
   // The most bytes an occurrence may take: each character counts the
   // longest of its case variants.
   size_t span() const { return span_; }
@@ -56,6 +61,14 @@ class FoldedPhrase {
   size_t before_min_ = 0, before_max_ = 0;
   size_t key_min_ = 0, key_max_ = 0;
   size_t span_ = 0;
+  // The characters beyond ASCII that fold to the phrase's ASCII letters,
+  // as UTF-8, and their last bytes.
+  std::string wide_[kMaxScanEnds];
+  ByteEnd wide_ends_[kMaxScanEnds] = {};
+  int wide_count_ = 0;
+  // More of them than a scan takes: each may stand anywhere.
+  bool wide_unscanned_ = false;
+  void find_wide_variants();
 };
 
 }  // namespace jex

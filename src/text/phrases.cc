@@ -437,42 +437,8 @@ FoldKind fold_kind(const char* phrase, size_t m) {
   return kind;
 }
 
-// Offset of the first byte at 0x80 or above in |data|, or |n|.
-size_t first_wide_byte(const unsigned char* data, size_t n) {
-  size_t i = 0;
-#ifdef __SSE2__
-  for (; i + 64 <= n; i += 64) {
-    const auto* v = reinterpret_cast<const __m128i*>(data + i);
-    const __m128i any = _mm_or_si128(
-        _mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
-        _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
-    if (_mm_movemask_epi8(any) != 0) break;
-  }
-#endif
-  for (; i < n; ++i) {
-    if (data[i] >= 0x80) return i;
-  }
-  return n;
-}
-
-// Offset of the first character of |text| before |limit| that is not
-// ASCII but folds to one of the ASCII letters of |phrase|, or |limit|.
-size_t first_watched(std::string_view text, size_t limit, const char* phrase,
-                     size_t m) {
-  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t at = 0;; ++at) {
-    at += first_wide_byte(data + at, limit - at);
-    if (at >= limit) return limit;
-    char32_t c;
-    if (decode_code_point(text, at, &c) == 0) continue;
-    const char32_t folded = fold_case(c);
-    if (folded >= 0x80) continue;
-    for (size_t i = 0; i < m; ++i) {
-      if (fold(static_cast<unsigned char>(phrase[i])) == folded) return at;
-    }
-  }
-}
-
+// How a case-free phrase is matched, worked out once per phrase: its
+// fold kind, and for any but kBytes the phrase as case-free characters.
 // How a case-free phrase is matched, worked out once per phrase: its
 // fold kind, and for any but kBytes the phrase as case-free characters.
 struct CaseFreeForm {
@@ -513,13 +479,13 @@ const CaseFreeForm& cached_form(const char* phrase, size_t m) {
   return slot.form;
 }
 
-// The leftmost case-free occurrence of the |m| bytes of |phrase| (m > 0)
-// in |length| bytes of |data|, its form being |form|. |ascii_find(wide)|
+// The leftmost case-free occurrence of a phrase of |m| bytes (m > 0) in
+// |length| bytes of |data|, its form being |form|. |ascii_find(wide)|
 // gives it with A-Z folded only; when |wide| is not null it also tells
 // whether a byte at 0x80 or above may lie before what it found (or
 // anywhere, when nothing).
 template <typename AsciiFind>
-int find_folded(const char* data, int length, const char* phrase, size_t m,
+int find_folded(const char* data, int length, size_t m,
                 const CaseFreeForm& form, AsciiFind ascii_find) {
   if (form.kind == FoldKind::kBytes) return ascii_find(nullptr);
   const std::string_view text = text_of(data, length);
@@ -529,7 +495,7 @@ int find_folded(const char* data, int length, const char* phrase, size_t m,
     const int found = ascii_find(&wide);
     if (!wide) return found;
     const size_t limit = found < 0 ? text.size() : static_cast<size_t>(found);
-    const size_t watched = first_watched(text, limit, phrase, m);
+    const size_t watched = form.folded->first_wide_variant(text, limit);
     if (watched == limit) return found;
     // An occurrence that holds a watched character starts at most m - 1
     // bytes before the first one; none that starts earlier is all ASCII,
@@ -570,9 +536,8 @@ int find_with_probe(const char* data, int length, const BlockProbe& p) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   const size_t n = static_cast<size_t>(length);
   if (!p.nocase) return find_block(bytes, n, p);
-  const char* phrase = reinterpret_cast<const char*>(p.want);
   const CaseFreeForm form{static_cast<FoldKind>(p.fold), p.folded};
-  return find_folded(data, length, phrase, p.m, form,
+  return find_folded(data, length, p.m, form,
                      [&](bool* wide) { return find_block(bytes, n, p, wide); });
 }
 
@@ -587,9 +552,9 @@ int find_phrase_nocase(const char* line, int length, const char* phrase) {
   if (m == 0) return find_empty(line, length);
   // Lines are short: the byte search leaves the look for wider characters
   // to the caller.
-  return find_folded(
-      line, length, phrase, m, cached_form(phrase, m),
-      [&](bool*) { return find_ascii_nocase(line, length, phrase); });
+  return find_folded(line, length, m, cached_form(phrase, m), [&](bool*) {
+    return find_ascii_nocase(line, length, phrase);
+  });
 }
 
 int find_phrase_nocase_block(const char* data, int length, const char* phrase) {
