@@ -11,7 +11,8 @@
 #                  every line once
 #   output         a phrase on every line, all of them written
 #   greek-*, cyrillic-*  case-free phrases in Greek and Russian text: one
-#                  that is absent (ΨΨΨ) and common ones (ΛΑ, ДО), their
+#                  that is absent (ΨΨΨ), common ones (ΛΑ, ДО), and an
+#                  absent ASCII one whose s could be a long s (SUN), their
 #                  hits counted equal first
 # Prints each command's median wall and CPU time and jex's ratios (below 1:
 # jex is faster). Every program writes its hits to a file.
@@ -98,3 +99,4 @@ script_shape() {
 script_shape greek-absent F ΨΨΨ "$data/greek"
 script_shape greek-common F ΛΑ "$data/greek"
 script_shape cyrillic-common G ДО "$data/cyrillic"
+script_shape greek-ascii-absent F SUN "$data/greek"
