@@ -11,6 +11,10 @@ DIR/logs: log lines in 4 files, MEGABYTES in all (100 by default). No line
 DIR/long: lines of 1 MB (MEGABYTES / 2 of them) of words, each with the
   word "needle" once, in its middle; "zqxjv" is in none.
 DIR/out: lines of about 50 bytes, MEGABYTES in all, each holding "hit".
+DIR/greek, DIR/cyrillic: sentences of Greek and of Russian words, each
+  MEGABYTES / 2 in all, a capital at the start of each; "ΨΨΨ" is in
+  neither, about one Greek line in three holds "λα" in some case, and
+  about one Russian line in two "до".
 
 The same arguments always give the same data.
 """
@@ -87,6 +91,32 @@ def write_out(path, size, rng):
                 chunk = []
         out.write("".join(chunk))
 
+GREEK = ("και το της η να από για με που στο είναι θα δεν τα ο σε την "
+         "όλα γάλα λαός θάλασσα πλατεία κλασικός σχολείο άνθρωπος ψωμί "
+         "χρόνια μέρα καλός πόλη δρόμος νερό ήλιος φίλος σπίτι παιδί "
+         "ψυχή έψαξα γράμμα").split()
+RUSSIAN = ("и в не на я что он с как а то все она так его но да ты к у же "
+           "вы за бы по только ее мне было вот от меня еще нет о из ему "
+           "дом надо дорога должен доктор город время человек жизнь "
+           "рука работа слово место лицо друг глаз вопрос").split()
+
+
+def write_words(path, name, words, size, rng):
+    os.makedirs(path, exist_ok=True)
+    with open(os.path.join(path, name), "w", encoding="utf-8") as out:
+        written = 0
+        chunk = []
+        while written < size:
+            sentence = [rng.choice(words) for _ in range(rng.randrange(4, 14))]
+            sentence[0] = sentence[0].capitalize()
+            line = " ".join(sentence) + ".\n"
+            chunk.append(line)
+            written += len(line.encode("utf-8"))
+            if len(chunk) == 10000:
+                out.write("".join(chunk))
+                chunk = []
+        out.write("".join(chunk))
+
 
 def main():
     root = sys.argv[1]
@@ -95,6 +125,10 @@ def main():
     write_logs(os.path.join(root, "logs"), megabytes << 20, rng)
     write_long(os.path.join(root, "long"), max(1, megabytes // 2), rng)
     write_out(os.path.join(root, "out"), megabytes << 20, rng)
+    write_words(os.path.join(root, "greek"), "greek.txt", GREEK,
+                megabytes << 19, rng)
+    write_words(os.path.join(root, "cyrillic"), "russian.txt", RUSSIAN,
+                megabytes << 19, rng)
 
 
 if __name__ == "__main__":

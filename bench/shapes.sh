@@ -16,6 +16,10 @@
 #                  two phrases either of which is a hit, phrases in most
 #                  lines (with and without case), a byte in none
 # Before each row jex and grep must count the same hit lines.
+#   greek-*, cyrillic-*  case-free phrases in Greek and Russian text: one
+#                  that is absent (ΨΨΨ), common ones (ΛΑ, ДО), and an
+#                  absent ASCII one whose s could be a long s (SUN), their
+#                  hits counted equal first
 # Prints each command's median wall and CPU time and jex's ratios (below 1:
 # jex is faster). Every program writes its hits to a file.
 # usage: bench/shapes.sh [MEGABYTES]   (JEX_BENCH_RUNS rounds, default 10)
@@ -34,8 +38,9 @@ fi
 build_jex "$data/logs"
 baseline="${JEX_BENCH_BASELINE:-}"
 for bin in "$JEX" $baseline; do
-  printf '[drives]\r\nC=%s\r\nD=%s\r\nE=%s\r\n' "$data/logs" "$data/long" \
-    "$data/out" > "$(dirname "$bin")/jex.ini"
+  printf '[drives]\r\nC=%s\r\nD=%s\r\nE=%s\r\nF=%s\r\nG=%s\r\n' \
+    "$data/logs" "$data/long" "$data/out" "$data/greek" "$data/cyrillic" \
+    > "$(dirname "$bin")/jex.ini"
 done
 hits="$work/hits.out"
 
@@ -94,3 +99,28 @@ shape two-phrases "'C:\\'" "'/TEXT=DELETE|took 99'" /CASE -- 'DELETE|took 99' -E
 shape common-e "'C:\\'" /TEXT=e /CASE -- e -F "$data/logs"
 shape common-it "'C:\\'" /TEXT=It -- It -Fi "$data/logs"
 shape absent-byte "'C:\\'" /TEXT=% /CASE -- % -F "$data/logs"
+
+# A case-free phrase in another script, its hits counted equal first.
+# ugrep folds letters beyond ASCII only in its Perl mode (-P).
+# script_shape NAME DRIVE PHRASE DIR
+script_shape() {
+  local name="$1" drive="$2" phrase="$3" dir="$4"
+  local jex_args="--brief '$drive:\\' '/TEXT=$phrase'"
+  same_hits "$name" \
+    "$JEX $jex_args --count | $sum" \
+    "rg -uuu -c -Fi '$phrase' $dir | $sum" \
+    "grep -r -c -Fi '$phrase' $dir | $sum" \
+    "ugrep -r -c -Pi '$phrase' $dir | $sum"
+  local before=()
+  [ -n "$baseline" ] && before=("$baseline $jex_args > $hits")
+  timed "$name" \
+    "$JEX $jex_args > $hits" \
+    "${before[@]}" \
+    "rg -uuu -Fi '$phrase' $dir > $hits" \
+    "grep -r -Fi '$phrase' $dir > $hits" \
+    "ugrep -r -Pi '$phrase' $dir > $hits"
+}
+script_shape greek-absent F ΨΨΨ "$data/greek"
+script_shape greek-common F ΛΑ "$data/greek"
+script_shape cyrillic-common G ДО "$data/cyrillic"
+script_shape greek-ascii-absent F SUN "$data/greek"

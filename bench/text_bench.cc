@@ -1,5 +1,6 @@
 // Micro-benchmarks of the text search's inner loops, fine enough to show a
 // change of a few percent: the block scan for a phrase against memmem, the
+// case-free fold and the scan for a case-free Greek phrase, the
 // expression matcher on the shapes that have no literal to skip by, the
 // line search over them, and the line reader on long lines. Build with
 // -DJEX_BENCH=ON; run build/jex_bench_text.
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "platform/out_stream.h"
 #include "platform/read_file.h"
 #include "text/line_reader.h"
@@ -72,6 +74,63 @@ void BM_Memmem(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(BM_Memmem);
+
+// The fold of every character of one and two bytes: through the table
+// (0) or by the search of the whole fold list (1).
+void BM_FoldCase(benchmark::State& state) {
+  const bool search = state.range(0) == 1;
+  for (auto _ : state) {
+    char32_t sum = 0;
+    for (char32_t c = 0; c < 0x800; ++c) {
+      sum += search ? fold_case_high(c) : fold_case(c);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 0x800);
+}
+BENCHMARK(BM_FoldCase)->Arg(0)->Arg(1)->ArgName("search");
+
+// Greek words in sentences, 4 MB, as bench/make_shapes.py writes them.
+const std::string& greek_text() {
+  static const std::string text = [] {
+    const char* const words[] = {
+        "και",  "το",   "της",    "η",        "να",      "από",   "για",
+        "με",   "που",  "είναι",  "όλα",      "γάλα",    "λαός",  "θάλασσα",
+        "ψωμί", "πόλη", "δρόμος", "Άνθρωπος", "Σχολείο", "ήλιος", "ψυχή"};
+    std::mt19937 random(9);
+    std::string out;
+    while (out.size() < (4u << 20)) {
+      for (unsigned w = 4 + random() % 10; w > 0; --w) {
+        out += words[random() % std::size(words)];
+        out += ' ';
+      }
+      out += ".\n";
+    }
+    return out;
+  }();
+  return text;
+}
+
+// Every case-free occurrence of an absent (0: ΨΨΨ) or a common (1: ΛΑ)
+// Greek phrase, each scan going on past the last one found.
+void BM_CaseFreeGreek(benchmark::State& state) {
+  const std::string& text = greek_text();
+  BlockProbe probe;
+  prepare_block_probe(state.range(0) == 0 ? "ΨΨΨ" : "ΛΑ", true, &probe);
+  for (auto _ : state) {
+    int found = 0;
+    for (size_t at = 0; at < text.size();) {
+      const int hit = find_with_probe(
+          text.data() + at, static_cast<int>(text.size() - at), probe);
+      if (hit < 0) break;
+      ++found;
+      at += static_cast<size_t>(hit) + 1;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_CaseFreeGreek)->Arg(0)->Arg(1)->ArgName("common");
 
 const char* const kShapes[] = {":d:d:d:d:d:d",
                                "[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+1$",

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "text/case_free_model_test_util.h"
 #include "text/phrases.h"
 
 namespace {
@@ -27,6 +28,10 @@ void find(const std::string& line, const char* phrase) {
   }
   if (phrase[0] != '\0' &&
       jex::find_phrase_nocase_block(line.data(), length, phrase) != nocase) {
+    __builtin_trap();
+  }
+  // Without case, the leftmost start that trying every one finds.
+  if (phrase[0] != '\0' && jex::case_free_model_find(line, phrase) != nocase) {
     __builtin_trap();
   }
 }

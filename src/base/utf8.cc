@@ -108,8 +108,32 @@ size_t encode_code_point(char32_t c, char* out) {
   return n;
 }
 
-char32_t fold_case(char32_t c) {
-  if (c < 0x80) return c >= 'a' && c <= 'z' ? c - 0x20 : c;
+namespace {
+
+// The folds of the table below U+0800 laid out by character.
+constexpr std::array<char16_t, 0x800> low_case_folds() {
+  std::array<char16_t, 0x800> out{};
+  for (char32_t c = 0; c < 0x800; ++c) out[c] = static_cast<char16_t>(c);
+  for (const CaseFold& f : kCaseFolds) {
+    if (f.from >= 0x800) break;
+    out[f.from] = static_cast<char16_t>(f.to);
+  }
+  return out;
+}
+
+constexpr bool low_folds_fit_16_bits() {
+  for (const CaseFold& f : kCaseFolds) {
+    if (f.from < 0x800 && f.to > 0xFFFF) return false;
+  }
+  return true;
+}
+static_assert(low_folds_fit_16_bits());
+
+}  // namespace
+
+constinit const std::array<char16_t, 0x800> kLowCaseFolds = low_case_folds();
+
+char32_t fold_case_high(char32_t c) {
   const CaseFold* end = kCaseFolds + std::size(kCaseFolds);
   const CaseFold* at = std::lower_bound(
       kCaseFolds, end, c,

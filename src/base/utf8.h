@@ -1,6 +1,7 @@
 #ifndef JEX_BASE_UTF8_H_
 #define JEX_BASE_UTF8_H_
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -35,8 +36,18 @@ size_t encode_code_point(char32_t c, char* out);
 // to their capital (a to A, e-acute to E-acute, sigma and final sigma to
 // Sigma); the Kelvin sign folds to K, long s to S and dotless i to I,
 // while the dotted capital I folds only to itself. Characters without case
-// are themselves. One fixed table, no locale.
-char32_t fold_case(char32_t c);
+// are themselves. One fixed table, no locale. Characters of one and two
+// bytes in UTF-8 (below U+0800) are looked up directly, the rest searched.
+inline char32_t fold_case(char32_t c);
+
+// The case-free form of every character below U+0800, by character.
+extern const std::array<char16_t, 0x800> kLowCaseFolds;
+// fold_case of a character at U+0800 or above.
+char32_t fold_case_high(char32_t c);
+
+inline char32_t fold_case(char32_t c) {
+  return c < 0x800 ? kLowCaseFolds[c] : fold_case_high(c);
+}
 
 // The most characters that share one case-free form.
 constexpr size_t kMaxCaseVariants = 4;

@@ -84,6 +84,18 @@ TEST(Utf8, FoldCaseFollowsSimpleCaseMapping) {
   }
 }
 
+// Below U+0800 the fold is looked up in a table laid out by character:
+// it gives what the search of the whole fold list gives, for every one.
+TEST(Utf8, DirectFoldTableAgreesWithTheSearch) {
+  int folded = 0;
+  for (char32_t c = 0; c < 0x800; ++c) {
+    ASSERT_EQ(fold_case_high(c), fold_case(c)) << std::hex << int(c);
+    folded += fold_case(c) != c;
+  }
+  EXPECT_GT(folded, 400);  // Latin, Greek, Cyrillic, Armenian letters
+  EXPECT_EQ(U'\u2C6F', fold_case(U'\u0250'));  // turned a: beyond the table
+}
+
 TEST(Utf8, CaseVariantsAreEveryCharacterOfOneForm) {
   const struct {
     char32_t c;

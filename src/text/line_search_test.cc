@@ -16,6 +16,7 @@
 #include "platform/out_stream.h"
 #include "platform/read_file.h"
 #include "platform/scoped_tmpdir_test_util.h"
+#include "text/case_free_model_test_util.h"
 #include "text/phrases.h"
 #include "text/regex.h"
 
@@ -107,8 +108,11 @@ int find_model(const std::string& text, const std::string& phrase,
                int case_sensitive) {
   std::string line = text;  // NUL-terminated copy
   const int n = static_cast<int>(text.size());
-  return case_sensitive ? find_phrase_exact(line.c_str(), n, phrase.c_str())
-                        : find_phrase_nocase(line.c_str(), n, phrase.c_str());
+  if (case_sensitive || phrase.empty()) {
+    return case_sensitive ? find_phrase_exact(line.c_str(), n, phrase.c_str())
+                          : find_phrase_nocase(line.c_str(), n, phrase.c_str());
+  }
+  return case_free_model_find(text, phrase);
 }
 
 // Where |phrase| starts in the piece |i|: within it, else across its end
@@ -345,6 +349,43 @@ TEST(FileSearcherTest, PiecesGoOnWhenNoneCanWait) {
   EXPECT_EQ(sink.hits.back(), want.back());
 }
 
+// Random lines of |words| ending in every way: one in eight a long line
+// of one to three pieces with words near the cuts, some with a zero byte.
+template <typename Pick, size_t kWords>
+std::string random_lines(Pick& pick, const char* const (&words)[kWords],
+                         unsigned most_lines) {
+  const char* const ends[] = {"\n", "\r\n", "\r", "\n\n"};
+  std::string data;
+  for (unsigned l = 1 + pick(most_lines); l > 0; --l) {
+    if (pick(8) == 0) {  // a long line, a word near a piece boundary
+      const size_t length = kLineCapacity * (1 + pick(3)) - 6 + pick(12);
+      std::string line;
+      while (line.size() < length) line += words[pick(kWords)];
+      data += line;
+    } else {
+      for (unsigned w = pick(12); w > 0; --w) data += words[pick(kWords)];
+      if (pick(15) == 0) data += std::string(1, '\0') + words[pick(kWords)];
+    }
+    data += ends[pick(std::size(ends))];
+  }
+  return data;
+}
+
+// Whether the search of |data| for |plan| gives |want|, with line numbers
+// and without (then the numbers are right only when they are shown).
+bool searches_as(const std::vector<Hit>& want, const std::string& data,
+                 const SearchPlan& plan, int case_sensitive) {
+  for (const int numbers : {0, 1}) {
+    std::vector<Hit> got = search(data, plan, case_sensitive, numbers);
+    if (!numbers && got.size() == want.size()) {
+      for (size_t i = 0; i < got.size(); ++i) got[i].number = want[i].number;
+    }
+    EXPECT_EQ(got, want) << "numbers " << numbers;
+    if (got != want) return false;
+  }
+  return true;
+}
+
 // Random files with short, wide and long lines, line ends of every kind and
 // zero bytes, searched with the skips and the block scans, give the hits
 // of the plain decision on every piece.
@@ -357,7 +398,6 @@ TEST(FileSearcherTest, FastPathsAgreeWithThePlainDecision) {
                                // Capital sharp s and the Kelvin sign: wider
                                // than the phrases they fold to.
                                "\xE1\xBA\x9E", "\xE2\x84\xAA"};
-  const char* const ends[] = {"\n", "\r\n", "\r", "\n\n"};
   const char* const phrases[] = {"needle", "NEEDLE",    "needle|345",
                                  "ab&12",  "le n",      "x",
                                  "user1",  "\xC3\x9F|k"};
@@ -367,22 +407,7 @@ TEST(FileSearcherTest, FastPathsAgreeWithThePlainDecision) {
       // Runs of classes, tails at the line end, and texts inside runs.
       ":d:d:d:d:d", "[0-9]+\\.[0-9]+2$", ":d\\.:d", "user:d+7 ", "a*:d2$"};
   for (int round = 0; round < 200; ++round) {
-    std::string data;
-    for (unsigned l = 1 + pick(30); l > 0; --l) {
-      const unsigned kind = pick(8);
-      if (kind == 0) {  // a long line, a word near a piece boundary
-        const size_t length = kLineCapacity * (1 + pick(3)) - 6 + pick(12);
-        std::string line;
-        while (line.size() < length) line += words[pick(std::size(words))];
-        data += line;
-      } else {
-        for (unsigned w = pick(12); w > 0; --w)
-          data += words[pick(std::size(words))];
-        if (pick(15) == 0)
-          data += std::string(1, '\0') + words[pick(std::size(words))];
-      }
-      data += ends[pick(4)];
-    }
+    const std::string data = random_lines(pick, words, 30);
     for (int k = 0; k < 4; ++k) {
       const int case_sensitive = static_cast<int>(pick(2));
       const bool regexp = pick(2) == 1;
@@ -391,18 +416,59 @@ TEST(FileSearcherTest, FastPathsAgreeWithThePlainDecision) {
                                    case_sensitive)
                  : phrase_plan(phrases[pick(std::size(phrases))]);
       const std::vector<Hit> want = model_search(data, plan, case_sensitive);
-      for (const int numbers : {0, 1}) {
-        std::vector<Hit> got = search(data, plan, case_sensitive, numbers);
-        if (!numbers) {  // the numbers are right only when they are shown
-          ASSERT_EQ(got.size(), want.size()) << plan.phrase_1;
-          for (size_t i = 0; i < got.size(); ++i)
-            got[i].number = want[i].number;
-        }
-        ASSERT_EQ(got, want)
-            << plan.phrase_1 << " round " << round << " numbers " << numbers;
-      }
+      ASSERT_TRUE(searches_as(want, data, plan, case_sensitive))
+          << plan.phrase_1 << " round " << round;
     }
   }
+}
+
+// Case-free phrases in Greek, Cyrillic and Latin text with the letters
+// that fold across sizes, alone, with '&' and with '|', on lines that end
+// in every way and on long lines whose pieces cut through the phrases:
+// the block scans give the plain decision of each piece.
+TEST(FileSearcherTest, CaseFreePhrasesOfEveryScriptAgreeWithThePlainDecision) {
+  std::mt19937 random(2718);
+  auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  const char* const words[] = {"\u03BB\u03B1",
+                               "\u039B\u0391",
+                               "\u03BB\u0391\u03C2",
+                               "\u03C3",
+                               "\u03A8",
+                               "\u03C8\u03C8",
+                               "\u0434\u043E",
+                               "\u0414\u041E\u041C",
+                               "\u0451\u0436",
+                               "\u0448",
+                               "stra\u00DF",
+                               "STRA\u1E9E",
+                               "\u017Fun",
+                               "\u212A",
+                               "\u0131I",
+                               "\u2126",
+                               "\u03C9",
+                               " ",
+                               "x",
+                               "\xCE"};
+  const char* const phrases[] = {"\u039B\u0391",
+                                 "\u03C8\u03C8\u03C8",
+                                 "\u0414\u041E",
+                                 "\u03C3\u03BB",
+                                 "\u0434\u043E|\u03BB\u03B1",
+                                 "\u03A9&\u0448",
+                                 "STRA\u00DF",
+                                 "sun|\u03A8",
+                                 "K\u03C9",
+                                 "\u0131\u0131&\u0401"};
+  size_t hits = 0;
+  for (int round = 0; round < 120; ++round) {
+    const std::string data = random_lines(pick, words, 20);
+    const SearchPlan plan = phrase_plan(phrases[pick(std::size(phrases))]);
+    const std::vector<Hit> want = model_search(data, plan, 0);
+    hits += want.size();
+    ASSERT_TRUE(searches_as(want, data, plan, 0))
+        << plan.phrase_1 << "|" << plan.phrase_2 << " round " << round;
+  }
+  EXPECT_GT(hits, 300u);  // enough hits to check
 }
 
 // Counts the bytes read through it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 
 #include "base/fields.h"
 #include "base/utf8.h"
+#include "text/folded_phrase.h"
 
 namespace jex {
 
@@ -435,119 +437,72 @@ FoldKind fold_kind(const char* phrase, size_t m) {
   return kind;
 }
 
-// A valid UTF-8 phrase as case-free characters. Text is read the same way,
-// a byte that starts no well-formed sequence being a character that no
-// phrase character equals.
-class FoldedPhrase {
- public:
-  FoldedPhrase(const char* phrase, size_t m) {
-    const std::string_view text(phrase, m);
-    for (size_t i = 0; i < m;) {
-      char32_t c = 0;
-      i += decode_code_point(text, i, &c);
-      folded_.push_back(fold_case(c));
-    }
-    char32_t variants[kMaxCaseVariants];
-    const size_t n = case_variants(folded_[0], variants);
-    for (size_t k = 0; k < n; ++k) {
-      char bytes[4];
-      encode_code_point(variants[k], bytes);
-      first_byte_[static_cast<unsigned char>(bytes[0])] = true;
-    }
-  }
-
-  // Where the occurrence that starts at |text[at]| ends, or -1.
-  int match_end(std::string_view text, size_t at) const {
-    for (char32_t want : folded_) {
-      if (at >= text.size()) return -1;
-      const unsigned char b = static_cast<unsigned char>(text[at]);
-      char32_t c = b;
-      size_t n = 1;
-      if (b >= 0x80) {
-        n = decode_code_point(text, at, &c);
-        if (n == 0) return -1;
-      }
-      if (fold_case(c) != want) return -1;
-      at += n;
-    }
-    return static_cast<int>(at);
-  }
-
-  // The leftmost occurrence that starts at |from| or later, or -1.
-  int find(std::string_view text, size_t from) const {
-    for (size_t at = from; at < text.size(); ++at) {
-      if (first_byte_[static_cast<unsigned char>(text[at])] &&
-          match_end(text, at) >= 0) {
-        return static_cast<int>(at);
-      }
-    }
-    return -1;
-  }
-
- private:
-  std::u32string folded_;
-  bool first_byte_[256] = {};
+// How a case-free phrase is matched, worked out once per phrase: its
+// fold kind, and for any but kBytes the phrase as case-free characters.
+// How a case-free phrase is matched, worked out once per phrase: its
+// fold kind, and for any but kBytes the phrase as case-free characters.
+struct CaseFreeForm {
+  FoldKind kind = FoldKind::kBytes;
+  std::shared_ptr<const FoldedPhrase> folded;
 };
 
-// Offset of the first byte at 0x80 or above in |data|, or |n|.
-size_t first_wide_byte(const unsigned char* data, size_t n) {
-  size_t i = 0;
-#ifdef __SSE2__
-  for (; i + 64 <= n; i += 64) {
-    const auto* v = reinterpret_cast<const __m128i*>(data + i);
-    const __m128i any = _mm_or_si128(
-        _mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
-        _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
-    if (_mm_movemask_epi8(any) != 0) break;
+CaseFreeForm case_free_form(const char* phrase, size_t m) {
+  CaseFreeForm form;
+  form.kind = fold_kind(phrase, m);
+  if (form.kind != FoldKind::kBytes) {
+    form.folded = std::make_shared<FoldedPhrase>(std::string_view(phrase, m));
   }
-#endif
-  for (; i < n; ++i) {
-    if (data[i] >= 0x80) return i;
-  }
-  return n;
+  return form;
 }
 
-// Offset of the first character of |text| before |limit| that is not
-// ASCII but folds to one of the ASCII letters of |phrase|, or |limit|.
-size_t first_watched(std::string_view text, size_t limit, const char* phrase,
-                     size_t m) {
-  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t at = 0;; ++at) {
-    at += first_wide_byte(data + at, limit - at);
-    if (at >= limit) return limit;
-    char32_t c;
-    if (decode_code_point(text, at, &c) == 0) continue;
-    const char32_t folded = fold_case(c);
-    if (folded >= 0x80) continue;
-    for (size_t i = 0; i < m; ++i) {
-      if (fold(static_cast<unsigned char>(phrase[i])) == folded) return at;
-    }
+// The form of |phrase|, worked out once, not once a file or a line: each
+// thread keeps the forms of the last four phrases it was given (a run
+// searches for one or two, or for a list).
+const CaseFreeForm& cached_form(const char* phrase, size_t m) {
+  struct Slot {
+    std::string phrase;
+    CaseFreeForm form;
+    bool used = false;
+  };
+  constexpr int kSlots = 4;
+  thread_local Slot slots[kSlots];
+  thread_local int next = 0;
+  const std::string_view wanted(phrase, m);
+  for (Slot& slot : slots) {
+    if (slot.used && slot.phrase == wanted) return slot.form;
   }
+  Slot& slot = slots[next];
+  next = (next + 1) % kSlots;
+  slot.phrase.assign(phrase, m);
+  slot.form = case_free_form(phrase, m);
+  slot.used = true;
+  return slot.form;
 }
 
-// The leftmost case-free occurrence of the |m| bytes of |phrase| (m > 0)
-// in |length| bytes of |data|. |ascii_find(wide)| gives it with A-Z folded
-// only; when |wide| is not null it also tells whether a byte at 0x80 or
-// above may lie before what it found (or anywhere, when nothing).
+// The leftmost case-free occurrence of a phrase of |m| bytes (m > 0) in
+// |length| bytes of |data|, its form being |form|. |ascii_find(wide)|
+// gives it with A-Z folded only; when |wide| is not null it also tells
+// whether a byte at 0x80 or above may lie before what it found (or
+// anywhere, when nothing).
 template <typename AsciiFind>
-int find_folded(const char* data, int length, const char* phrase, size_t m,
-                FoldKind kind, AsciiFind ascii_find) {
-  if (kind == FoldKind::kBytes) return ascii_find(nullptr);
+int find_folded(const char* data, int length, size_t m,
+                const CaseFreeForm& form, AsciiFind ascii_find) {
+  if (form.kind == FoldKind::kBytes) return ascii_find(nullptr);
   const std::string_view text = text_of(data, length);
   size_t from = 0;
-  if (kind == FoldKind::kWatch) {
+  if (form.kind == FoldKind::kWatch) {
     bool wide = true;
     const int found = ascii_find(&wide);
     if (!wide) return found;
     const size_t limit = found < 0 ? text.size() : static_cast<size_t>(found);
-    const size_t watched = first_watched(text, limit, phrase, m);
+    const size_t watched = form.folded->first_wide_variant(text, limit);
     if (watched == limit) return found;
     // An occurrence that holds a watched character starts at most m - 1
     // bytes before the first one; none that starts earlier is all ASCII,
     // or the byte search would have found it before that character.
     from = watched >= m - 1 ? watched - (m - 1) : 0;
   }
-  return FoldedPhrase(phrase, m).find(text, from);
+  return form.folded->find(text, from);
 }
 
 }  // namespace
@@ -559,7 +514,10 @@ bool BlockProbe::matches(const unsigned char* at) const {
 void prepare_block_probe(const char* phrase, bool nocase, BlockProbe* p) {
   const auto* want = reinterpret_cast<const unsigned char*>(phrase);
   const size_t m = strlen(phrase);
-  *p = BlockProbe{want, m, nocase, 0, 0, 0, 0, 0, 0, false, 0};
+  *p = BlockProbe{};
+  p->want = want;
+  p->m = m;
+  p->nocase = nocase;
   if (m == 0) return;
   rarest_offsets(want, m, nocase, &p->k1, &p->k2);
   p->by_rare_byte = !nocase && byte_rarity(want[p->k1], false) >= kRareRank;
@@ -567,15 +525,19 @@ void prepare_block_probe(const char* phrase, bool nocase, BlockProbe* p) {
   p->b1 = want[p->k2];
   p->a2 = nocase ? other_case(p->a1) : p->a1;
   p->b2 = nocase ? other_case(p->b1) : p->b1;
-  if (nocase) p->fold = static_cast<unsigned char>(fold_kind(phrase, m));
+  if (!nocase) return;
+  // A probe is prepared for every file: the form is worked out once.
+  const CaseFreeForm& form = cached_form(phrase, m);
+  p->fold = static_cast<unsigned char>(form.kind);
+  p->folded = form.folded;
 }
 
 int find_with_probe(const char* data, int length, const BlockProbe& p) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(data);
   const size_t n = static_cast<size_t>(length);
   if (!p.nocase) return find_block(bytes, n, p);
-  const char* phrase = reinterpret_cast<const char*>(p.want);
-  return find_folded(data, length, phrase, p.m, static_cast<FoldKind>(p.fold),
+  const CaseFreeForm form{static_cast<FoldKind>(p.fold), p.folded};
+  return find_folded(data, length, p.m, form,
                      [&](bool* wide) { return find_block(bytes, n, p, wide); });
 }
 
@@ -590,7 +552,7 @@ int find_phrase_nocase(const char* line, int length, const char* phrase) {
   if (m == 0) return find_empty(line, length);
   // Lines are short: the byte search leaves the look for wider characters
   // to the caller.
-  return find_folded(line, length, phrase, m, fold_kind(phrase, m), [&](bool*) {
+  return find_folded(line, length, m, cached_form(phrase, m), [&](bool*) {
     return find_ascii_nocase(line, length, phrase);
   });
 }
@@ -604,35 +566,19 @@ int find_phrase_nocase_block(const char* data, int length, const char* phrase) {
 int phrase_match_bytes(const char* line, int length, int at, const char* phrase,
                        bool nocase) {
   const size_t m = strlen(phrase);
-  if (!nocase || fold_kind(phrase, m) == FoldKind::kBytes) {
-    return static_cast<int>(m);
-  }
-  const FoldedPhrase folded(phrase, m);
-  const int end = folded.match_end(text_of(line, length), at);
+  if (!nocase || m == 0) return static_cast<int>(m);
+  const CaseFreeForm& form = cached_form(phrase, m);
+  if (form.kind == FoldKind::kBytes) return static_cast<int>(m);
+  const int end = form.folded->match_end(text_of(line, length), at);
   return end < 0 ? static_cast<int>(m) : end - at;
 }
 
 int phrase_span(const char* phrase, bool nocase) {
   const size_t m = strlen(phrase);
-  if (!nocase || fold_kind(phrase, m) == FoldKind::kBytes) {
-    return static_cast<int>(m);
-  }
-  // Matched by characters: the phrase is valid UTF-8.
-  const std::string_view text(phrase, m);
-  size_t span = 0;
-  for (size_t i = 0; i < m;) {
-    char32_t c = 0;
-    i += decode_code_point(text, i, &c);
-    char32_t variants[kMaxCaseVariants];
-    const size_t n = case_variants(c, variants);
-    size_t longest = 0;
-    for (size_t k = 0; k < n; ++k) {
-      char bytes[4];
-      longest = std::max(longest, encode_code_point(variants[k], bytes));
-    }
-    span += longest;
-  }
-  return static_cast<int>(span);
+  if (!nocase || m == 0) return static_cast<int>(m);
+  const CaseFreeForm& form = cached_form(phrase, m);
+  if (form.kind == FoldKind::kBytes) return static_cast<int>(m);
+  return static_cast<int>(form.folded->span());
 }
 
 }  // namespace jex

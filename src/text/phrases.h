@@ -2,9 +2,12 @@
 #define JEX_TEXT_PHRASES_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace jex {
+
+class FoldedPhrase;
 
 // Splits the plain search |text| into |phrase_1| and |phrase_2|. A '|'
 // between two fields gives "either" (*or_mode 1), else a '&' gives "both"
@@ -73,13 +76,16 @@ int find_phrase_exact_block(const char* data, int length, const char* phrase);
 // and k2 that pick the candidates. Worked out once per phrase, then used
 // for any number of scans.
 struct BlockProbe {
-  const unsigned char* want;
-  size_t m;
-  bool nocase;
-  size_t k1, k2;
-  unsigned char a1, a2, b1, b2;
-  bool by_rare_byte;   // a memchr for the byte at k1 outruns the probe
-  unsigned char fold;  // without case: how letters beyond ASCII are matched
+  const unsigned char* want = nullptr;
+  size_t m = 0;
+  bool nocase = false;
+  size_t k1 = 0, k2 = 0;
+  unsigned char a1 = 0, a2 = 0, b1 = 0, b2 = 0;
+  bool by_rare_byte = false;  // a memchr for the byte at k1 outruns the probe
+  unsigned char fold = 0;  // without case: how letters beyond ASCII are matched
+  // Without case, when letters beyond ASCII may be matched: the phrase as
+  // case-free characters.
+  std::shared_ptr<const FoldedPhrase> folded;
 
   bool matches(const unsigned char* at) const;
 };
