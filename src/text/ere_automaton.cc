@@ -29,6 +29,10 @@ bool holds(EreAssertion a, EreDfa::Before before, bool at_end,
       return !word_before && after_word;
     case EreAssertion::kWordEnd:
       return word_before && !after_word;
+    case EreAssertion::kNoWordBefore:
+      return !word_before;
+    case EreAssertion::kNoWordAfter:
+      return !after_word;
   }
   return false;
 }

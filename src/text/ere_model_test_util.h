@@ -73,6 +73,10 @@ class EreModel {
         return !before && after;
       case EreAssertion::kWordEnd:
         return before && !after;
+      case EreAssertion::kNoWordBefore:
+        return !before;
+      case EreAssertion::kNoWordAfter:
+        return !after;
     }
     return false;
   }

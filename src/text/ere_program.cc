@@ -113,6 +113,10 @@ EreAssertion mirrored(EreAssertion a) {
       return EreAssertion::kWordEnd;
     case EreAssertion::kWordEnd:
       return EreAssertion::kWordStart;
+    case EreAssertion::kNoWordBefore:
+      return EreAssertion::kNoWordAfter;
+    case EreAssertion::kNoWordAfter:
+      return EreAssertion::kNoWordBefore;
     default:
       return a;
   }
@@ -216,12 +220,12 @@ class NfaBuilder {
 
 }  // namespace
 
-bool compile_ere(std::string_view pattern, bool fold_case,
-                 std::shared_ptr<const EreProgram>* program, std::string* err) {
-  EreTree tree;
-  if (!parse_ere(pattern, fold_case, &tree, err)) return false;
+namespace {
+
+bool compile_tree(const EreTree& tree, bool fold_case,
+                  std::shared_ptr<const EreProgram>* program,
+                  std::string* err) {
   auto made = std::make_shared<EreProgram>();
-  made->pattern = std::string(pattern);
   made->fold_case = fold_case;
   if (!NfaBuilder(tree, false, &made->forward).build() ||
       !NfaBuilder(tree, true, &made->reverse).build()) {
@@ -232,6 +236,27 @@ bool compile_ere(std::string_view pattern, bool fold_case,
   made->required = ere_required_text(tree, fold_case);
   *program = std::move(made);
   return true;
+}
+
+}  // namespace
+
+bool compile_ere(std::string_view pattern, bool fold_case,
+                 std::shared_ptr<const EreProgram>* program, std::string* err) {
+  EreTree tree;
+  return parse_ere(pattern, fold_case, &tree, err) &&
+         compile_tree(tree, fold_case, program, err);
+}
+
+bool compile_ere_list(const std::vector<std::string>& patterns, bool fold_case,
+                      bool whole_words,
+                      std::shared_ptr<const EreProgram>* program,
+                      std::string* err, size_t* failed) {
+  EreTree tree;
+  if (!parse_ere_list(patterns, fold_case, whole_words, &tree, err, failed)) {
+    return false;
+  }
+  *failed = patterns.size();
+  return compile_tree(tree, fold_case, program, err);
 }
 
 namespace {

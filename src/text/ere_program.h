@@ -36,7 +36,6 @@ constexpr size_t kMaxEreInsts = 1 << 20;
 // that every set of the pattern (and the word characters, when the
 // pattern asks where words begin and end) takes whole or not at all.
 struct EreProgram {
-  std::string pattern;
   bool fold_case = false;
   EreNfa forward;
   // The automaton of the pattern read backwards: it finds where matches
@@ -63,6 +62,15 @@ struct EreProgram {
 // pattern that is none or whose automaton would be too large.
 bool compile_ere(std::string_view pattern, bool fold_case,
                  std::shared_ptr<const EreProgram>* program, std::string* err);
+
+// Compiles |patterns| as one program that matches where any of them does
+// (see parse_ere_list). False with the reason in |err|; |*failed| is the
+// index of the pattern that is none, or patterns.size() when the
+// automaton of them all would be too large.
+bool compile_ere_list(const std::vector<std::string>& patterns, bool fold_case,
+                      bool whole_words,
+                      std::shared_ptr<const EreProgram>* program,
+                      std::string* err, size_t* failed);
 
 // The longest text that every match of |tree| holds, character by
 // character: a character of it stands for the set of one character (or,
