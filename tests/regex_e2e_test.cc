@@ -117,6 +117,62 @@ TEST(RegexE2E, SameLinesAsGnuGrep) {
   EXPECT_GT(with_hits, 20);
 }
 
+// Whole words and lists of patterns: the lines grep -E -w, grep -E -f and
+// grep -E -w -f find, the list given to both as the same file, in the C
+// locale and in C.UTF-8.
+TEST(RegexE2E, WordsAndListsAsGnuGrep) {
+  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
+    GTEST_SKIP() << "no GNU grep";
+  }
+  Fixture fx;
+  std::mt19937 random(18);
+  fx.file("t.txt", random_text(random, 300));
+  const std::string file = fx.path("t.txt");
+  const std::string list = fx.path("list");
+  const std::string grep_out = fx.root() + "/grep.out";
+  RandomPattern patterns(1218);
+  int with_hits = 0;
+  for (int round = 0; round < 120; ++round) {
+    const bool words = round % 3 != 1;
+    const bool listed = round % 3 != 0;
+    const bool fold = round % 2 == 0;
+    std::string lines = patterns.make() + "\n";
+    for (int more = listed ? static_cast<int>(random() % 4) : 0; more > 0;
+         --more) {
+      lines += patterns.make() + "\n";
+    }
+    fx.file("list", lines);
+    // A pattern that matches the empty line matches it between non-word
+    // characters too: there grep -w takes no empty match where a longer
+    // one from the same place fails, where jex takes it. Such lists are
+    // left to the table of cases.
+    if (words && shell(fx, "echo | grep -q -E -f list") == 0) continue;
+    Args args = {"/LINE#"};
+    if (listed) {
+      args.push_back("--patterns-from=" + list);
+      args.push_back("--regex=");
+    } else {
+      args.push_back("--regex=" + lines.substr(0, lines.size() - 1));
+    }
+    if (words) args.push_back("--word");
+    if (!fold) args.push_back("/CASE");
+    args.push_back("--");
+    args.push_back(file);
+    const RunResult r = run_ok(fx, args);
+    ASSERT_EQ(
+        0,
+        shell(fx, std::string(round % 4 < 2 ? "LC_ALL=C" : "LC_ALL=C.UTF-8") +
+                      " grep -n -E " + (fold ? "-i " : "") +
+                      (words ? "-w " : "") + "-f list t.txt | cut -d: -f1 > '" +
+                      grep_out + "'; true"));
+    const std::set<int> expected = grep_line_numbers(Fixture::read(grep_out));
+    EXPECT_EQ(expected, jex_line_numbers(r.out)) << label_of(args) << "\n"
+                                                 << lines;
+    if (!expected.empty()) ++with_hits;
+  }
+  EXPECT_GT(with_hits, 30);
+}
+
 TEST(RegexE2E, CountsAsGnuGrepDoes) {
   if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
     GTEST_SKIP() << "no GNU grep";
