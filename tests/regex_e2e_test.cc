@@ -279,6 +279,33 @@ TEST(RegexE2E, ThreadsArchivesAndTheShownWindow) {
       << wide.out;
 }
 
+// A wide line is shown from the leftmost hit of any pattern of a list, and
+// only the hits that stand as words are coloured under --word.
+TEST(RegexE2E, WindowAndColourOfListsAndWords) {
+  Fixture fx;
+  fx.file("w.txt", std::string(100, '.') + "xb1 b2 zzz b3x\n");
+  fx.file("list", "zzz\nb[0-9]\n");
+  const std::string on = "\33[01;31m\33[K", off = "\33[m\33[K";
+  const struct {
+    bool words;
+    std::string shown;  // the hit line as written, before its padding
+  } rows[] = {
+      {false, on + "b1" + off + " " + on + "b2" + off + " " + on + "zzz" + off +
+                  " " + on + "b3" + off + "x"},
+      {true, on + "b2" + off + " " + on + "zzz" + off + " b3x"},
+  };
+  for (const auto& row : rows) {
+    Args args = {"--color=always", "--patterns-from=" + fx.path("list"),
+                 "--regex="};
+    if (row.words) args.push_back("--word");
+    args.push_back("--");
+    args.push_back(fx.path("w.txt"));
+    const RunResult r = run_ok(fx, args);
+    EXPECT_NE(std::string::npos, r.out.find("\n" + row.shown + " "))
+        << label_of(args) << r.out;
+  }
+}
+
 // A pattern that does not compile is said with its reason, and the run
 // ends with status 2 in every mode.
 TEST(RegexE2E, MistakesEndWithStatusTwo) {
