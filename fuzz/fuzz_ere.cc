@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string err;
   std::shared_ptr<const jex::EreProgram> program;
-  jex::EreTree tree;
+  jex::EreTree tree, bare;
   std::string parse_err;
   size_t failed = 0;
   bool compiled, parsed;
@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     compiled =
         jex::compile_ere_list(list, fold, words, &program, &err, &failed);
     parsed = jex::parse_ere_list(list, fold, words, &tree, &parse_err, &failed);
+    jex::parse_ere_list(list, fold, false, &bare, &parse_err, &failed);
   }
   if (parsed != compiled) {
     // Only a pattern too big for its automaton parses and fails.
@@ -61,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (program->forward.insts.size() > 2000) return 0;
 
   jex::EreModel model(tree, line);
-  const int start = model.leftmost_start();
+  const int start =
+      words ? jex::grep_word_start(tree, bare, line) : model.leftmost_start();
   const int length = static_cast<int>(line.size());
   static jex::EreMatcher roomy;
   static jex::EreMatcher cramped(64);

@@ -142,11 +142,11 @@ TEST(RegexE2E, WordsAndListsAsGnuGrep) {
       lines += patterns.make() + "\n";
     }
     fx.file("list", lines);
-    // A pattern that matches the empty line matches it between non-word
-    // characters too: there grep -w takes no empty match where a longer
-    // one from the same place fails, where jex takes it. Such lists are
-    // left to the table of cases.
-    if (words && shell(fx, "echo | grep -q -E -f list") == 0) continue;
+    // Where a pattern can match no text, grep -w takes such a match only
+    // where no longer match starts; GNU grep does so in C.UTF-8, while in
+    // the C locale its quicker automaton takes it anywhere.
+    const bool no_text = shell(fx, "echo | grep -q -E -f list") == 0;
+    const bool utf8 = round % 4 < 2 || (words && no_text);
     Args args = {"/LINE#"};
     if (listed) {
       args.push_back("--patterns-from=" + list);
@@ -159,12 +159,11 @@ TEST(RegexE2E, WordsAndListsAsGnuGrep) {
     args.push_back("--");
     args.push_back(file);
     const RunResult r = run_ok(fx, args);
-    ASSERT_EQ(
-        0,
-        shell(fx, std::string(round % 4 < 2 ? "LC_ALL=C" : "LC_ALL=C.UTF-8") +
-                      " grep -n -E " + (fold ? "-i " : "") +
-                      (words ? "-w " : "") + "-f list t.txt | cut -d: -f1 > '" +
-                      grep_out + "'; true"));
+    ASSERT_EQ(0, shell(fx, std::string(utf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C") +
+                               " grep -n -E " + (fold ? "-i " : "") +
+                               (words ? "-w " : "") +
+                               "-f list t.txt | cut -d: -f1 > '" + grep_out +
+                               "'; true"));
     const std::set<int> expected = grep_line_numbers(Fixture::read(grep_out));
     EXPECT_EQ(expected, jex_line_numbers(r.out)) << label_of(args) << "\n"
                                                  << lines;

@@ -54,6 +54,13 @@ struct EreProgram {
   // Text that every match holds (compared without case when case does
   // not matter), or "".
   std::string required;
+  // Whole words when a pattern can match no text: grep -w takes a match
+  // of no text only where no longer match of the patterns starts, even
+  // one that is no whole word. Then these hold the automata of the
+  // matches that take text, of the whole words and of the bare patterns
+  // (the same character classes as this program); else they are null.
+  std::shared_ptr<const EreProgram> words_with_text;
+  std::shared_ptr<const EreProgram> patterns_with_text;
 
   uint32_t class_of(char32_t c) const;
 };

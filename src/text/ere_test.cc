@@ -147,6 +147,13 @@ const ListCase kListCases[] = {
     {{"x", "foo"}, false, "a foo x", 2, 5},
     // An empty pattern matches every line, but no whole word in one.
     {{"", "x"}, false, "abc", 0, 0},
+    // A whole word of no text counts only where no longer match of the
+    // patterns starts, as grep -w takes them in UTF-8.
+    {{"-?"}, true, "a -b", -1, -1},
+    {{"-?"}, true, "a - b", 2, 3},
+    {{"-?"}, true, "a  -b", 2, 2},
+    {{"-?", "x"}, true, "-x", 1, 2},
+    {{"-?", "x"}, true, "-xy", -1, -1},
     {{""}, true, "abc", -1, -1},
     {{""}, true, "ab  c", 3, 3},
     // Anchors stay inside their own pattern.
@@ -355,7 +362,7 @@ TEST(EreMatcherTest, AgreesWithTheModelOnRandomPatterns) {
     if (round % 4 == 3) list.push_back(maker.pattern());
     std::string pattern = list[0];
     for (size_t i = 1; i < list.size(); ++i) pattern += "\\n" + list[i];
-    EreTree tree;
+    EreTree tree, bare;
     std::string err;
     std::shared_ptr<const EreProgram> program;
     size_t failed;
@@ -364,6 +371,7 @@ TEST(EreMatcherTest, AgreesWithTheModelOnRandomPatterns) {
       program = compiled(pattern, fold);
     } else {
       ASSERT_TRUE(parse_ere_list(list, fold, words, &tree, &err, &failed));
+      ASSERT_TRUE(parse_ere_list(list, fold, false, &bare, &err, &failed));
       ASSERT_TRUE(compile_ere_list(list, fold, words, &program, &err, &failed));
     }
     roomy.reset(program);
@@ -372,7 +380,8 @@ TEST(EreMatcherTest, AgreesWithTheModelOnRandomPatterns) {
       const std::string line = maker.line();
       const int length = static_cast<int>(line.size());
       EreModel model(tree, line);
-      const int start = model.leftmost_start();
+      const int start =
+          words ? grep_word_start(tree, bare, line) : model.leftmost_start();
       SCOPED_TRACE(pattern + " on [" + line + "]" + (fold ? " folded" : "") +
                    (words ? " as words" : ""));
       ASSERT_EQ(roomy.matches(line.data(), length), start >= 0);
@@ -383,10 +392,11 @@ TEST(EreMatcherTest, AgreesWithTheModelOnRandomPatterns) {
         ASSERT_EQ(roomy.longest_end(line.data(), length, start),
                   model.longest_end(start));
       }
-      // An empty line is never a candidate: the reader gives none.
+      // An empty line is never a candidate: the reader gives none. The
+      // block scan may pass on a line that only the automaton matches.
       const std::string block = line + "\n";
       ASSERT_EQ(roomy.first_candidate(block.data(), block.size(), 100) == 0,
-                length > 0 && start >= 0);
+                length > 0 && model.leftmost_start() >= 0);
     }
   }
 }
