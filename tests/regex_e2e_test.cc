@@ -73,6 +73,10 @@ class RandomPattern {
   std::mt19937 random_;
 };
 
+bool have_gnu_grep() {
+  return shell(Fixture(), "grep --version | grep -q GNU") == 0;
+}
+
 std::string random_text(std::mt19937& random, int lines) {
   static const char kLetters[] = "abcxAB1- _.\t";
   std::string text;
@@ -85,9 +89,7 @@ std::string random_text(std::mt19937& random, int lines) {
 }
 
 TEST(RegexE2E, SameLinesAsGnuGrep) {
-  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
-    GTEST_SKIP() << "no GNU grep";
-  }
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
   Fixture fx;
   std::mt19937 random(24);
   fx.file("t.txt", random_text(random, 300));
@@ -121,9 +123,7 @@ TEST(RegexE2E, SameLinesAsGnuGrep) {
 // grep -E -w -f find, the list given to both as the same file, in the C
 // locale and in C.UTF-8.
 TEST(RegexE2E, WordsAndListsAsGnuGrep) {
-  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
-    GTEST_SKIP() << "no GNU grep";
-  }
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
   Fixture fx;
   std::mt19937 random(18);
   fx.file("t.txt", random_text(random, 300));
@@ -173,9 +173,7 @@ TEST(RegexE2E, WordsAndListsAsGnuGrep) {
 }
 
 TEST(RegexE2E, CountsAsGnuGrepDoes) {
-  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
-    GTEST_SKIP() << "no GNU grep";
-  }
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
   Fixture fx;
   std::mt19937 random(5);
   for (int i = 0; i < 12; ++i) {
