@@ -167,6 +167,10 @@ TEST(LineModesE2E, PhrasesAndExpressionsAsGnuGrepReadsThem) {
   } rows[] = {
       {"/TEXT=", "-F", {"foo", "o", "bar f", "a1"}, 5},
       {"/REGEXP=", "-G", {"fo*", "b.r", "^foo", "[0-9][0-9]*", "o$"}, 9},
+      {"--regex=",
+       "-E",
+       {"fo+|ba[rz]", "(o|_)foo", "\\bx|42$", "b?a1", "^(foo|bar)", "o_?"},
+       17},
   };
   for (const auto& row : rows) {
     Fixture fx;
@@ -184,20 +188,22 @@ TEST(LineModesE2E, PatternListsAsGnuGrepReadsThem) {
   build_random_tree(fx, "r", 13);
   const struct {
     const char* list;
-    bool expressions;
+    const char* jex;   // the option that makes the lines phrases or not
+    const char* grep;  // grep's way to read them
   } lists[] = {
-      {"baz\nx\n42\n", false},
-      {"bar_foo\na1\n\n", false},  // an empty line is in every line
-      {"", false},                 // no pattern is in no line
-      {"^x\nba*z$\n", true},
+      {"baz\nx\n42\n", "/TEXT=", "-F"},
+      {"bar_foo\na1\n\n", "/TEXT=", "-F"},  // an empty line is in every line
+      {"", "/TEXT=", "-F"},                 // no pattern is in no line
+      {"^x\nba*z$\n", "/REGEXP=", "-G"},
+      {"^x\nba*z$\n(o|_)f\n", "--regex=", "-E"},
+      {"x|fo+$\n\n", "--regex=", "-E"},
+      {"", "--regex=", "-E"},
   };
   for (const auto& list : lists) {
     fx.file("list.txt", list.list);
     const std::string file = fx.path("list.txt");
-    compare_with_grep(
-        fx, "r",
-        {"--patterns-from=" + file, list.expressions ? "/REGEXP=" : "/TEXT="},
-        std::string(list.expressions ? "" : "-F ") + "-f '" + file + "'");
+    compare_with_grep(fx, "r", {"--patterns-from=" + file, list.jex},
+                      std::string(list.grep) + " -f '" + file + "'");
   }
 }
 

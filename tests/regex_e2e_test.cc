@@ -73,6 +73,10 @@ class RandomPattern {
   std::mt19937 random_;
 };
 
+bool have_gnu_grep() {
+  return shell(Fixture(), "grep --version | grep -q GNU") == 0;
+}
+
 std::string random_text(std::mt19937& random, int lines) {
   static const char kLetters[] = "abcxAB1- _.\t";
   std::string text;
@@ -85,9 +89,7 @@ std::string random_text(std::mt19937& random, int lines) {
 }
 
 TEST(RegexE2E, SameLinesAsGnuGrep) {
-  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
-    GTEST_SKIP() << "no GNU grep";
-  }
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
   Fixture fx;
   std::mt19937 random(24);
   fx.file("t.txt", random_text(random, 300));
@@ -117,10 +119,61 @@ TEST(RegexE2E, SameLinesAsGnuGrep) {
   EXPECT_GT(with_hits, 20);
 }
 
-TEST(RegexE2E, CountsAsGnuGrepDoes) {
-  if (shell(Fixture(), "grep --version | grep -q GNU") != 0) {
-    GTEST_SKIP() << "no GNU grep";
+// Whole words and lists of patterns: the lines grep -E -w, grep -E -f and
+// grep -E -w -f find, the list given to both as the same file, in the C
+// locale and in C.UTF-8.
+TEST(RegexE2E, WordsAndListsAsGnuGrep) {
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
+  Fixture fx;
+  std::mt19937 random(18);
+  fx.file("t.txt", random_text(random, 300));
+  const std::string file = fx.path("t.txt");
+  const std::string list = fx.path("list");
+  const std::string grep_out = fx.root() + "/grep.out";
+  RandomPattern patterns(1218);
+  int with_hits = 0;
+  for (int round = 0; round < 120; ++round) {
+    const bool words = round % 3 != 1;
+    const bool listed = round % 3 != 0;
+    const bool fold = round % 2 == 0;
+    std::string lines = patterns.make() + "\n";
+    for (int more = listed ? static_cast<int>(random() % 4) : 0; more > 0;
+         --more) {
+      lines += patterns.make() + "\n";
+    }
+    fx.file("list", lines);
+    // Where a pattern can match no text, grep -w takes such a match only
+    // where no longer match starts; GNU grep does so in C.UTF-8, while in
+    // the C locale its quicker automaton takes it anywhere.
+    const bool no_text = shell(fx, "echo | grep -q -E -f list") == 0;
+    const bool utf8 = round % 4 < 2 || (words && no_text);
+    Args args = {"/LINE#"};
+    if (listed) {
+      args.push_back("--patterns-from=" + list);
+      args.push_back("--regex=");
+    } else {
+      args.push_back("--regex=" + lines.substr(0, lines.size() - 1));
+    }
+    if (words) args.push_back("--word");
+    if (!fold) args.push_back("/CASE");
+    args.push_back("--");
+    args.push_back(file);
+    const RunResult r = run_ok(fx, args);
+    ASSERT_EQ(0, shell(fx, std::string(utf8 ? "LC_ALL=C.UTF-8" : "LC_ALL=C") +
+                               " grep -n -E " + (fold ? "-i " : "") +
+                               (words ? "-w " : "") +
+                               "-f list t.txt | cut -d: -f1 > '" + grep_out +
+                               "'; true"));
+    const std::set<int> expected = grep_line_numbers(Fixture::read(grep_out));
+    EXPECT_EQ(expected, jex_line_numbers(r.out)) << label_of(args) << "\n"
+                                                 << lines;
+    if (!expected.empty()) ++with_hits;
   }
+  EXPECT_GT(with_hits, 30);
+}
+
+TEST(RegexE2E, CountsAsGnuGrepDoes) {
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
   Fixture fx;
   std::mt19937 random(5);
   for (int i = 0; i < 12; ++i) {
@@ -266,6 +319,33 @@ TEST(RegexE2E, ThreadsArchivesAndTheShownWindow) {
             wide.out.find("\n\33[01;31m\33[KWord\33[m\33[K \33[01;31m\33[K"
                           "words\33[m\33[K"))
       << wide.out;
+}
+
+// A wide line is shown from the leftmost hit of any pattern of a list, and
+// only the hits that stand as words are coloured under --word.
+TEST(RegexE2E, WindowAndColourOfListsAndWords) {
+  Fixture fx;
+  fx.file("w.txt", std::string(100, '.') + "xb1 b2 zzz b3x\n");
+  fx.file("list", "zzz\nb[0-9]\n");
+  const std::string on = "\33[01;31m\33[K", off = "\33[m\33[K";
+  const struct {
+    bool words;
+    std::string shown;  // the hit line as written, before its padding
+  } rows[] = {
+      {false, on + "b1" + off + " " + on + "b2" + off + " " + on + "zzz" + off +
+                  " " + on + "b3" + off + "x"},
+      {true, on + "b2" + off + " " + on + "zzz" + off + " b3x"},
+  };
+  for (const auto& row : rows) {
+    Args args = {"--color=always", "--patterns-from=" + fx.path("list"),
+                 "--regex="};
+    if (row.words) args.push_back("--word");
+    args.push_back("--");
+    args.push_back(fx.path("w.txt"));
+    const RunResult r = run_ok(fx, args);
+    EXPECT_NE(std::string::npos, r.out.find("\n" + row.shown + " "))
+        << label_of(args) << r.out;
+  }
 }
 
 // A pattern that does not compile is said with its reason, and the run

@@ -161,9 +161,10 @@ const char* const kPosixPage[] = {
     "without\r\n",
     "            --max-count=N  N hit lines a file   --full-lines  wide hits "
     "whole\r\n",
-    "  --patterns-from=FILE  any line of FILE is a phrase (with /REGEXP=, "
-    "an\r\n",
-    "            expression); a line with any of them is a hit\r\n",
+    "  --patterns-from=FILE  any line of FILE is a phrase (with /REGEXP= "
+    "or\r\n",
+    "            --regex=, an expression); a line with any of them is a "
+    "hit\r\n",
     "  --context=N, --before=N, --after=N  N lines around, before, after "
     "each\r\n",
     "            hit; with /LINE# context as 000012- and -- between "

@@ -29,6 +29,10 @@ bool holds(EreAssertion a, EreDfa::Before before, bool at_end,
       return !word_before && after_word;
     case EreAssertion::kWordEnd:
       return word_before && !after_word;
+    case EreAssertion::kNoWordBefore:
+      return !word_before;
+    case EreAssertion::kNoWordAfter:
+      return !after_word;
   }
   return false;
 }
@@ -194,6 +198,14 @@ void EreMatcher::reset(std::shared_ptr<const EreProgram> program) {
   program_ = std::move(program);
   forward_.reset(program_.get(), &program_->forward, table_bytes_);
   reverse_.reset(program_.get(), &program_->reverse, table_bytes_);
+  empty_words_ = program_->words_with_text != nullptr;
+  if (empty_words_) {
+    words_with_text_.reset(program_->words_with_text.get(),
+                           &program_->words_with_text->reverse, table_bytes_);
+    patterns_with_text_.reset(program_->patterns_with_text.get(),
+                              &program_->patterns_with_text->reverse,
+                              table_bytes_);
+  }
   find_exits();
 }
 
@@ -243,6 +255,11 @@ size_t EreMatcher::next_exit(const unsigned char* p, size_t i,
 }
 
 bool EreMatcher::matches(const char* line, int length, int start_limit) {
+  if (!any_match(line, length, start_limit)) return false;
+  return !empty_words_ || first_word_start(line, length, start_limit) >= 0;
+}
+
+bool EreMatcher::any_match(const char* line, int length, int start_limit) {
   const auto* p = reinterpret_cast<const unsigned char*>(line);
   const size_t n = static_cast<size_t>(length);
   // Matches may start below |limit|.
@@ -296,16 +313,43 @@ void EreMatcher::read_characters(const char* line, int length) {
   offsets_.push_back(length);
 }
 
-void EreMatcher::find_starts() {
+void EreMatcher::find_starts(EreDfa& reverse, std::vector<char>* starts) {
   const size_t count = classes_.size();
-  starts_.assign(count + 1, 0);
+  starts->assign(count + 1, 0);
   int32_t state = EreDfa::kSearchAtLineStart;
   for (size_t k = count; k-- > 0;) {
-    const int32_t next = reverse_.step(state, classes_[k]);
-    starts_[k + 1] = static_cast<char>(next & 1);
+    const int32_t next = reverse.step(state, classes_[k]);
+    (*starts)[k + 1] = static_cast<char>(next & 1);
     state = next >> 1;
   }
-  starts_[0] = reverse_.accepts_at_end(state);
+  (*starts)[0] = reverse.accepts_at_end(state);
+}
+
+bool EreMatcher::matches_no_text_at(size_t k) {
+  EreDfa::Before before = EreDfa::kLineStart;
+  if (k > 0) {
+    before = program_->class_is_word[classes_[k - 1]] ? EreDfa::kWord
+                                                      : EreDfa::kOther;
+  }
+  const int32_t state = forward_.anchored(before);
+  if (k == classes_.size()) return forward_.accepts_at_end(state);
+  return forward_.step(state, classes_[k]) & 1;
+}
+
+int EreMatcher::first_word_start(const char* line, int length,
+                                 int start_limit) {
+  read_characters(line, length);
+  // starts_: whole words that take text; text_starts_: any match of the
+  // patterns that takes text, which shuts out one of no text there.
+  find_starts(words_with_text_, &starts_);
+  find_starts(patterns_with_text_, &text_starts_);
+  const int limit = start_limit < 0 ? length + 1 : start_limit;
+  for (size_t k = 0; k < starts_.size() && offsets_[k] < limit; ++k) {
+    if (starts_[k] || (!text_starts_[k] && matches_no_text_at(k))) {
+      return offsets_[k];
+    }
+  }
+  return -1;
 }
 
 int EreMatcher::leftmost_start_ascii(const unsigned char* line, int length) {
@@ -321,6 +365,7 @@ int EreMatcher::leftmost_start_ascii(const unsigned char* line, int length) {
 }
 
 int EreMatcher::leftmost_start(const char* line, int length) {
+  if (empty_words_) return first_word_start(line, length, -1);
   const auto* bytes = reinterpret_cast<const unsigned char*>(line);
   if (is_ascii(std::string_view(line, static_cast<size_t>(length)))) {
     return leftmost_start_ascii(bytes, length);
@@ -387,6 +432,8 @@ size_t EreMatcher::first_candidate(const char* text, size_t length,
                                    size_t long_line, size_t* matched_length) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   if (matched_length != nullptr) *matched_length = SIZE_MAX;
+  // A match of the automaton may be none that grep -w takes.
+  if (empty_words_) matched_length = nullptr;
   const EreProgram& program = *program_;
   size_t line = 0;
   int32_t state = EreDfa::kSearchAtLineStart;

@@ -125,14 +125,25 @@ class EreMatcher {
   // many at a time (else exits_ is empty).
   void find_exits();
   size_t next_exit(const unsigned char* p, size_t i, size_t end) const;
+  // Whether a match starts below |start_limit| (see matches), by the
+  // automaton alone.
+  bool any_match(const char* line, int length, int start_limit);
   // Cuts the line into characters: their offsets (and the line end) and
   // classes.
   void read_characters(const char* line, int length);
-  // Where matches start, per character boundary, from the line's end.
-  void find_starts();
   // leftmost_start for a line of ASCII bytes, each a character: read
   // backwards without cutting it first.
   int leftmost_start_ascii(const unsigned char* line, int length);
+  // Where matches of |reverse|'s program start, per character boundary of
+  // the line read, into |starts|.
+  void find_starts(EreDfa& reverse, std::vector<char>* starts);
+  void find_starts() { find_starts(reverse_, &starts_); }
+  // Whole words when a pattern can match no text (see words_with_text):
+  // the first character boundary below |start_limit| where grep -w takes
+  // a match, or -1.
+  int first_word_start(const char* line, int length, int start_limit);
+  // Whether a match of no text stands at character boundary |k|.
+  bool matches_no_text_at(size_t k);
   int longest_from(size_t k);
 
   std::shared_ptr<const EreProgram> program_;
@@ -143,6 +154,12 @@ class EreMatcher {
   std::vector<int> offsets_;
   std::vector<uint32_t> classes_;
   std::vector<char> starts_;
+  // With a program that has words_with_text: the automata read backwards
+  // of the matches that take text, and where those start.
+  bool empty_words_ = false;
+  EreDfa words_with_text_;
+  EreDfa patterns_with_text_;
+  std::vector<char> text_starts_;
 };
 
 }  // namespace jex

@@ -73,6 +73,10 @@ class EreModel {
         return !before && after;
       case EreAssertion::kWordEnd:
         return before && !after;
+      case EreAssertion::kNoWordBefore:
+        return !before;
+      case EreAssertion::kNoWordAfter:
+        return !after;
     }
     return false;
   }
@@ -138,6 +142,24 @@ class EreModel {
   std::vector<int> offsets_;
   std::map<std::pair<int, size_t>, Ends> memo_;
 };
+
+// Where grep -w takes its first match in |line|: |words| is the tree of
+// the whole words, |bare| that of the patterns alone. At each start, a
+// whole word that takes text, or else one of no text when no match of the
+// patterns that takes text starts there; -1 when there is none.
+inline int grep_word_start(const EreTree& words, const EreTree& bare,
+                           std::string_view line) {
+  EreModel whole(words, line);
+  EreModel plain(bare, line);
+  for (int at = 0; at <= static_cast<int>(line.size()); ++at) {
+    const std::set<int> ends = whole.ends_at(at);
+    if (ends.empty()) continue;
+    if (*ends.rbegin() > at) return at;
+    const std::set<int> any = plain.ends_at(at);
+    if (any.empty() || *any.rbegin() == at) return at;
+  }
+  return -1;
+}
 
 }  // namespace jex
 

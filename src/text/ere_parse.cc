@@ -15,7 +15,11 @@ class Parser {
  public:
   Parser(std::string_view pattern, bool fold_case, EreTree* tree,
          std::string* err)
-      : p_(pattern), fold_(fold_case), tree_(tree), err_(err) {}
+      : p_(pattern),
+        fold_(fold_case),
+        tree_(tree),
+        err_(err),
+        depths_(tree->nodes.size(), 1) {}
 
   bool run() {
     int root;
@@ -366,6 +370,59 @@ bool parse_ere(std::string_view pattern, bool fold_case, EreTree* tree,
   *tree = EreTree{};
   Parser parser(pattern, fold_case, tree, err);
   return parser.run();
+}
+
+namespace {
+
+int add_tree_node(EreTree* tree, EreNode node) {
+  tree->nodes.push_back(std::move(node));
+  return static_cast<int>(tree->nodes.size()) - 1;
+}
+
+int add_tree_assertion(EreTree* tree, EreAssertion a) {
+  EreNode node;
+  node.kind = EreNode::kAssert;
+  node.assertion = a;
+  return add_tree_node(tree, std::move(node));
+}
+
+// |root| where it stands as a whole word.
+int as_whole_word(EreTree* tree, int root) {
+  EreNode cat;
+  cat.kind = EreNode::kConcat;
+  cat.children = {add_tree_assertion(tree, EreAssertion::kNoWordBefore), root,
+                  add_tree_assertion(tree, EreAssertion::kNoWordAfter)};
+  return add_tree_node(tree, std::move(cat));
+}
+
+}  // namespace
+
+bool parse_ere_list(const std::vector<std::string>& patterns, bool fold_case,
+                    bool whole_words, EreTree* tree, std::string* err,
+                    size_t* failed) {
+  *tree = EreTree{};
+  EreNode alt;
+  alt.kind = EreNode::kAlternate;
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    Parser parser(patterns[i], fold_case, tree, err);
+    if (!parser.run()) {
+      *failed = i;
+      return false;
+    }
+    alt.children.push_back(whole_words ? as_whole_word(tree, tree->root)
+                                       : tree->root);
+  }
+  if (alt.children.empty()) {
+    // Nothing to match: a set without members.
+    tree->sets.emplace_back();
+    EreNode none;
+    none.kind = EreNode::kChars;
+    none.set = static_cast<int>(tree->sets.size()) - 1;
+    alt.children.push_back(add_tree_node(tree, std::move(none)));
+  }
+  tree->root = alt.children.size() == 1 ? alt.children[0]
+                                        : add_tree_node(tree, std::move(alt));
+  return true;
 }
 
 }  // namespace jex

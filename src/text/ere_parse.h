@@ -18,6 +18,10 @@ enum class EreAssertion : uint8_t {
   kNotWordBoundary,  // \B
   kWordStart,        // \<
   kWordEnd,          // \>
+  // The two sides of a whole word as grep -w reads one: no word character
+  // just before (the line start is none), none just after (nor the end).
+  kNoWordBefore,
+  kNoWordAfter,
 };
 
 // One node of a parsed expression.
@@ -54,6 +58,16 @@ constexpr int kMaxRepeat = 32767;
 // a pattern that is none.
 bool parse_ere(std::string_view pattern, bool fold_case, EreTree* tree,
                std::string* err);
+
+// Parses each of |patterns| on its own (see parse_ere), so that a '|' or
+// ')' in one never reaches another, into one tree that matches where any
+// of them does; with |whole_words| each is taken only where it stands as
+// a whole word (kNoWordBefore, the pattern, kNoWordAfter). An empty list
+// matches nothing. False with the reason in |err| and the index of the
+// pattern that is none in |*failed|.
+bool parse_ere_list(const std::vector<std::string>& patterns, bool fold_case,
+                    bool whole_words, EreTree* tree, std::string* err,
+                    size_t* failed);
 
 }  // namespace jex
 

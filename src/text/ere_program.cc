@@ -113,6 +113,10 @@ EreAssertion mirrored(EreAssertion a) {
       return EreAssertion::kWordEnd;
     case EreAssertion::kWordEnd:
       return EreAssertion::kWordStart;
+    case EreAssertion::kNoWordBefore:
+      return EreAssertion::kNoWordAfter;
+    case EreAssertion::kNoWordAfter:
+      return EreAssertion::kNoWordBefore;
     default:
       return a;
   }
@@ -216,12 +220,11 @@ class NfaBuilder {
 
 }  // namespace
 
-bool compile_ere(std::string_view pattern, bool fold_case,
-                 std::shared_ptr<const EreProgram>* program, std::string* err) {
-  EreTree tree;
-  if (!parse_ere(pattern, fold_case, &tree, err)) return false;
+namespace {
+
+bool compile_tree(const EreTree& tree, bool fold_case,
+                  std::shared_ptr<EreProgram>* program, std::string* err) {
   auto made = std::make_shared<EreProgram>();
-  made->pattern = std::string(pattern);
   made->fold_case = fold_case;
   if (!NfaBuilder(tree, false, &made->forward).build() ||
       !NfaBuilder(tree, true, &made->reverse).build()) {
@@ -231,6 +234,113 @@ bool compile_ere(std::string_view pattern, bool fold_case,
   make_classes(tree, asks_for_words(tree), made.get());
   made->required = ere_required_text(tree, fold_case);
   made->literals = ere_literal_set(tree, fold_case);
+  *program = std::move(made);
+  return true;
+}
+
+// Whether |node| matches on an empty line. Every place between two
+// characters that are no word characters passes fewer of the assertions,
+// so a node that matches no text there matches on the empty line too.
+bool matches_empty_line(const EreTree& tree, int node) {
+  const EreNode& n = tree.nodes[static_cast<size_t>(node)];
+  switch (n.kind) {
+    case EreNode::kEmpty:
+      return true;
+    case EreNode::kChars:
+      return false;
+    case EreNode::kAssert:
+      return n.assertion != EreAssertion::kWordBoundary &&
+             n.assertion != EreAssertion::kWordStart &&
+             n.assertion != EreAssertion::kWordEnd;
+    case EreNode::kConcat:
+      for (int child : n.children) {
+        if (!matches_empty_line(tree, child)) return false;
+      }
+      return true;
+    case EreNode::kAlternate:
+      for (int child : n.children) {
+        if (matches_empty_line(tree, child)) return true;
+      }
+      return false;
+    case EreNode::kRepeat:
+      return n.min == 0 || matches_empty_line(tree, n.children[0]);
+  }
+  return false;
+}
+
+// The automaton of the matches of |nfa| that take text: two copies of
+// it, the second reached by taking a character, and only its end a match.
+EreNfa with_text(const EreNfa& nfa) {
+  const auto n = static_cast<int32_t>(nfa.insts.size());
+  EreNfa out;
+  out.start = nfa.start;
+  out.insts.resize(2 * static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    EreInst first = nfa.insts[static_cast<size_t>(i)];
+    EreInst second = first;
+    if (second.out >= 0) second.out += n;
+    if (second.op == EreInst::kSplit) second.out1 += n;
+    if (first.op == EreInst::kChars) first.out += n;
+    if (first.op == EreInst::kMatch) {
+      // No text taken yet: a split to itself, which leads nowhere.
+      first.op = EreInst::kSplit;
+      first.out = first.out1 = i;
+    }
+    out.insts[static_cast<size_t>(i)] = first;
+    out.insts[static_cast<size_t>(i + n)] = second;
+  }
+  return out;
+}
+
+// |program| with the automata of |forward| and |reverse| made to take
+// text.
+std::shared_ptr<const EreProgram> taking_text(const EreProgram& program,
+                                              const EreNfa& forward,
+                                              const EreNfa& reverse) {
+  auto made = std::make_shared<EreProgram>(program);
+  made->forward = with_text(forward);
+  made->reverse = with_text(reverse);
+  return made;
+}
+
+}  // namespace
+
+bool compile_ere(std::string_view pattern, bool fold_case,
+                 std::shared_ptr<const EreProgram>* program, std::string* err) {
+  EreTree tree;
+  std::shared_ptr<EreProgram> made;
+  if (!parse_ere(pattern, fold_case, &tree, err) ||
+      !compile_tree(tree, fold_case, &made, err)) {
+    return false;
+  }
+  *program = std::move(made);
+  return true;
+}
+
+bool compile_ere_list(const std::vector<std::string>& patterns, bool fold_case,
+                      bool whole_words,
+                      std::shared_ptr<const EreProgram>* program,
+                      std::string* err, size_t* failed) {
+  EreTree tree;
+  if (!parse_ere_list(patterns, fold_case, whole_words, &tree, err, failed)) {
+    return false;
+  }
+  *failed = patterns.size();
+  std::shared_ptr<EreProgram> made;
+  if (!compile_tree(tree, fold_case, &made, err)) return false;
+  if (whole_words && matches_empty_line(tree, tree.root)) {
+    // The bare patterns have the same sets, so the same classes.
+    EreTree bare;
+    parse_ere_list(patterns, fold_case, false, &bare, err, failed);
+    EreNfa forward, reverse;
+    if (!NfaBuilder(bare, false, &forward).build() ||
+        !NfaBuilder(bare, true, &reverse).build()) {
+      *err = "Regular expression too big";
+      return false;
+    }
+    made->words_with_text = taking_text(*made, made->forward, made->reverse);
+    made->patterns_with_text = taking_text(*made, forward, reverse);
+  }
   *program = std::move(made);
   return true;
 }

@@ -37,7 +37,6 @@ constexpr size_t kMaxEreInsts = 1 << 20;
 // that every set of the pattern (and the word characters, when the
 // pattern asks where words begin and end) takes whole or not at all.
 struct EreProgram {
-  std::string pattern;
   bool fold_case = false;
   EreNfa forward;
   // The automaton of the pattern read backwards: it finds where matches
@@ -58,6 +57,13 @@ struct EreProgram {
   std::string required;
   // A few texts one of which every match holds, when that says more.
   EreLiteralSet literals;
+  // Whole words when a pattern can match no text: grep -w takes a match
+  // of no text only where no longer match of the patterns starts, even
+  // one that is no whole word. Then these hold the automata of the
+  // matches that take text, of the whole words and of the bare patterns
+  // (the same character classes as this program); else they are null.
+  std::shared_ptr<const EreProgram> words_with_text;
+  std::shared_ptr<const EreProgram> patterns_with_text;
 
   uint32_t class_of(char32_t c) const;
 };
@@ -66,6 +72,15 @@ struct EreProgram {
 // pattern that is none or whose automaton would be too large.
 bool compile_ere(std::string_view pattern, bool fold_case,
                  std::shared_ptr<const EreProgram>* program, std::string* err);
+
+// Compiles |patterns| as one program that matches where any of them does
+// (see parse_ere_list). False with the reason in |err|; |*failed| is the
+// index of the pattern that is none, or patterns.size() when the
+// automaton of them all would be too large.
+bool compile_ere_list(const std::vector<std::string>& patterns, bool fold_case,
+                      bool whole_words,
+                      std::shared_ptr<const EreProgram>* program,
+                      std::string* err, size_t* failed);
 
 // The longest text that every match of |tree| holds, character by
 // character: a character of it stands for the set of one character (or,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -122,6 +123,87 @@ TEST(EreMatcherTest, FindsTheLeftmostStartAsGrepDoes) {
     EXPECT_EQ(matcher.leftmost_start(line.data(), length), c.start)
         << c.pattern << " on " << line;
   }
+}
+
+struct ListCase {
+  std::vector<std::string> patterns;
+  bool words;
+  const char* line;
+  int start;  // where grep -E (-w) -f finds the leftmost match; -1: none
+  int end;    // where the longest match from there ends
+};
+
+// As grep -E -f (and -w) finds them, one pattern a line of the file.
+const ListCase kListCases[] = {
+    // The edges are the match's own: a non-word character at its start
+    // needs none before it, where \b would need a word character.
+    {{"@foo"}, true, " @foo ", 1, 5},
+    {{"@foo"}, true, "a@foo", -1, -1},
+    {{"@foo"}, true, "caf\xc3\xa9@foo", -1, -1},
+    {{"foo"}, true, "x_foo foo_ foo", 11, 14},
+    // The longest match fails, a shorter one from the same start stands.
+    {{"foo|foobar"}, true, "foobar foo", 0, 6},
+    {{"foo|foobar"}, true, "foobarx foo", 8, 11},
+    {{"foo", "foobar"}, true, "foobarx foo", 8, 11},
+    {{"fo+"}, true, "fooo-x", 0, 4},
+    {{"fo+"}, true, "fooox", -1, -1},
+    {{"x", "foo"}, false, "a foo x", 2, 5},
+    // An empty pattern matches every line, but no whole word in one.
+    {{"", "x"}, false, "abc", 0, 0},
+    // A whole word of no text counts only where no longer match of the
+    // patterns starts, as grep -w takes them in UTF-8.
+    {{"-?"}, true, "a -b", -1, -1},
+    {{"-?"}, true, "a - b", 2, 3},
+    {{"-?"}, true, "a  -b", 2, 2},
+    {{"-?", "x"}, true, "-x", 1, 2},
+    {{"-?", "x"}, true, "-xy", -1, -1},
+    {{""}, true, "abc", -1, -1},
+    {{""}, true, "ab  c", 3, 3},
+    // Anchors stay inside their own pattern.
+    {{"^b|c$"}, false, "abc", 2, 3},
+    {{"^b", "c$"}, false, "abc", 2, 3},
+    {{"a|^b"}, true, "b a", 0, 1},
+    {{"q", "^a"}, true, "ba a", -1, -1},
+    {{}, false, "abc", -1, -1},
+};
+
+TEST(EreMatcherTest, ListsAndWholeWordsAsGrepFindsThem) {
+  EreMatcher matcher;
+  for (const ListCase& c : kListCases) {
+    std::shared_ptr<const EreProgram> program;
+    std::string err;
+    size_t failed = 0;
+    ASSERT_TRUE(
+        compile_ere_list(c.patterns, false, c.words, &program, &err, &failed))
+        << err;
+    matcher.reset(program);
+    const int length = static_cast<int>(strlen(c.line));
+    SCOPED_TRACE(::testing::PrintToString(c.patterns) + " on [" + c.line + "]" +
+                 (c.words ? " as words" : ""));
+    EXPECT_EQ(c.start >= 0, matcher.matches(c.line, length));
+    EXPECT_EQ(c.start, matcher.leftmost_start(c.line, length));
+    if (c.start >= 0) {
+      EXPECT_EQ(c.end, matcher.longest_end(c.line, length, c.start));
+    }
+  }
+}
+
+// Each pattern of a list is read alone: "a(" and "b)" are no pattern, even
+// though "a(|b)" would be one; the reason names the one that fails.
+TEST(EreParseTest, EachPatternOfAListIsReadAlone) {
+  std::shared_ptr<const EreProgram> program;
+  std::string err;
+  size_t failed = 9;
+  EXPECT_FALSE(compile_ere_list({"x", "a(", "b)"}, false, false, &program, &err,
+                                &failed));
+  EXPECT_EQ(1u, failed);
+  EXPECT_EQ("Unmatched ( or \\(", err);
+  EXPECT_FALSE(compile_ere_list({"x", "(a|b", "c)"}, false, false, &program,
+                                &err, &failed));
+  EXPECT_EQ(1u, failed);
+  EXPECT_FALSE(
+      compile_ere_list({"a", "b{3,1}"}, false, true, &program, &err, &failed));
+  EXPECT_EQ(1u, failed);
 }
 
 TEST(EreParseTest, RefusesWhatGrepRefuses) {
@@ -275,21 +357,36 @@ TEST(EreMatcherTest, AgreesWithTheModelOnRandomPatterns) {
   PatternMaker maker(20261218);
   // A matcher with room for few states drops them again and again.
   EreMatcher roomy, cramped(64);
-  for (int round = 0; round < 3000; ++round) {
-    const std::string pattern = maker.pattern();
+  for (int round = 0; round < 4000; ++round) {
+    // One pattern in most rounds; in some a list, as whole words or not.
     const bool fold = round % 2 == 1;
-    EreTree tree;
+    const bool words = round % 3 == 1;
+    std::vector<std::string> list = {maker.pattern()};
+    if (round % 4 == 3) list.push_back(maker.pattern());
+    std::string pattern = list[0];
+    for (size_t i = 1; i < list.size(); ++i) pattern += "\\n" + list[i];
+    EreTree tree, bare;
     std::string err;
-    ASSERT_TRUE(parse_ere(pattern, fold, &tree, &err)) << pattern << err;
-    const auto program = compiled(pattern, fold);
+    std::shared_ptr<const EreProgram> program;
+    size_t failed;
+    if (list.size() == 1 && !words) {
+      ASSERT_TRUE(parse_ere(pattern, fold, &tree, &err)) << pattern << err;
+      program = compiled(pattern, fold);
+    } else {
+      ASSERT_TRUE(parse_ere_list(list, fold, words, &tree, &err, &failed));
+      ASSERT_TRUE(parse_ere_list(list, fold, false, &bare, &err, &failed));
+      ASSERT_TRUE(compile_ere_list(list, fold, words, &program, &err, &failed));
+    }
     roomy.reset(program);
     cramped.reset(program);
     for (int k = 0; k < 4; ++k) {
       const std::string line = maker.line();
       const int length = static_cast<int>(line.size());
       EreModel model(tree, line);
-      const int start = model.leftmost_start();
-      SCOPED_TRACE(pattern + " on [" + line + "]" + (fold ? " folded" : ""));
+      const int start =
+          words ? grep_word_start(tree, bare, line) : model.leftmost_start();
+      SCOPED_TRACE(pattern + " on [" + line + "]" + (fold ? " folded" : "") +
+                   (words ? " as words" : ""));
       ASSERT_EQ(roomy.matches(line.data(), length), start >= 0);
       ASSERT_EQ(cramped.matches(line.data(), length), start >= 0);
       ASSERT_EQ(roomy.leftmost_start(line.data(), length), start);
@@ -298,10 +395,11 @@ TEST(EreMatcherTest, AgreesWithTheModelOnRandomPatterns) {
         ASSERT_EQ(roomy.longest_end(line.data(), length, start),
                   model.longest_end(start));
       }
-      // An empty line is never a candidate: the reader gives none.
+      // An empty line is never a candidate: the reader gives none. The
+      // block scan may pass on a line that only the automaton matches.
       const std::string block = line + "\n";
       ASSERT_EQ(roomy.first_candidate(block.data(), block.size(), 100) == 0,
-                length > 0 && start >= 0);
+                length > 0 && model.leftmost_start() >= 0);
     }
   }
 }

@@ -27,9 +27,10 @@ int find_phrase(int case_sensitive, const char* text, int length,
 // Whether a piece of zero bytes is never a hit of |plan|: a phrase with
 // text is in no such piece, and an expression reads it as an empty line.
 bool zeros_never_hit(const SearchPlan& plan) {
-  if (plan.modes.invert || plan.listed) return false;
-  if (!plan.regexp) return !plan.phrase_1.empty();
+  if (plan.modes.invert) return false;
   if (plan.ere) return !ere_hits_zeros(plan.ere);
+  if (plan.listed) return false;
+  if (!plan.regexp) return !plan.phrase_1.empty();
   return match_line_backtracking(plan.pattern, "") == 0;
 }
 
@@ -115,9 +116,10 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   // nothing: in plain mode with a non-empty first phrase (an empty one is
   // in every line), in expression mode when the automaton can tell which
   // lines may match or every match needs a certain text.
-  // Inverted, or with a list of patterns, every line is read.
+  // Inverted, or with a list of phrases or of the older expressions, every
+  // line is read.
   const bool selective =
-      !plan.modes.invert && !plan.listed &&
+      !plan.modes.invert && (plan.ere || !plan.listed) &&
       (plan.regexp ? plan.ere || dfa_usable_ || !plan.required.empty()
                    : !plan.phrase_1.empty());
   auto finder = [this](const char* data, size_t length) {
@@ -229,6 +231,8 @@ bool FileSearcher::hand_on_held(LineSink& sink, int64_t line_number) {
 bool FileSearcher::decide_line(int length, int* shown_from) {
   const SearchPlan& p = *plan_;
   *shown_from = 0;
+  // An extended expression holds its list and its words itself.
+  if (p.ere) return decide_ere(length, shown_from);
   if (p.listed || p.modes.word) return decide_by_modes(length, shown_from);
   if (p.regexp) return decide_expression(length, shown_from);
   const int hit_1 = locate(0, p.phrase_1, length);

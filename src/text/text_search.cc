@@ -528,27 +528,26 @@ void pattern_failed(TextSearchState& state, OutStream& out) {
   }
 }
 
-// --regex: the text, as typed, is compiled as an extended expression; a
-// mistake in it is said on the console with the reason.
+// --regex: the text, as typed, is compiled as an extended expression, or
+// with --patterns-from each line of the list is one; with --word each is
+// taken only as a whole word. A mistake is said on the console with the
+// reason and the expression it is in.
 bool prepare_extended(TextSearchState& state, OutStream& out,
                       const char* search_text) {
   SearchPlan& p = state.impl->plan;
-  p.phrase_1 = search_text;
-  if (p.listed || p.modes.word) {
-    // Whole words and lists of patterns are built on the other automaton.
-    console_print(
-        "--regex=%s: %s is not taken with an extended expression: nothing is "
-        "searched.\r\n",
-        console_name(p.phrase_1).c_str(),
-        p.listed ? "--patterns-from" : "--word");
-    state.impl->pattern_failed = true;
-    state.read_failed = true;
-    return false;
-  }
+  if (!p.listed) p.phrase_1 = search_text;
+  const std::vector<std::string> single = {p.phrase_1};
+  const std::vector<std::string>& patterns = p.listed ? p.list_phrases : single;
   std::string err;
-  if (!compile_ere(p.phrase_1, !state.impl->case_sensitive, &p.ere, &err)) {
-    console_print("--regex=%s: %s\r\n", console_name(p.phrase_1).c_str(),
-                  err.c_str());
+  size_t failed = 0;
+  if (!compile_ere_list(patterns, !state.impl->case_sensitive, p.modes.word,
+                        &p.ere, &err, &failed)) {
+    if (failed < patterns.size()) {
+      console_print("--regex=%s: %s\r\n",
+                    console_name(patterns[failed]).c_str(), err.c_str());
+    } else {
+      console_print("--patterns-from: %s\r\n", err.c_str());
+    }
     pattern_failed(state, out);
     return false;
   }
