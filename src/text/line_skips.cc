@@ -49,15 +49,14 @@ size_t FileSearcher::first_candidate_kept(const char* data, size_t length,
   passed_line_ = false;
   const size_t hit = first_candidate(data, length);
   const char* candidate = data + hit;
-  if (short_candidate_ == candidate &&
-      short_block_ == reader_.block_serial()) {
+  if (short_candidate_ == candidate && short_block_ == reader_.block_serial()) {
     return 0;  // still too few lines between here and the candidate
   }
   // The candidate's own line starts after the line feed before it; the
   // |before| lines ahead of it that surely are lines are read too.
   const void* feed = memrchr(data, '\n', hit);
-  size_t stop = feed ? static_cast<size_t>(static_cast<const char*>(feed) - data)
-                     : 0;
+  size_t stop =
+      feed ? static_cast<size_t>(static_cast<const char*>(feed) - data) : 0;
   for (int kept = 0; feed != nullptr && kept < before;) {
     feed = memrchr(data, '\n', stop);
     if (feed == nullptr) break;
@@ -81,8 +80,7 @@ bool FileSearcher::inverted_skips() const {
          !p.phrase_1.empty() && p.phrase_2.empty() && spans_[0] > 0;
 }
 
-size_t FileSearcher::first_inverted_candidate(const char* data,
-                                              size_t length) {
+size_t FileSearcher::first_inverted_candidate(const char* data, size_t length) {
   const size_t span = static_cast<size_t>(spans_[0]);
   // The next carriage return of the block, looked for once per stretch of
   // lines without one.
