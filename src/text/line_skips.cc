@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/line_search.h"
+#include "text/phrases.h"
 
 namespace jex {
 
@@ -81,7 +82,7 @@ bool FileSearcher::inverted_skips() const {
 }
 
 size_t FileSearcher::first_inverted_candidate(const char* data, size_t length) {
-  const size_t span = static_cast<size_t>(spans_[0]);
+  const std::string& phrase = plan_->phrase_1;
   // The next carriage return of the block, looked for once per stretch of
   // lines without one.
   const uint64_t block = reader_.block_serial();
@@ -91,30 +92,36 @@ size_t FileSearcher::first_inverted_candidate(const char* data, size_t length) {
   }
   size_t from = 0;
   while (from < length) {
-    const int found =
-        find_in_block_once(0, data + from, static_cast<int>(length - from));
-    if (found < 0) return from;
     const void* feed = memchr(data + from, '\n', length - from);
     if (feed == nullptr) return from;
-    size_t end = static_cast<size_t>(static_cast<const char*>(feed) - data);
+    const size_t next =
+        static_cast<size_t>(static_cast<const char*>(feed) - data) + 1;
+    size_t end = next - 1;
     if (next_return_ == nullptr || next_return_ < data + from) {
       const void* r = memchr(data + from, '\r', length - from);
       next_return_ = r ? static_cast<const char*>(r) : data + length;
     }
     const size_t carriage_return = static_cast<size_t>(next_return_ - data);
-    // The phrase must lie inside one whole line that the reader hands out
-    // as it is: no carriage return cuts it but one right before its line
-    // feed, and it is no long line's piece.
+    // Only a whole line that the reader hands out as it is, with the
+    // phrase in it, is passed over: no carriage return cuts it but one
+    // right before its line feed, and it is no long line's piece.
     if (carriage_return + 1 == end) {
       --end;
     } else if (carriage_return < end) {
       return from;
     }
-    if (from + static_cast<size_t>(found) + span > end ||
-        end - from >= static_cast<size_t>(kLineCapacity)) {
-      return from;
-    }
-    from = static_cast<size_t>(static_cast<const char*>(feed) - data) + 1;
+    const size_t size = end - from;
+    if (size >= static_cast<size_t>(kLineCapacity)) return from;
+    const bool holds =
+        case_sensitive_ && phrase.size() == 1
+            ? memchr(data + from, phrase[0], size) != nullptr
+            : (case_sensitive_
+                   ? find_phrase_exact(data + from, static_cast<int>(size),
+                                       phrase.c_str())
+                   : find_phrase_nocase(data + from, static_cast<int>(size),
+                                        phrase.c_str())) >= 0;
+    if (!holds) return from;
+    from = next;
   }
   return from;
 }

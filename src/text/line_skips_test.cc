@@ -69,8 +69,10 @@ std::vector<std::string> shown_lines(const std::string& data,
 // of a line or of the file.
 std::string random_text(std::mt19937& random) {
   auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
-  const char* const words[] = {"mine", "MINE", "min", "e", " ", "x", "ab",
-                               "m\rine", "" /* a zero byte */, "\xC5\xBF"};
+  const char* const words[] = {"mine",    "MINE",   "min",
+                               "e",       " ",      "x",
+                               "ab",      "m\rine", "" /* a zero byte */,
+                               "\xC5\xBF"};
   const std::string zero(1, '\0');
   const char* const ends[] = {"\n", "\r\n", "\r", "\n\n", "\r\r\n", "\r"};
   std::string data;
@@ -98,7 +100,9 @@ std::string random_text(std::mt19937& random) {
 TEST(LineSkips, PassingOverLinesChangesNoLineHandedOn) {
   std::mt19937 random(2417);
   auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
-  const char* const phrases[] = {"mine", "MINE", "e", "min$0Ae", "\xC5\xBF"};
+  // Phrases with a line end in them are in no line.
+  const char* const phrases[] = {"mine",    "MINE", "e",
+                                 "min$0Ae", "e$0D", "\xC5\xBF"};
   for (int round = 0; round < 400; ++round) {
     const std::string data = random_text(random);
     for (int k = 0; k < 4; ++k) {
@@ -141,7 +145,8 @@ TEST(LineSkips, GroupsAcrossBlocksAsWhenEveryLineIsRead) {
       plan.modes.after = after;
       for (const bool invert : {false, true}) {
         plan.modes.invert = invert;
-        const std::vector<std::string> want = shown_lines(data, plan, 1, 1, true);
+        const std::vector<std::string> want =
+            shown_lines(data, plan, 1, 1, true);
         EXPECT_EQ(want, shown_lines(data, plan, 1, 1, false))
             << before << " " << after << " " << invert;
       }
