@@ -182,6 +182,33 @@ TEST(LineModesE2E, PhrasesAndExpressionsAsGnuGrepReadsThem) {
   }
 }
 
+// Files of many lines with few hits, some close together, some in the
+// first or last line, over several blocks of the reader: most lines are
+// passed over unread, and what is shown around the hits is still grep's.
+// Each file ends with a line feed: grep numbers a last line without one
+// apart.
+TEST(LineModesE2E, FewHitsInLongFilesAsGnuGrep) {
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
+  Fixture fx;
+  std::mt19937 random(23);
+  for (int i = 0; i < 6; ++i) {
+    std::string text;
+    const int lines = i == 0 ? 3 : 2000 * i;
+    for (int l = 0; l < lines; ++l) {
+      const bool edge = l == 0 ? i % 2 == 0 : l == lines - 1 && i % 3 == 0;
+      const unsigned r = static_cast<unsigned>(random() % 1500);
+      // Long lines with the hit in their last bytes, and runs of hits.
+      if (r == 0) text += std::string(300, 'b');
+      text += edge || r < 3 || (r < 40 && l % 7 == 0)
+                  ? "a foo line"
+                  : "plain text, bar, and more words";
+      text += '\n';
+    }
+    fx.file("big/f" + std::to_string(i), text);
+  }
+  compare_with_grep(fx, "big", {"/TEXT=foo"}, "-F -e foo");
+}
+
 TEST(LineModesE2E, PatternListsAsGnuGrepReadsThem) {
   if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
   Fixture fx;

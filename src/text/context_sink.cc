@@ -3,7 +3,19 @@
 namespace jex {
 
 bool ContextSink::wants_misses() const {
-  return modes_.context() || inner_.wants_misses();
+  return after_left_ > 0 || inner_.wants_misses();
+}
+
+int ContextSink::lines_before_hit() const {
+  return modes_.context() ? modes_.before : -1;
+}
+
+void ContextSink::on_lines_passed() {
+  // Whatever was kept is older than the lines passed over: the next hit's
+  // group does not touch the last one shown.
+  ++handed_in_;
+  kept_ = 0;
+  oldest_ = 0;
 }
 
 bool ContextSink::on_line(bool hit, char* line, int length, int64_t line_number,

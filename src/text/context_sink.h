@@ -22,7 +22,11 @@ class ContextSink : public LineSink {
   ContextSink(const LineModes& modes, LineSink& inner)
       : modes_(modes), inner_(inner) {}
 
+  // Lines without a hit are wanted one by one only while the lines after
+  // a hit are due; the others go through lines_before_hit.
   bool wants_misses() const override;
+  int lines_before_hit() const override;
+  void on_lines_passed() override;
   bool on_line(bool hit, char* line, int length, int64_t line_number,
                int shown_from) override;
   // A binary file is the inner sink's to judge.

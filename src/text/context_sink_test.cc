@@ -29,7 +29,8 @@ class Recorder : public LineSink {
 };
 
 // Hands |lines| (a line is a hit when it starts with 'm') to a ContextSink
-// until it says stop; returns what reached the recorder and how many lines
+// until it says stop, as the search does; a line "~" stands for lines
+// passed over unread. Returns what reached the recorder and how many lines
 // were handed in.
 std::vector<std::string> run(const LineModes& modes,
                              const std::vector<std::string>& lines,
@@ -40,8 +41,13 @@ std::vector<std::string> run(const LineModes& modes,
   for (const std::string& line : lines) {
     std::string copy = line;
     ++n;
+    if (line == "~") {
+      EXPECT_FALSE(sink.wants_misses());
+      sink.on_lines_passed();
+      continue;
+    }
     const bool hit = !line.empty() && line[0] == 'm';
-    if (!hit && !sink.wants_misses()) continue;
+    if (!hit && !sink.wants_misses() && sink.lines_before_hit() < 0) continue;
     if (!sink.on_line(hit, copy.data(), static_cast<int>(copy.size()),
                       static_cast<int64_t>(n), 0)) {
       break;
@@ -86,6 +92,25 @@ TEST(ContextSink, GrepsLayout) {
     EXPECT_EQ(row.shown, run(row.modes, lines))
         << "before " << row.modes.before << " after " << row.modes.after
         << " max " << row.modes.max_count;
+  }
+}
+
+// Lines passed over part the groups and drop the lines kept before them.
+TEST(ContextSink, LinesPassedOverEndAGroup) {
+  using V = std::vector<std::string>;
+  const struct {
+    LineModes modes;
+    V lines;
+    V shown;
+  } rows[] = {
+      {modes(1, 0), {"m1", "~", "x", "m2"}, {"1:m1", "--", "3-x", "4:m2"}},
+      {modes(2, 0), {"a", "b", "~", "c", "m1"}, {"4-c", "5:m1"}},
+      {modes(0, 1), {"m1", "y", "~", "m2"}, {"1:m1", "2-y", "--", "4:m2"}},
+      {modes(0, 0), {"m1", "~", "m2"}, {"1:m1", "3:m2"}},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(row.shown, run(row.modes, row.lines))
+        << "before " << row.modes.before << " after " << row.modes.after;
   }
 }
 

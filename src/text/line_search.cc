@@ -127,9 +127,19 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   };
   // The middle of a long hole of a sparse file holds only pieces of zeros:
   // it is passed over when such a piece can be no hit and is not handed on.
+  // A sink that shows lines around the hits is handed every line read;
+  // only the lines well before a hit are passed over.
+  const int before = sink.lines_before_hit();
+  auto kept_finder = [this, before](const char* data, size_t length) {
+    return first_candidate_kept(data, length, before);
+  };
+  const bool inverted = inverted_skips() && before < 0;
+  auto inverted_finder = [this](const char* data, size_t length) {
+    return first_inverted_candidate(data, length);
+  };
   SparseReadFile sparse(file, kLineCapacity);
   ReadFile* source = file;
-  if (file->size() >= 3 * kLineCapacity && !sink.wants_misses() &&
+  if (file->size() >= 3 * kLineCapacity && !sink.wants_misses() && before < 0 &&
       zeros_never_hit(plan)) {
     source = &sparse;
   }
@@ -152,10 +162,21 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   while (go_on) {
     // Pieces that wait for the number of their line are followed by the
     // rest of it, so that the reader's rules end the line.
+    int64_t* counted = line_numbers ? &line_number : nullptr;
     if (selective && !sink.wants_misses() && held_.empty()) {
       // Counting the line feeds passed over is the larger part of a skip;
       // it is done only when the numbers are shown.
-      reader_.skip_lines_before(finder, line_numbers ? &line_number : nullptr);
+      if (before < 0) {
+        reader_.skip_lines_before(finder, counted);
+      } else if (!reader_.line_goes_on()) {
+        passed_line_ = false;
+        reader_.skip_lines_before(kept_finder, counted);
+        if (passed_line_) sink.on_lines_passed();
+      }
+    } else if (inverted && !sink.wants_misses() && held_.empty() &&
+               !reader_.line_goes_on()) {
+      // The lines that hold the phrase are no hits: passed over whole.
+      reader_.skip_lines_before(inverted_finder, counted);
     }
     const int length =
         reader_.read_text_line(line_, kLineCapacity, &line_number);
@@ -166,7 +187,7 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
       hit = !hit;
       shown_from = 0;
     }
-    const bool handed_on = hit || sink.wants_misses();
+    const bool handed_on = hit || sink.wants_misses() || before >= 0;
     if (line_numbers && reader_.line_goes_on() &&
         !reader_.line_number_known()) {
       if (!handed_on) continue;

@@ -72,6 +72,13 @@ class LineSink {
   }
   // The mark between two groups of lines that do not touch.
   virtual bool on_separator() { return true; }
+  // -1 when the sink shows no lines around the hits; else how many of the
+  // lines just before a hit it shows (0 or more). Such a sink is handed
+  // every line that is read, and the lines it wants no more of may be
+  // passed over unread: all but the last that many before each hit.
+  virtual int lines_before_hit() const { return -1; }
+  // Lines were passed over unread since the last line handed on.
+  virtual void on_lines_passed() {}
   // Whether the search of a file from its start first looks for a zero
   // byte in the file's first read, and tells on_binary when it finds one.
   virtual bool checks_binary() const { return false; }
@@ -183,6 +190,15 @@ class FileSearcher {
   int locate(int slot, const std::string& phrase, int length);
   int find_in_block_once(int slot, const char* data, int length);
   size_t first_candidate(const char* data, size_t length);
+  // For a skip that must leave the |before| lines ahead of the first
+  // candidate unread (line_skips.cc): where the skip stops, and in
+  // passed_line_ whether a line that would be handed on is passed over.
+  size_t first_candidate_kept(const char* data, size_t length, int before);
+  // Under --invert with one plain phrase: the start of the first line that
+  // is not surely a miss (a whole line with the phrase in it).
+  size_t first_inverted_candidate(const char* data, size_t length);
+  // Whether --invert can pass over the lines that hold the phrase.
+  bool inverted_skips() const;
   size_t first_expression_candidate(const char* data, size_t length);
   // The automaton over the lines that hold the places |next_place| gives:
   // it returns the first place at or after an offset where a match may
@@ -248,6 +264,15 @@ class FileSearcher {
   std::string piece_;
   // The most bytes of text an occurrence of a listed phrase may take.
   int list_span_ = 0;
+  // What first_candidate_kept last told, and the candidate for which it
+  // found too few lines to pass over (so that it does not walk back again).
+  bool passed_line_ = false;
+  uint64_t short_block_ = 0;
+  const char* short_candidate_ = nullptr;
+  // The next carriage return that first_inverted_candidate found in the
+  // block of that serial (the block's end when there is none).
+  uint64_t return_block_ = 0;
+  const char* next_return_ = nullptr;
   // Pieces of a long line that wait for its number.
   HeldPieces held_;
   int64_t resume_offset_ = -1;
