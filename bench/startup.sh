@@ -5,7 +5,7 @@
 #  (b) names in an empty directory: jex --brief, find -name, fd -g
 #  (c) a text search of one small file: jex /TEXT=, grep, rg
 #  (d) a search that meets one archive (libarchive is loaded for it)
-# and the peak memory of (a) and (b).
+# and the peak memory of (a), (b) and of a names walk of 10,000 files.
 # usage: bench/startup.sh      (JEX_BENCH_RUNS sets the rounds; start-up is
 #        short, so 200 rounds are the default here)
 source "$(dirname "$0")/common.sh"
@@ -13,7 +13,12 @@ runs="${JEX_BENCH_RUNS:-200}"
 need_tools
 data="$work/startup"
 rm -rf "$data"
-mkdir -p "$data/empty" "$data/small" "$data/archive"
+mkdir -p "$data/empty" "$data/small" "$data/archive" "$data/tree"
+# 100 folders of 100 files each, for the memory of a walk.
+for d in $(seq -w 0 99); do
+  mkdir "$data/tree/d$d"
+  (cd "$data/tree/d$d" && touch $(printf 'f%s.txt ' $(seq -w 0 99)))
+done
 printf 'one line\nthe needle here\nlast line\n' > "$data/small/a.txt"
 printf 'the needle in an archive\n' > "$data/archive/a.txt"
 tar -C "$data/archive" -cJf "$data/archive/a.tar.xz" a.txt
@@ -48,3 +53,9 @@ printf '%-28s %8s %8s\n' "version" "$(peak_kb "$JEX" --version)" \
 printf '%-28s %8s %8s\n' "names, empty directory" \
   "$(peak_kb "$JEX" --brief "'$data/empty/*.c'")" \
   "$(peak_kb find "$data/empty" -name "'*.c'")"
+printf '%-28s %8s %8s\n' "names, 10,000 files" \
+  "$(peak_kb "$JEX" --brief "'$data/tree/*.c'")" \
+  "$(peak_kb find "$data/tree" -name "'*.c'")"
+printf '%-28s %8s %8s\n' "names, 10,000 files listed" \
+  "$(peak_kb "$JEX" --brief "'$data/tree/*.txt'")" \
+  "$(peak_kb find "$data/tree" -name "'*.txt'")"

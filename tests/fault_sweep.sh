@@ -59,6 +59,10 @@ for i in $(seq 1 120); do echo "$i hello line"; done > "$tree/D2/C.TXT"
 printf 'compressed hello\n' | gzip -c > "$tree/D2/NOTE.TXT.GZ"
 printf 'deep hello\n' > "$tree/D2/DEEP/ER/D.TXT"
 printf 'nothing\n' > "$tree/D2/DEEP/E.TXT"
+# A directory with enough files for the walk to share their facts with its
+# helpers, which it starts only there: well into the walk.
+mkdir -p "$tree/D3"
+for i in $(seq 10 49); do printf 'nothing\n' > "$tree/D3/F$i.TXT"; done
 # The tree is named by its path: a run that lost its profile (and with it
 # the drive table) walks it all the same, and never the whole system.
 printf '[drives]\nC=%s\n' "$tree" > "$tmp/jex.ini"

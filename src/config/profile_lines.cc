@@ -62,10 +62,12 @@ std::string profile_value(const std::string& line) {
 
 bool ProfileLines::fill() {
   if (!source_ || ended_) return false;
-  buffer_.resize(kReadBytes);
+  // Made once and never cleared: a small profile touches only the bytes
+  // it fills.
+  if (!buffer_) buffer_.reset(new char[kReadBytes]);
   int64_t got;
   do {
-    got = source_(buffer_.data(), buffer_.size());
+    got = source_(buffer_.get(), kReadBytes);
   } while (got < 0 && errno == EINTR);
   if (got < 0) error_ = errno != 0 ? errno : EIO;
   pos_ = 0;

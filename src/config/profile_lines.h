@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -52,7 +53,7 @@ class ProfileLines {
   void skip_byte_order_mark();
 
   Source source_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
   size_t pos_ = 0, end_ = 0;
   int held_bytes_[3] = {};
   int held_count_ = 0;

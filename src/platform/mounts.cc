@@ -4,7 +4,7 @@
 #include <sys/sysmacros.h>
 
 #include <cstdlib>
-#include <sstream>
+#include <string_view>
 
 #include "platform/system.h"
 
@@ -59,24 +59,64 @@ std::string unescape(const std::string& field) {
   return out;
 }
 
+// The blank-separated words of |line|.
+std::vector<std::string_view> words_of(std::string_view line) {
+  constexpr std::string_view kBlanks = " \t\n\v\f\r";
+  std::vector<std::string_view> words;
+  size_t at = line.find_first_not_of(kBlanks);
+  while (at != std::string_view::npos) {
+    size_t end = line.find_first_of(kBlanks, at);
+    if (end == std::string_view::npos) end = line.size();
+    words.push_back(line.substr(at, end - at));
+    at = line.find_first_not_of(kBlanks, end);
+  }
+  return words;
+}
+
+// Reads the decimal number at the start of |text| into |number| and drops
+// it from |text|; false when |text| starts with no digit.
+bool take_number(std::string_view* text, unsigned* number) {
+  size_t i = 0;
+  unsigned value = 0;
+  while (i < text->size() && (*text)[i] >= '0' && (*text)[i] <= '9') {
+    value = value * 10 + static_cast<unsigned>((*text)[i] - '0');
+    ++i;
+  }
+  if (i == 0) return false;
+  *number = value;
+  text->remove_prefix(i);
+  return true;
+}
+
+// Calls |each| with every line of |text|, without its line end.
+template <typename Each>
+void for_each_line(std::string_view text, Each each) {
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    if (end == std::string_view::npos) end = text.size();
+    each(text.substr(0, end));
+    text.remove_prefix(end < text.size() ? end + 1 : end);
+  }
+}
+
 // Parses one mountinfo line:
 // "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE ..."
-bool parse_mountinfo_line(const std::string& line, MountPoint* mount) {
-  std::istringstream in(line);
-  std::string id, parent, numbers, root, point, field;
-  if (!(in >> id >> parent >> numbers >> root >> point)) return false;
-  while (in >> field && field != "-") {
-  }
-  std::string type;
-  if (field != "-" || !(in >> type)) return false;
+bool parse_mountinfo_line(std::string_view line, MountPoint* mount) {
+  const std::vector<std::string_view> words = words_of(line);
+  if (words.size() < 5) return false;
+  size_t dash = 5;
+  while (dash < words.size() && words[dash] != "-") ++dash;
+  if (dash + 1 >= words.size()) return false;
+  std::string_view numbers = words[2];
   unsigned major_number = 0, minor_number = 0;
-  char colon = 0;
-  std::istringstream dev(numbers);
-  if (!(dev >> major_number >> colon >> minor_number) || colon != ':') {
+  if (!take_number(&numbers, &major_number) || numbers.empty() ||
+      numbers[0] != ':') {
     return false;
   }
-  mount->path = unescape(point);
-  mount->fs_type = unescape(type);
+  numbers.remove_prefix(1);
+  if (!take_number(&numbers, &minor_number)) return false;
+  mount->path = unescape(std::string(words[4]));
+  mount->fs_type = unescape(std::string(words[dash + 1]));
   mount->device = makedev(major_number, minor_number);
   return !mount->path.empty() && mount->path[0] == '/';
 }
@@ -85,19 +125,16 @@ bool parse_mountinfo_line(const std::string& line, MountPoint* mount) {
 // device numbers, so each mount point is asked for its own.
 std::vector<MountPoint> parse_proc_mounts(const std::string& text) {
   std::vector<MountPoint> mounts;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream in(line);
-    std::string source, point, type;
-    if (!(in >> source >> point >> type)) continue;
+  for_each_line(text, [&](std::string_view line) {
+    const std::vector<std::string_view> words = words_of(line);
+    if (words.size() < 3) return;
     MountPoint mount;
-    mount.path = unescape(point);
-    mount.fs_type = unescape(type);
+    mount.path = unescape(std::string(words[1]));
+    mount.fs_type = unescape(std::string(words[2]));
     struct stat st;
     if (stat(mount.path.c_str(), &st) == 0) mount.device = st.st_dev;
     mounts.push_back(std::move(mount));
-  }
+  });
   return mounts;
 }
 
@@ -139,12 +176,10 @@ void MountTable::load() {
 
 void MountTable::parse(const std::string& mountinfo_text) {
   mounts_.clear();
-  std::istringstream lines(mountinfo_text);
-  std::string line;
-  while (std::getline(lines, line)) {
+  for_each_line(mountinfo_text, [&](std::string_view line) {
     MountPoint mount;
     if (parse_mountinfo_line(line, &mount)) mounts_.push_back(std::move(mount));
-  }
+  });
 }
 
 const MountPoint* MountTable::mount_of_path(

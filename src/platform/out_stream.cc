@@ -66,18 +66,18 @@ void OutStream::fail(int err) {
 
 void OutStream::flush() {
   if (used_ > 0) {
-    write_raw(buffer_, used_);
+    write_raw(buffer_.get(), used_);
     used_ = 0;
   }
 }
 
 void OutStream::write(const char* data, size_t size) {
   while (size > 0) {
-    if (used_ + 2 > sizeof(buffer_)) flush();
-    size_t room = sizeof(buffer_) - used_ - 1;  // keep one byte for '\r'
+    if (used_ + 2 > kBufferSize) flush();
+    size_t room = kBufferSize - used_ - 1;  // keep one byte for '\r'
     size_t n = size < room ? size : room;
     if (!text_mode_) {
-      memcpy(buffer_ + used_, data, n);
+      memcpy(buffer_.get() + used_, data, n);
       used_ += n;
       data += n;
       size -= n;
@@ -86,7 +86,7 @@ void OutStream::write(const char* data, size_t size) {
     const void* nl = memchr(data, '\n', n);
     size_t take =
         nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) : n;
-    memcpy(buffer_ + used_, data, take);
+    memcpy(buffer_.get() + used_, data, take);
     used_ += take;
     data += take;
     size -= take;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace jex {
@@ -30,7 +31,7 @@ class OutStream {
   void write(const char* data, size_t size);
   void write(const std::string& s) { write(s.data(), s.size()); }
   void put(char c) {
-    if (c != '\n' && !write_through_ && used_ < sizeof(buffer_)) {
+    if (c != '\n' && !write_through_ && used_ < kBufferSize) {
       buffer_[used_++] = c;
     } else {
       write(&c, 1);
@@ -84,7 +85,10 @@ class OutStream {
   std::function<void()> before_write_;
   std::string* sink_ = nullptr;
   size_t used_ = 0;
-  char buffer_[1 << 16];
+  // On the heap and never cleared: a short run touches only the pages it
+  // writes.
+  static constexpr size_t kBufferSize = size_t{1} << 16;
+  std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
 };
 
 }  // namespace jex

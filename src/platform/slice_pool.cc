@@ -17,11 +17,12 @@ constexpr auto kSpin = std::chrono::microseconds(200);
 
 }  // namespace
 
-SlicePool::SlicePool(int threads) {
+void SlicePool::start_helpers() {
+  started_ = true;
   // Room first: a thread that started must be kept, or it would end the
   // process when its handle went.
-  if (threads > 0) workers_.reserve(static_cast<size_t>(threads));
-  for (int i = 1; i < threads; ++i) {
+  if (wanted_ > 1) workers_.reserve(static_cast<size_t>(wanted_ - 1));
+  for (int i = 1; i < wanted_; ++i) {
     // A system that refuses more threads leaves fewer helpers; the work
     // is the same.
     std::thread thread;
@@ -91,6 +92,7 @@ void SlicePool::run(size_t count, size_t slice,
                     const std::function<void(size_t, size_t)>& work) {
   if (count == 0) return;
   if (slice == 0) slice = 1;
+  if (!started_ && count > slice) start_helpers();
   if (workers_.empty() || count <= slice) {
     work(0, count);
     return;

@@ -18,28 +18,37 @@ namespace jex {
 class SlicePool {
  public:
   // |threads| counts the calling thread; 1 (or less) starts none, and
-  // run() then works alone.
-  explicit SlicePool(int threads);
+  // run() then works alone. The helpers are started by the first run()
+  // that has more than one slice: a walk that never meets a directory
+  // worth sharing costs no thread.
+  explicit SlicePool(int threads) : wanted_(threads) {}
   ~SlicePool();
   SlicePool(const SlicePool&) = delete;
   SlicePool& operator=(const SlicePool&) = delete;
 
-  // Threads that take part in run(), the caller included.
+  // Threads that take part in run(), the caller included: 1 until the
+  // helpers are started, then 1 and those the system gave.
   int size() const { return static_cast<int>(workers_.size()) + 1; }
 
   // Calls |work|(begin, end) for slices of [0, |count|) of at most |slice|
   // indices, on the pool and the calling thread together. A pool without
-  // helpers, or a count within one slice, makes one call for the whole.
+  // helpers, or a count within one slice, makes one call for the whole; so
+  // does a pool whose helpers the system refused, when this run was to
+  // start them.
   void run(size_t count, size_t slice,
            const std::function<void(size_t, size_t)>& work);
 
  private:
+  // Starts the helpers, as many as the system gives, once per pool.
+  void start_helpers();
   void worker_loop();
   // Takes slices until none is left; returns how many it took.
   size_t take_slices();
   // Joins the run that |state_| has open, if any; true when joined.
   bool enter();
 
+  const int wanted_;
+  bool started_ = false;  // start_helpers() was called
   std::vector<std::thread> workers_;
   // Advanced by each run() (and by the destructor, with stopping_ set);
   // helpers that wait for work wait for it to change.

@@ -16,7 +16,6 @@ namespace {
 TEST(SlicePoolTest, EveryIndexOnceAndDoneOnReturn) {
   for (int threads : {1, 2, 5}) {
     SlicePool pool(threads);
-    EXPECT_EQ(threads, pool.size());
     for (size_t count : {0u, 1u, 7u, 1000u}) {
       for (size_t slice : {1u, 16u, 5000u}) {
         std::vector<std::atomic<int>> hits(count);
@@ -31,6 +30,7 @@ TEST(SlicePoolTest, EveryIndexOnceAndDoneOnReturn) {
         }
       }
     }
+    EXPECT_EQ(threads, pool.size());
   }
 }
 
@@ -52,21 +52,44 @@ TEST(SlicePoolTest, RunsInQuickSuccession) {
   }
 }
 
-// A system that refuses threads leaves the pool with the helpers it got,
-// down to none; every index is still done once.
+// The helpers are asked for by the first run with more than one slice, not
+// before: runs within one slice start none.
+TEST(SlicePoolTest, StartsHelpersOnFirstSharedRun) {
+  ThreadRefusal refusal(8);
+  SlicePool pool(3);
+  EXPECT_EQ(0, refusal.asked());
+  std::atomic<size_t> done{0};
+  auto work = [&](size_t begin, size_t end) { done.fetch_add(end - begin); };
+  pool.run(0, 4, work);
+  pool.run(4, 4, work);
+  EXPECT_EQ(0, refusal.asked());
+  EXPECT_EQ(1, pool.size());
+  pool.run(9, 4, work);
+  EXPECT_EQ(2, refusal.asked());
+  EXPECT_EQ(3, pool.size());
+  pool.run(9, 4, work);
+  EXPECT_EQ(2, refusal.asked());  // started once
+  EXPECT_EQ(22u, done.load());
+}
+
+// A system that refuses threads when the first shared run starts them
+// leaves the pool with the helpers it got, down to none; every index of
+// that run and the next is still done once.
 TEST(SlicePoolTest, GoesOnWithTheThreadsItGot) {
   for (int allowed : {0, 1, 2}) {
     ThreadRefusal refusal(allowed);
     SlicePool pool(5);
+    for (int round = 0; round < 2; ++round) {
+      std::vector<std::atomic<int>> hits(500);
+      pool.run(hits.size(), 3, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) hits[i].fetch_add(1);
+      });
+      for (size_t i = 0; i < hits.size(); ++i) {
+        ASSERT_EQ(1, hits[i].load()) << allowed << " " << i;
+      }
+    }
     EXPECT_EQ(allowed + 1, pool.size());
     EXPECT_EQ(allowed + 1, refusal.asked());  // none asked after a refusal
-    std::vector<std::atomic<int>> hits(500);
-    pool.run(hits.size(), 3, [&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) hits[i].fetch_add(1);
-    });
-    for (size_t i = 0; i < hits.size(); ++i) {
-      ASSERT_EQ(1, hits[i].load()) << allowed << " " << i;
-    }
   }
 }
 

@@ -14,8 +14,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace jex {
@@ -194,11 +192,24 @@ std::string resolved_path(const std::string& path) {
 }
 
 bool read_text(const char* path, std::string* text) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  *text = all.str();
+  // Plain reads: a stream would set up the C++ locale, whose code and
+  // tables cost every run more than the files read here.
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string all;
+  char block[4096];
+  for (;;) {
+    const ssize_t n = read(fd, block, sizeof block);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    all.append(block, static_cast<size_t>(n));
+  }
+  close(fd);
+  *text = std::move(all);
   return true;
 }
 

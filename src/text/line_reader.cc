@@ -111,9 +111,12 @@ class LineEndScanner {
   bool line_feed_ = false;
 };
 
-LineReader::LineReader() : block_(new char[kBlockSize]) {}
+LineReader::LineReader() = default;
 
 void LineReader::attach(ReadFile* file) {
+  // The block is made for the first file: a run that searches no text
+  // never needs it.
+  if (!block_) block_.reset(new char[kBlockSize]);
   file_ = file;
   pos_ = end_ = 0;
   read_total_ = 0;
