@@ -242,6 +242,40 @@ TEST(RegexE2E, ChoicesOfTextsFindWhatGnuGrepFinds) {
   EXPECT_GT(with_hits, 14);
 }
 
+// A line longer than 5,001 bytes is read in pieces, but only its own start
+// and end are line edges, and a word's edge is decided by the characters
+// on both sides of a cut: the same lines as grep, wherever the cut falls.
+TEST(RegexE2E, CutsOfLongLinesAreNoLineEdges) {
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
+  Fixture fx;
+  std::string text;
+  for (int k = 0; k < 12; ++k) {
+    // The words fall before, on and after the cut at 5,001 bytes.
+    const std::string run(4994 + static_cast<size_t>(k),
+                          k % 3 == 0 ? ' ' : 'x');
+    text +=
+        run + "foo bar" + (k % 2 == 0 ? "" : std::string(k * 700, 'y')) + "\n";
+  }
+  text += std::string(10002, 'x') + "bar foo\n" + "foo bar\n";
+  fx.file("t.txt", text);
+  const std::string grep_out = fx.root() + "/grep.out";
+  for (const char* pattern :
+       {"foo$", "bar$", "\\bfoo", "^bar", "\\<bar", "\\Bfoo", "x$", "^x",
+        "y\\>", "\\Bbar", "xfoo", "o b", "[a-z]+$", "^foo"}) {
+    Args args = {"/LINE#", "/CASE", std::string("--regex=") + pattern, "--",
+                 fx.path("t.txt")};
+    const RunResult r = run_ok(fx, args);
+    fx.file("pattern", std::string(pattern) + "\n");
+    ASSERT_EQ(0, shell(fx,
+                       "LC_ALL=C grep -n -E -f pattern t.txt | cut -d: "
+                       "-f1 > '" +
+                           grep_out + "'; true"));
+    EXPECT_EQ(grep_line_numbers(Fixture::read(grep_out)),
+              jex_line_numbers(r.out))
+        << label_of(args);
+  }
+}
+
 // Letters beyond ASCII match without case as phrases do, and '.' and
 // bracket expressions take a whole character.
 TEST(RegexE2E, CaseFreeBeyondAscii) {

@@ -254,12 +254,14 @@ size_t EreMatcher::next_exit(const unsigned char* p, size_t i,
   return exits_.next(p, i, end);
 }
 
-bool EreMatcher::matches(const char* line, int length, int start_limit) {
-  if (!any_match(line, length, start_limit)) return false;
+bool EreMatcher::matches(const char* line, int length, int start_limit,
+                         EreEdges edges) {
+  if (!any_match(line, length, start_limit, edges)) return false;
   return !empty_words_ || first_word_start(line, length, start_limit) >= 0;
 }
 
-bool EreMatcher::any_match(const char* line, int length, int start_limit) {
+bool EreMatcher::any_match(const char* line, int length, int start_limit,
+                           EreEdges edges) {
   const auto* p = reinterpret_cast<const unsigned char*>(line);
   const size_t n = static_cast<size_t>(length);
   // Matches may start below |limit|.
@@ -268,6 +270,11 @@ bool EreMatcher::any_match(const char* line, int length, int start_limit) {
   if (limit == 0) return false;
   const EreProgram& program = *program_;
   int32_t state = EreDfa::kSearchAtLineStart;
+  if (edges.before == EreDfa::kWord && forward_.words_matter()) {
+    state = EreDfa::kIdleAfterWord;
+  } else if (edges.before != EreDfa::kLineStart) {
+    state = EreDfa::kIdle;
+  }
   bool searching = true;
   const bool skips = !exits_.empty() && start_limit < 0;
   size_t i = 0;
@@ -295,7 +302,7 @@ bool EreMatcher::any_match(const char* line, int length, int start_limit) {
     if (state == EreDfa::kDead) return false;
     i += size;
   }
-  return forward_.accepts_at_end(state);
+  return edges.ends_line && forward_.accepts_at_end(state);
 }
 
 void EreMatcher::read_characters(const char* line, int length) {

@@ -80,6 +80,15 @@ class EreDfa {
   std::vector<int32_t> stack_, chars_, next_;
 };
 
+// Where the text a matcher reads stands in its line: what comes before its
+// first byte, and whether its end is the line's end. A piece of a long
+// line after the first follows the character before it, and one that the
+// line goes on after has no line end.
+struct EreEdges {
+  EreDfa::Before before = EreDfa::kLineStart;
+  bool ends_line = true;
+};
+
 // Finds the matches of a compiled extended expression in lines. One per
 // thread; it keeps the states it built as long as the program stays.
 class EreMatcher {
@@ -97,8 +106,11 @@ class EreMatcher {
 
   // Whether a match starts at a character boundary below |start_limit|
   // (by default anywhere, the line end too) in the |length| bytes at
-  // |line|, which the line start and end enclose.
-  bool matches(const char* line, int length, int start_limit = -1);
+  // |line|, which the line start and end enclose unless |edges| say
+  // otherwise. A match that would need the bytes past a piece that the
+  // line goes on after is not found.
+  bool matches(const char* line, int length, int start_limit = -1,
+               EreEdges edges = EreEdges());
   // The leftmost position where a match starts, or -1.
   int leftmost_start(const char* line, int length);
   // The end of the longest match that starts at |start| (a character
@@ -127,7 +139,7 @@ class EreMatcher {
   size_t next_exit(const unsigned char* p, size_t i, size_t end) const;
   // Whether a match starts below |start_limit| (see matches), by the
   // automaton alone.
-  bool any_match(const char* line, int length, int start_limit);
+  bool any_match(const char* line, int length, int start_limit, EreEdges edges);
   // Cuts the line into characters: their offsets (and the line end) and
   // classes.
   void read_characters(const char* line, int length);

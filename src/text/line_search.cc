@@ -112,6 +112,7 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   prepare(plan, case_sensitive);
   resume_offset_ = -1;
   places_ = sink.wants_places();
+  ere_before_ = EreDfa::kLineStart;
   // Lines without any hit may be passed over unread when they would write
   // nothing: in plain mode with a non-empty first phrase (an empty one is
   // in every line), in expression mode when the automaton can tell which
@@ -166,7 +167,11 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
     if (selective && !sink.wants_misses() && held_.empty()) {
       // Counting the line feeds passed over is the larger part of a skip;
       // it is done only when the numbers are shown.
-      if (before < 0) {
+      // The rest of a long line is no line of its own: an extended
+      // expression's verdict on it depends on what comes before it.
+      if (before < 0 && plan.ere && reader_.line_goes_on()) {
+        // Decided piece by piece.
+      } else if (before < 0) {
         reader_.skip_lines_before(finder, counted);
       } else if (!reader_.line_goes_on()) {
         passed_line_ = false;

@@ -249,6 +249,10 @@ class FileSearcher {
   MatchedLine matched_line_;
   // The sink of the search at hand wants the places of hit lines.
   bool places_ = true;
+  // What comes before the next piece the extended expression decides: the
+  // line start, or the last character of a piece its line goes on after.
+  EreDfa::Before ere_before_ = EreDfa::kLineStart;
+  EreDfa::Before last_character_kind(const char* piece, int length) const;
   // Runs the automaton over the line of |length| bytes at |line| and the
   // line end that follows; true when it holds a match (or may hold one),
   // which is remembered when |plain| (the line holds no carriage return

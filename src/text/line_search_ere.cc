@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/shelf.h"
+#include "text/ere_charset.h"
 #include "text/line_search.h"
 #include "text/shown_window.h"
 
@@ -45,14 +46,20 @@ size_t FileSearcher::first_ere_candidate(const char* data, size_t length) {
 }
 
 bool FileSearcher::decide_ere(int length, int* shown_from) {
+  const bool goes_on = reader_.line_goes_on();
+  EreEdges edges{ere_before_, !goes_on};
+  // The next piece of this line follows its last character.
+  ere_before_ =
+      goes_on ? last_character_kind(line_, length) : EreDfa::kLineStart;
   // A line the block scan found a match in is a hit: the line the reader
   // gives from the same place in the same block is that line.
   const MatchedLine& known = matched_line_;
-  const bool found =
-      known.at != nullptr && known.at == reader_.line_in_block() &&
-      known.block == reader_.block_serial() &&
-      known.length == static_cast<size_t>(length) && !reader_.line_goes_on();
-  if (found || ere_.matches(line_, length)) {
+  const bool found = known.at != nullptr &&
+                     known.at == reader_.line_in_block() &&
+                     known.block == reader_.block_serial() &&
+                     known.length == static_cast<size_t>(length) && !goes_on &&
+                     edges.before == EreDfa::kLineStart;
+  if (found || ere_.matches(line_, length, -1, edges)) {
     // Only a wide line is shown from its first match; a narrow one is
     // shown whole.
     if (places_ && length >= kWideLine) {
@@ -60,7 +67,7 @@ bool FileSearcher::decide_ere(int length, int* shown_from) {
     }
     return true;
   }
-  if (!reader_.line_goes_on()) return false;
+  if (!goes_on) return false;
   // A match that starts in this piece may run on into the next one.
   const char* rest;
   const size_t more = reader_.rest_of_line(kLineCapacity, &rest);
@@ -68,9 +75,28 @@ bool FileSearcher::decide_ere(int length, int* shown_from) {
   memcpy(match_copy_, line_, static_cast<size_t>(length));
   memcpy(match_copy_ + length, rest, more);
   const int joined = length + static_cast<int>(more);
-  if (!ere_.matches(match_copy_, joined, length)) return false;
+  // The line may go on past the bytes looked at when they fill the room.
+  edges.ends_line = more < static_cast<size_t>(kLineCapacity);
+  if (!ere_.matches(match_copy_, joined, length, edges)) return false;
   *shown_from = ere_.leftmost_start(match_copy_, joined);
   return true;
+}
+
+EreDfa::Before FileSearcher::last_character_kind(const char* piece,
+                                                 int length) const {
+  if (length == 0) return EreDfa::kOther;
+  const auto* p = reinterpret_cast<const unsigned char*>(piece);
+  // The last character starts at most three bytes before the end.
+  int at = length - 1;
+  while (at > 0 && length - at < 4 && (p[at] & 0xC0) == 0x80) --at;
+  char32_t c;
+  if (at + static_cast<int>(read_character(p + at, p + length, &c)) != length) {
+    // Bytes that start no character: the last one is a character alone.
+    read_character(p + length - 1, p + length, &c);
+  }
+  const EreProgram& program = *plan_->ere;
+  return program.class_is_word[program.class_of(c)] ? EreDfa::kWord
+                                                    : EreDfa::kOther;
 }
 
 namespace {
