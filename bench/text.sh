@@ -4,7 +4,7 @@
 #   small: 100,000 files of about 4 KB in 2,000 directories
 #   large: 40 files of 8 MB
 # a plain phrase with and without case on both, a simple expression on the
-# large files, grep's line modes (-w, -v, -m 1, -C 2) on the large files
+# large files, grep's line modes (-l, -c, -w, -v, -m 1, -C 2) on the files
 # with their hits counted equal first, --regex=PATTERN on ten shapes of
 # extended expressions against grep -E and rg on the large files,
 # --vimgrep and --json against ripgrep's (their hits counted equal first),
@@ -91,6 +91,21 @@ same_hits large-invert \
 compare large-invert "'D:\\'" /TEXT=e /CASE --invert -- \
   "rg -uuu -Fv e $large > $hits" \
   "grep -rFv e $large > $hits"
+# Files with hits and counts: the small files (most without a hit) and
+# the large ones.
+same_hits small-files-with-matches \
+  "$JEX --brief 'C:\\' /TEXT=needle /CASE --files-with-matches | wc -l" \
+  "grep -rlF needle $small | wc -l" "rg -uuu -lF needle $small | wc -l"
+compare small-files-with-matches "'C:\\'" /TEXT=needle /CASE \
+  --files-with-matches -- \
+  "rg -uuu -lF needle $small > $hits" \
+  "grep -rlF needle $small > $hits"
+same_hits large-count \
+  "$JEX --brief 'D:\\' /TEXT=needle /CASE --count | $sum" \
+  "grep -rcF needle $large | $sum" "rg -uuu -cF needle $large | $sum"
+compare large-count "'D:\\'" /TEXT=needle /CASE --count -- \
+  "rg -uuu -cF needle $large > $hits" \
+  "grep -rcF needle $large > $hits"
 same_hits large-max-count \
   "$JEX --brief 'D:\\' /TEXT=needle /CASE --max-count=1 --count | $sum" \
   "grep -rFc -m 1 needle $large | $sum" "rg -uuu -Fc -m 1 needle $large | $sum"
