@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -14,6 +15,7 @@
 #endif
 
 #include "base/fields.h"
+#include "base/mutex.h"
 #include "base/utf8.h"
 #include "text/folded_phrase.h"
 
@@ -455,24 +457,48 @@ CaseFreeForm case_free_form(const char* phrase, size_t m) {
   return form;
 }
 
-// The form of |phrase|, worked out once, not once a file or a line: each
-// thread keeps the forms of the last four phrases it was given (a run
-// searches for one or two, or for a list).
-const CaseFreeForm& cached_form(const char* phrase, size_t m) {
+// The forms of the last phrases one thread was given.
+struct FormCache {
   struct Slot {
     std::string phrase;
     CaseFreeForm form;
     bool used = false;
   };
-  constexpr int kSlots = 4;
-  thread_local Slot slots[kSlots];
-  thread_local int next = 0;
+  static constexpr int kSlots = 4;
+  Slot slots[kSlots];
+  int next = 0;
+};
+
+// This thread's cache. The thread keeps only a plain pointer (a
+// thread_local with a destructor ends the process when its first use is
+// refused memory); the caches are kept in one list for the process.
+FormCache& thread_form_cache() {
+  thread_local FormCache* cache = nullptr;
+  if (cache == nullptr) {
+    static auto* mutex = new Mutex;
+    static auto* all = new std::vector<std::unique_ptr<FormCache>>;
+    auto made = std::make_unique<FormCache>();
+    MutexLock lock(mutex);
+    all->push_back(std::move(made));
+    cache = all->back().get();
+  }
+  return *cache;
+}
+
+// The form of |phrase|, worked out once, not once a file or a line: each
+// thread keeps the forms of the last four phrases it was given (a run
+// searches for one or two, or for a list).
+const CaseFreeForm& cached_form(const char* phrase, size_t m) {
+  FormCache& cache = thread_form_cache();
   const std::string_view wanted(phrase, m);
-  for (Slot& slot : slots) {
+  for (FormCache::Slot& slot : cache.slots) {
     if (slot.used && slot.phrase == wanted) return slot.form;
   }
-  Slot& slot = slots[next];
-  next = (next + 1) % kSlots;
+  FormCache::Slot& slot = cache.slots[cache.next];
+  cache.next = (cache.next + 1) % FormCache::kSlots;
+  // Unused until filled whole: a refused allocation leaves no phrase
+  // beside another's form.
+  slot.used = false;
   slot.phrase.assign(phrase, m);
   slot.form = case_free_form(phrase, m);
   slot.used = true;
