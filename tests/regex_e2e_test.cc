@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -240,6 +241,40 @@ TEST(RegexE2E, ChoicesOfTextsFindWhatGnuGrepFinds) {
     }
   }
   EXPECT_GT(with_hits, 14);
+}
+
+// A wide line is shown from its first match: for a choice of texts, where
+// the first of them starts, as for the same choice repeated (which the
+// automaton decides).
+TEST(RegexE2E, ChoicesShowWideLinesFromTheirFirstText) {
+  Fixture fx;
+  std::mt19937 random(91);
+  std::string text;
+  for (int l = 0; l < 400; ++l) {
+    const size_t n = 60 + random() % 240;
+    for (size_t i = 0; i < n; ++i) text += "abcxAB1- "[random() % 9];
+    text += '\n';
+  }
+  fx.file("t.txt", text);
+  for (const char* pattern : {"ab|x1", "AB|cx|b-", "bab|ab|1-a"}) {
+    for (const bool fold : {false, true}) {
+      Args args = {"/LINE#", std::string("--regex=") + pattern};
+      Args repeated = {"/LINE#", std::string("--regex=(") + pattern + ")+"};
+      for (Args* a : {&args, &repeated}) {
+        if (!fold) a->push_back("/CASE");
+        a->push_back("--");
+        a->push_back(fx.path("t.txt"));
+      }
+      // All but the first line, which echoes the pattern.
+      auto hits = [&fx](const Args& a) {
+        const std::string out = run_ok(fx, a).out;
+        return out.substr(out.find('\n'));
+      };
+      const std::string choice = hits(args);
+      EXPECT_EQ(hits(repeated), choice) << label_of(args);
+      EXPECT_GT(std::count(choice.begin(), choice.end(), '\n'), 100);
+    }
+  }
 }
 
 // A line longer than 5,001 bytes is read in pieces, but only its own start

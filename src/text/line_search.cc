@@ -628,8 +628,8 @@ bool FileSearcher::candidate_in_line(const char* line, size_t length,
   if (plan_->ere) {
     // An expression that is exactly a choice of texts matches the line
     // the scan found one of them in.
-    if (picking_ == Picking::kLiteralSet && plan_->ere->literals.exact &&
-        plain && length <= static_cast<size_t>(kLineCapacity)) {
+    if (exact_texts() && plain &&
+        length <= static_cast<size_t>(kLineCapacity)) {
       matched_line_ = {reader_.block_serial(), line, length};
       return true;
     }

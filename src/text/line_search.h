@@ -253,6 +253,11 @@ class FileSearcher {
   // line start, or the last character of a piece its line goes on after.
   EreDfa::Before ere_before_ = EreDfa::kLineStart;
   EreDfa::Before last_character_kind(const char* piece, int length) const;
+  // The extended expression is exactly a choice of the texts the lines
+  // are picked by.
+  bool exact_texts() const {
+    return picking_ == Picking::kLiteralSet && plan_->ere->literals.exact;
+  }
   // Runs the automaton over the line of |length| bytes at |line| and the
   // line end that follows; true when it holds a match (or may hold one),
   // which is remembered when |plain| (the line holds no carriage return

@@ -61,9 +61,14 @@ bool FileSearcher::decide_ere(int length, int* shown_from) {
                      edges.before == EreDfa::kLineStart;
   if (found || ere_.matches(line_, length, -1, edges)) {
     // Only a wide line is shown from its first match; a narrow one is
-    // shown whole.
+    // shown whole. An expression that is a choice of texts starts where
+    // the first of them does.
     if (places_ && length >= kWideLine) {
-      *shown_from = ere_.leftmost_start(line_, length);
+      *shown_from =
+          exact_texts() && !goes_on && edges.before == EreDfa::kLineStart
+              ? static_cast<int>(
+                    literal_set_.leftmost(line_, static_cast<size_t>(length)))
+              : ere_.leftmost_start(line_, length);
     }
     return true;
   }

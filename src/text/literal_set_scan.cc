@@ -22,7 +22,9 @@ void LiteralSetScan::reset(const std::vector<std::string>& texts, bool nocase) {
   probe_.assign(texts.size(), 0);
   memset(probing_, 0, sizeof probing_);
   wanted_.clear();
+  longest_ = 0;
   for (size_t i = 0; i < texts_.size(); ++i) {
+    longest_ = std::max(longest_, texts_[i].size());
     const auto* t = reinterpret_cast<const unsigned char*>(texts_[i].data());
     size_t k = 0;
     for (size_t j = 1; j < texts_[i].size(); ++j) {
@@ -96,6 +98,21 @@ size_t LiteralSetScan::find(const char* text, size_t length) const {
     if (found != SIZE_MAX) return found;
   }
   return length;
+}
+
+size_t LiteralSetScan::leftmost(const char* text, size_t length) const {
+  const size_t found = find(text, length);
+  if (found == length) return length;
+  // No occurrence ends before the one found starts: an earlier one
+  // overlaps it, so starts at most longest_ - 1 bytes before it.
+  const auto* data = reinterpret_cast<const unsigned char*>(text);
+  for (size_t start = found > longest_ ? found - longest_ + 1 : 0;
+       start < found; ++start) {
+    for (size_t i = 0; i < texts_.size(); ++i) {
+      if (occurs(i, data, length, start)) return start;
+    }
+  }
+  return found;
 }
 
 }  // namespace jex

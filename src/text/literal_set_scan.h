@@ -22,6 +22,9 @@ class LiteralSetScan {
   // |length| bytes of |data|, such that no other occurrence ends before it
   // starts; |length| when there is none.
   size_t find(const char* data, size_t length) const;
+  // The leftmost start of an occurrence in the |length| bytes of |data|,
+  // or |length|.
+  size_t leftmost(const char* data, size_t length) const;
 
  private:
   // The text |i| occurs at |start|, within |length| bytes.
@@ -32,6 +35,7 @@ class LiteralSetScan {
 
   std::vector<std::string> texts_;
   std::vector<size_t> probe_;  // offset of each text's probe byte
+  size_t longest_ = 0;
   bool nocase_ = false;
   // The texts (a bit each) whose probe byte each byte value is.
   uint16_t probing_[256] = {};

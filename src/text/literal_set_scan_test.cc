@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <string>
@@ -65,6 +66,10 @@ TEST(LiteralSetScanTest, FindsAnOccurrenceNoOtherEndsBefore) {
       ASSERT_GT(end, found) << "an occurrence ends before the one found";
     }
     ASSERT_TRUE(is_one);
+    size_t first = data.size();
+    for (const auto& occurrence : all)
+      first = std::min(first, occurrence.first);
+    ASSERT_EQ(scan.leftmost(data.data(), data.size()), first);
   }
 }
 
