@@ -27,7 +27,10 @@ void FileSearcher::prepare_ere(const SearchPlan& plan) {
     shortest = std::min(shortest, text.size());
   }
   literal_slot_ = 0;
-  if (!texts.empty() && shortest > plan.required.size()) {
+  // Texts of two bytes that a match only holds pick too many lines for
+  // the automaton to read again.
+  const bool worth = plan.ere->literals.exact || shortest >= 3;
+  if (!texts.empty() && shortest > plan.required.size() && worth) {
     literal_set_.reset(texts, plan.ere->fold_case);
     picking_ = Picking::kLiteralSet;
   } else {
@@ -67,7 +70,7 @@ bool FileSearcher::decide_ere(int length, int* shown_from) {
       *shown_from =
           exact_texts() && !goes_on && edges.before == EreDfa::kLineStart
               ? static_cast<int>(
-                    literal_set_.leftmost(line_, static_cast<size_t>(length)))
+                    literal_set_.find(line_, static_cast<size_t>(length)))
               : ere_.leftmost_start(line_, length);
     }
     return true;

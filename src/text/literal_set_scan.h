@@ -9,8 +9,9 @@
 namespace jex {
 
 // Looks for any of a few short texts at once: each text is probed by its
-// rarest byte, all probe bytes are looked for sixteen places at a time,
-// and the texts that probe a byte found are checked around it.
+// two rarest bytes, tested at sixteen starts at a time for all the texts
+// together, and the texts are compared whole only where both of a text's
+// bytes stand.
 class LiteralSetScan {
  public:
   // |texts|: ASCII, none empty, at most 16. With |nocase| letters are
@@ -18,29 +19,27 @@ class LiteralSetScan {
   void reset(const std::vector<std::string>& texts, bool nocase);
   bool empty() const { return texts_.empty(); }
 
-  // The start of an occurrence of one of the texts that lies wholly in the
-  // |length| bytes of |data|, such that no other occurrence ends before it
-  // starts; |length| when there is none.
+  // The leftmost start of an occurrence of one of the texts that lies
+  // wholly in the |length| bytes of |data|; |length| when there is none.
   size_t find(const char* data, size_t length) const;
-  // The leftmost start of an occurrence in the |length| bytes of |data|,
-  // or |length|.
-  size_t leftmost(const char* data, size_t length) const;
 
  private:
   // The text |i| occurs at |start|, within |length| bytes.
   bool occurs(size_t i, const unsigned char* data, size_t length,
               size_t start) const;
-  // The first occurrence whose probe byte is at |at|, or SIZE_MAX.
-  size_t check(const unsigned char* data, size_t length, size_t at) const;
+  // The first text that occurs at |start|.
+  bool any_at(const unsigned char* data, size_t length, size_t start) const;
 
   std::vector<std::string> texts_;
-  std::vector<size_t> probe_;  // offset of each text's probe byte
-  size_t longest_ = 0;
   bool nocase_ = false;
-  // The texts (a bit each) whose probe byte each byte value is.
-  uint16_t probing_[256] = {};
-  // The distinct byte values looked for.
-  std::vector<unsigned char> wanted_;
+  // For each text, the offsets of its two probed bytes and each byte in
+  // its two forms (the same twice for a byte without case).
+  struct Probe {
+    size_t k1, k2;
+    unsigned char a1, a2, b1, b2;
+  };
+  std::vector<Probe> probes_;
+  size_t reach_ = 0;  // the largest offset probed
 };
 
 }  // namespace jex

@@ -37,7 +37,7 @@ std::vector<std::pair<size_t, size_t>> occurrences(
   return out;
 }
 
-TEST(LiteralSetScanTest, FindsAnOccurrenceNoOtherEndsBefore) {
+TEST(LiteralSetScanTest, FindsTheLeftmostOccurrence) {
   std::mt19937 random(4711);
   auto pick = [&random](size_t n) { return random() % n; };
   const std::string alphabet = "abcABC-\n\x80z";
@@ -48,7 +48,7 @@ TEST(LiteralSetScanTest, FindsAnOccurrenceNoOtherEndsBefore) {
       text.resize(1 + pick(5));
       for (char& c : text) c = "abcAB-z"[pick(7)];
     }
-    std::string data(pick(90), ' ');
+    std::string data(pick(120), ' ');
     for (char& c : data) c = alphabet[pick(alphabet.size())];
     LiteralSetScan scan;
     scan.reset(texts, nocase);
@@ -59,17 +59,11 @@ TEST(LiteralSetScanTest, FindsAnOccurrenceNoOtherEndsBefore) {
       ASSERT_EQ(found, data.size());
       continue;
     }
-    ASSERT_LT(found, data.size());
-    bool is_one = false;
-    for (const auto& [start, end] : all) {
-      is_one = is_one || start == found;
-      ASSERT_GT(end, found) << "an occurrence ends before the one found";
-    }
-    ASSERT_TRUE(is_one);
     size_t first = data.size();
-    for (const auto& occurrence : all)
+    for (const auto& occurrence : all) {
       first = std::min(first, occurrence.first);
-    ASSERT_EQ(scan.leftmost(data.data(), data.size()), first);
+    }
+    ASSERT_EQ(found, first);
   }
 }
 
