@@ -107,7 +107,15 @@ if [ "${JEX_SKIP_FUZZ:-0}" != 1 ]; then
   if bash fuzz/run.sh "${JEX_FUZZ_SECONDS:-15}" > build/fuzz.log 2>&1; then
     grep -E '^fuzz/run.sh|^Done [0-9]+ runs' build/fuzz.log || true
   else
-    tail -n 60 build/fuzz.log
+    # Which target failed, its report, and the input that made it fail
+    # (small ones in base64, so that the fault can be run again anywhere).
+    grep -E '^fuzz/run.sh|^Done [0-9]+ runs|ERROR|SUMMARY|WARNING|Slowest unit|Test unit written|^ +#[0-9]+ ' \
+      build/fuzz.log | head -n 150 || true
+    for input in build-fuzz/crash-*; do
+      [ -f "$input" ] || continue
+      echo "$input: $(wc -c < "$input") bytes"
+      if [ "$(wc -c < "$input")" -le 16384 ]; then base64 -w 0 "$input"; echo; fi
+    done
     echo "fuzzing found a fault (full log: build/fuzz.log)" >&2
     exit 1
   fi

@@ -494,7 +494,9 @@ TEST(EreLiteralsTest, EveryMatchOfRandomPatternsHoldsOneOfTheTexts) {
                               holds_text(text, match, fold));
           }
           ASSERT_TRUE(held) << match;
-          if (set.exact) ASSERT_TRUE(equal) << match;
+          if (set.exact) {
+            ASSERT_TRUE(equal) << match;
+          }
         }
         // Exact: an occurrence of a text is a match.
         for (const std::string& text : set.texts) {

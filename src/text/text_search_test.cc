@@ -1013,7 +1013,9 @@ TEST_F(TextSearchTest, SearchAheadThroughFailingCallsLosesNoFile) {
       EXPECT_EQ(row.budget, budget.left()) << row.what << " run " << run;
       // A file that could not be opened (F5 vanished, F8 refused) is an
       // error of the run.
-      if (run == 1) EXPECT_TRUE(state.read_failed) << row.what;
+      if (run == 1) {
+        EXPECT_TRUE(state.read_failed) << row.what;
+      }
     }
     EXPECT_EQ(outputs[0], outputs[1]) << row.what;
     EXPECT_NE(std::string::npos, outputs[0].find("Unable to open F5 "))

@@ -132,7 +132,9 @@ TEST(WordMatch, ExpressionsTryShorterMatchesThenLaterStarts) {
     const int at = find_word_match(steps_of(row.pattern), whole(line), 0,
                                    static_cast<int>(line.size()) + 1, &end);
     EXPECT_EQ(row.at, at) << row.pattern << " in " << row.line;
-    if (at >= 0) EXPECT_EQ(row.end, end) << row.pattern << " in " << row.line;
+    if (at >= 0) {
+      EXPECT_EQ(row.end, end) << row.pattern << " in " << row.line;
+    }
   }
 }
 
