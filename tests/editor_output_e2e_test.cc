@@ -126,6 +126,91 @@ TEST(EditorOutputE2E, JsonAsRipgrepWritesIt) {
   }
 }
 
+// Lines longer than the line buffer come in pieces: each match keeps the
+// column of its line (as ripgrep writes it), and a --json message tells
+// where its piece stands in the file, so that the offset and a submatch
+// find the match's bytes, also when the pieces wait for the line's number
+// in a compressed file that cannot be read twice.
+const char kCheckJsonPlaces[] = R"(import gzip, json, sys
+data = open(sys.argv[1], 'rb').read()
+if sys.argv[1].endswith('.gz'):
+    data = gzip.decompress(data)
+count = 0
+for raw in sys.stdin.buffer.read().split(b'\n'):
+    if not raw:
+        continue
+    m = json.loads(raw)
+    if m['type'] != 'match':
+        continue
+    d = m['data']
+    at = d['absolute_offset']
+    text = d['lines']['text'].encode()
+    assert data[at:at + len(text)] == text, (at, d['line_number'])
+    assert data[:at].count(b'\n') + 1 == d['line_number'], d['line_number']
+    for s in d['submatches']:
+        assert data[at + s['start']:at + s['end']] == b'needle', s
+        count += 1
+print(count)
+)";
+
+TEST(EditorOutputE2E, PiecesOfLongLinesKeepTheirPlaces) {
+  if (!have("rg") || !have("python3") || !have("gzip")) {
+    GTEST_SKIP() << "no ripgrep, python or gzip";
+  }
+  Fixture fx;
+  fx.file("check.py", kCheckJsonPlaces);
+  std::mt19937 random(7);
+  std::string text;
+  int needles = 0;
+  for (int l = 0; l < 12; ++l) {
+    // Up to 200 pieces, so that some lines' pieces wait in a spill file.
+    const size_t size = l == 5 ? 1000000 : 100 + random() % 30000;
+    std::string line(size, 'x');
+    for (int n = static_cast<int>(random() % 6); n > 0; --n) {
+      const size_t at = random() % (size - 6);
+      // Not across a cut, where the match is no place of either piece.
+      if (at % 5001 > 5001 - 8 || line.compare(at, 1, "x") != 0 ||
+          line.find("needle", at > 6 ? at - 6 : 0) < at + 6) {
+        continue;
+      }
+      line.replace(at, 6, "needle");
+      ++needles;
+    }
+    text += line + (l == 11 ? "" : "\n");
+  }
+  fx.file("t/long.txt", text);
+  ASSERT_EQ(0, shell(fx, "mkdir -p z && gzip -c t/long.txt > z/long.txt.gz"));
+  shell(fx, "rg --vimgrep needle t/long.txt | cut -d: -f2,3 > rg.out");
+  const std::string expected = Fixture::read(fx.path("rg.out"));
+  ASSERT_NE("", expected);
+  for (const int threads : {1, 4}) {
+    RunResult r = run_ok(
+        fx, {"--vimgrep", "/TEXT=needle", "--", fx.path("t") + "/long.txt"},
+        with_threads(threads));
+    // Line and column of each match.
+    std::string places;
+    for (size_t at = 0; at < r.out.size();) {
+      const size_t end = r.out.find('\n', at);
+      const size_t line = r.out.find(':', at) + 1;
+      const size_t column_end = r.out.find(':', r.out.find(':', line) + 1);
+      places += r.out.substr(line, column_end - line) + "\n";
+      at = end == std::string::npos ? r.out.size() : end + 1;
+    }
+    EXPECT_EQ(sorted_lines(expected), sorted_lines(places)) << threads;
+    for (const char* file : {"t/long.txt", "z/long.txt.gz"}) {
+      r = run_ok(fx, {"--json", "/IC", "/TEXT=needle", "--", fx.path(file)},
+                 with_threads(threads));
+      fx.file("out.json", r.out);
+      EXPECT_EQ(0, shell(fx, "python3 check.py " + std::string(file) +
+                                 " < out.json > count.out"))
+          << file << " " << threads;
+      EXPECT_EQ(std::to_string(needles) + "\n",
+                Fixture::read(fx.path("count.out")))
+          << file << " " << threads;
+    }
+  }
+}
+
 // One thread or four, archive members among the files: the same bytes.
 TEST(EditorOutputE2E, ThreadsAndArchivesGiveTheSameOutput) {
   Fixture fx;

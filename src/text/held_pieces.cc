@@ -5,29 +5,33 @@ namespace jex {
 namespace {
 // What the temporary file holds before the bytes of each piece.
 struct SpilledPiece {
+  int64_t offset;
   int32_t length;
   int32_t shown_from;
   int32_t hit;
 };
 }  // namespace
 
-bool HeldPieces::hold(const char* text, int length, bool hit, int shown_from) {
-  if (memory_full()) return spill(text, length, hit, shown_from);
+bool HeldPieces::hold(const char* text, int length, bool hit, int shown_from,
+                      int64_t offset) {
+  if (memory_full()) return spill(text, length, hit, shown_from, offset);
   if (pieces_.size() == in_memory_) pieces_.emplace_back();
   Piece& piece = pieces_[in_memory_++];
   piece.text.assign(text, static_cast<size_t>(length));
   piece.hit = hit;
   piece.shown_from = shown_from;
+  piece.offset = offset;
   return true;
 }
 
-bool HeldPieces::spill(const char* text, int length, bool hit, int shown_from) {
+bool HeldPieces::spill(const char* text, int length, bool hit, int shown_from,
+                       int64_t offset) {
   if (spill_ == nullptr && !spill_failed_) {
     spill_ = SpillFile::create(nullptr);
     spill_failed_ = spill_ == nullptr;
   }
   if (spill_ == nullptr) return false;
-  const SpilledPiece head{length, shown_from, hit ? 1 : 0};
+  const SpilledPiece head{offset, length, shown_from, hit ? 1 : 0};
   if (!spill_->write_at(spilled_bytes_, &head, sizeof head) ||
       !spill_->write_at(spilled_bytes_ + static_cast<int64_t>(sizeof head),
                         text, static_cast<size_t>(length))) {
@@ -45,7 +49,7 @@ bool HeldPieces::hand_on(const Give& give) {
   for (size_t i = 0; i < count; ++i) {
     Piece& piece = pieces_[i];
     if (!give(piece.hit, piece.text.data(), static_cast<int>(piece.text.size()),
-              piece.shown_from)) {
+              piece.shown_from, piece.offset)) {
       return false;
     }
   }
@@ -62,7 +66,8 @@ bool HeldPieces::hand_on_spilled(const Give& give, int64_t end) {
       return true;
     }
     at += head.length;
-    if (!give(head.hit != 0, read_back_.data(), head.length, head.shown_from)) {
+    if (!give(head.hit != 0, read_back_.data(), head.length, head.shown_from,
+              head.offset)) {
       return false;
     }
   }

@@ -25,28 +25,32 @@ class HeldPieces {
   bool memory_full() const { return in_memory_ == kInMemory; }
 
   // Keeps a copy of the |length| bytes at |text| with what was decided for
-  // them. False when it could not be kept: no temporary file could be
-  // made (none is tried again until release) or written.
-  bool hold(const char* text, int length, bool hit, int shown_from);
+  // them and where they stand (|offset|, which is only handed back). False
+  // when it could not be kept: no temporary file could be made (none is
+  // tried again until release) or written.
+  bool hold(const char* text, int length, bool hit, int shown_from,
+            int64_t offset);
 
   // Hands each piece held, in order, to |give| with its bytes
   // (NUL-terminated; |give| may change them), then holds none. Stops and
   // returns false when |give| does.
-  using Give =
-      std::function<bool(bool hit, char* text, int length, int shown_from)>;
+  using Give = std::function<bool(bool hit, char* text, int length,
+                                  int shown_from, int64_t offset)>;
   bool hand_on(const Give& give);
 
   // Holds none, and closes the temporary file.
   void release();
 
  private:
-  bool spill(const char* text, int length, bool hit, int shown_from);
+  bool spill(const char* text, int length, bool hit, int shown_from,
+             int64_t offset);
   bool hand_on_spilled(const Give& give, int64_t end);
 
   struct Piece {
     std::string text;
     bool hit = false;
     int shown_from = 0;
+    int64_t offset = 0;
   };
   std::vector<Piece> pieces_;  // in_memory_ of them hold pieces
   size_t in_memory_ = 0;

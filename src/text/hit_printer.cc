@@ -39,9 +39,9 @@ void HitPrinter::start_file(const std::string& path) {
 }
 
 int64_t HitPrinter::line_number(int64_t line_feeds, const LinePlace& place) {
-  // The line feed that ends a line is counted with it; the pieces of a
-  // long line carry the number the whole line has.
-  return place.goes_on || place.line_feed ? line_feeds : line_feeds + 1;
+  // The line feed that ends a line is counted with it, also for the
+  // pieces of a long line when their line's end is known.
+  return place.line_feed ? line_feeds : line_feeds + 1;
 }
 
 const std::string& HitPrinter::line_text(const char* line, int length,
@@ -79,11 +79,14 @@ void HitPrinter::hit(const SearchPlan& plan, int case_sensitive,
   file_.matches += static_cast<int64_t>(places_.size());
   if (form_ == TextOutput::vimgrep) {
     begun_ = true;
+    // Columns count from the line's start, also in a piece of a long line.
+    const int64_t column = place.offset - place.line_start + 1;
     if (places_.empty()) {
-      append_vimgrep_line(path_, number, shown_from + 1, line, length, out);
+      append_vimgrep_line(path_, number, column + shown_from, line, length,
+                          out);
     }
     for (const auto& p : places_) {
-      append_vimgrep_line(path_, number, p.first + 1, line, length, out);
+      append_vimgrep_line(path_, number, column + p.first, line, length, out);
     }
     return;
   }

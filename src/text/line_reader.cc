@@ -124,6 +124,7 @@ void LineReader::attach(ReadFile* file) {
   stream_done_ = false;
   next_line_feed_ = next_carriage_return_ = last_line_feed_ = kUnknown;
   no_carriage_return_before_ = 0;
+  next_starts_line_ = true;
   forget_line_end();
 }
 
@@ -242,6 +243,7 @@ int LineReader::copy_line(char* buffer, int capacity, int* stored) {
     if (!ensure_data()) return kEndOfStream;
     if (*stored == 0) {
       line_offset_ = offset_of(pos_);
+      if (next_starts_line_) line_begin_offset_ = line_offset_;
       line_start_ = pos_;
       line_serial_ = block_serial_;
     } else if (line_serial_ != block_serial_) {
@@ -378,6 +380,7 @@ int LineReader::read_text_line(char* buffer, int capacity,
       skip_after_carriage_return(line_number);
     }
     piece_cut_ = goes_on;
+    next_starts_line_ = !goes_on;
     line_end_offset_ = offset_of(pos_);
     if (goes_on) {
       piece_capacity_ = capacity;
@@ -445,6 +448,7 @@ void LineReader::skip_through_last_line_feed(size_t cutoff,
   }
   forget_line_end();
   pos_ = static_cast<size_t>(stop - block_.get());
+  next_starts_line_ = true;
 }
 
 }  // namespace jex

@@ -67,6 +67,9 @@ class LineReader {
   // byte, and the byte after the line end that followed it (after the
   // line itself when it goes on or the stream ended).
   int64_t line_offset() const { return line_offset_; }
+  // Where the line starts that the line or piece last handed out is part
+  // of (its own offset unless it is a later piece of a long line).
+  int64_t line_begin_offset() const { return line_begin_offset_; }
   int64_t line_end_offset() const { return line_end_offset_; }
   // Whether the line last handed out ended with a line feed.
   bool line_ended_by_line_feed() const { return ended_by_line_feed_; }
@@ -104,6 +107,9 @@ class LineReader {
   // Whether it was done and told the number: false when the line goes on
   // beyond the block in a stream that cannot seek back, or a read failed.
   bool line_number_known() const { return line_goes_on_ && !line_end_unknown_; }
+  // Whether it found that the line at hand ends with a line feed (already
+  // counted in the number).
+  bool line_feed_ahead() const { return line_feed_counted_; }
 
   // True when the line last handed out was cut off at the capacity and
   // goes on.
@@ -189,7 +195,9 @@ class LineReader {
     return read_total_ - static_cast<int64_t>(end_ - pos);
   }
   int64_t line_offset_ = 0;
+  int64_t line_begin_offset_ = 0;
   int64_t line_end_offset_ = 0;
+  bool next_starts_line_ = true;  // the next byte handed out starts a line
   bool ended_by_line_feed_ = false;
 
   ReadFile* file_ = nullptr;

@@ -196,8 +196,9 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
     if (line_numbers && reader_.line_goes_on() &&
         !reader_.line_number_known()) {
       if (!handed_on) continue;
+      if (held_.empty()) held_line_start_ = reader_.line_begin_offset();
       if (piece_waits(&line_number) &&
-          held_.hold(line_, length, hit, shown_from)) {
+          held_.hold(line_, length, hit, shown_from, reader_.line_offset())) {
         continue;
       }
     }
@@ -235,10 +236,21 @@ LinePlace FileSearcher::line_place() const {
     return sparse_ != nullptr ? sparse_->file_offset(at) : at;
   };
   LinePlace place;
+  if (handing_from_ >= 0) {
+    // A held piece: its line went on past it.
+    place.offset = in_file(handing_from_);
+    place.end_offset = in_file(handing_from_ + handing_length_);
+    place.goes_on = true;
+    place.line_feed = held_line_feed_;
+    place.line_start = in_file(held_line_start_);
+    return place;
+  }
   place.offset = in_file(reader_.line_offset());
   place.end_offset = in_file(reader_.line_end_offset());
-  place.line_feed = reader_.line_ended_by_line_feed();
   place.goes_on = reader_.line_goes_on();
+  place.line_feed = place.goes_on ? reader_.line_feed_ahead()
+                                  : reader_.line_ended_by_line_feed();
+  place.line_start = in_file(reader_.line_begin_offset());
   return place;
 }
 
@@ -249,9 +261,19 @@ bool FileSearcher::piece_waits(int64_t* line_number) {
 }
 
 bool FileSearcher::hand_on_held(LineSink& sink, int64_t line_number) {
-  return held_.hand_on([&](bool hit, char* text, int length, int shown_from) {
-    return sink.on_line(hit, text, length, line_number, shown_from);
-  });
+  if (held_.empty()) return true;
+  // The held pieces go on once their line's end is known: it is the line
+  // at hand, or its end is known ahead.
+  held_line_feed_ = reader_.line_goes_on() ? reader_.line_feed_ahead()
+                                           : reader_.line_ended_by_line_feed();
+  const bool go_on = held_.hand_on(
+      [&](bool hit, char* text, int length, int shown_from, int64_t offset) {
+        handing_from_ = offset;
+        handing_length_ = length;
+        return sink.on_line(hit, text, length, line_number, shown_from);
+      });
+  handing_from_ = -1;
+  return go_on;
 }
 
 bool FileSearcher::decide_line(int length, int* shown_from) {

@@ -95,8 +95,13 @@ class LineSink {
 struct LinePlace {
   int64_t offset = 0;      // its first byte
   int64_t end_offset = 0;  // the byte after its line end
-  bool line_feed = false;  // that line end holds a line feed
-  bool goes_on = false;    // a piece of a long line, cut off before its end
+  // The end of its line holds a line feed (for a piece of a long line,
+  // when that is known).
+  bool line_feed = false;
+  bool goes_on = false;  // a piece of a long line, cut off before its end
+  // Where the line starts that this is a piece of (offset for a line
+  // handed on whole).
+  int64_t line_start = 0;
 };
 
 // Searches files line by line. One object serves one thread; it owns the
@@ -133,9 +138,9 @@ class FileSearcher {
   // search from there goes on where this one stopped; else -1.
   int64_t resume_offset() const { return resume_offset_; }
 
-  // During LineSink::on_line: where the line at hand stands in the file.
-  // Right for every line handed on as it is read; a piece of a long line
-  // held back for its number shows the place of the line read last.
+  // During LineSink::on_line or on_context: where the line or piece at
+  // hand stands in the file, also for a piece that was held back for its
+  // line's number.
   LinePlace line_place() const;
 
  private:
@@ -282,8 +287,15 @@ class FileSearcher {
   // block of that serial (the block's end when there is none).
   uint64_t return_block_ = 0;
   const char* next_return_ = nullptr;
-  // Pieces of a long line that wait for its number.
+  // Pieces of a long line that wait for its number, where their line
+  // starts in the stream, and while they are handed on, where the piece at
+  // hand stands (-1 when no held piece is).
   HeldPieces held_;
+  int64_t held_line_start_ = 0;
+  bool held_line_feed_ = false;
+  int64_t handing_from_ = -1;
+  int handing_length_ = 0;
+
   int64_t resume_offset_ = -1;
   // Where the stream the reader reads started in the file, and the holes
   // it leaves out, during a search.
