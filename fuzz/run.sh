@@ -54,8 +54,11 @@ for target in $targets; do
     # The decoders behind libarchive ask for what a damaged header claims
     # (a damaged cpio name size, an LZMA dictionary of 4 GB): an address
     # space request, never touched, that a run survives, refused or not.
-    # Freeing such a block under the address sanitizer takes seconds. Only
-    # larger requests and longer runs count as findings.
+    # The address sanitizer marks such a block byte by byte when it is
+    # made and freed, which takes seconds each time (one input took 70):
+    # such requests are refused at once (asan_options below), as a
+    # machine without the memory would refuse them. Only larger requests
+    # and longer runs count as findings.
     zip_member)
       options="-max_len=70000 -malloc_limit_mb=4096 -timeout=60"
       corpus=zip fixtures=zip ;;
@@ -86,9 +89,16 @@ for target in $targets; do
     fi
   fi
   echo "fuzz/run.sh: fuzz_${target} for ${seconds}s"
+  asan_options="${ASAN_OPTIONS:-}"
+  case "$target" in
+    zip_member | lzh_member | libarchive_entries | nested)
+      asan_options="max_allocation_size_mb=1024:allocator_may_return_null=1${asan_options:+:$asan_options}"
+      ;;
+  esac
   # The target's own options come last, so that they win.
   # shellcheck disable=SC2086
-  if ! "$build/fuzz_${target}" -max_total_time="$seconds" -timeout=10 \
+  if ! ASAN_OPTIONS="$asan_options" "$build/fuzz_${target}" \
+      -max_total_time="$seconds" -timeout=10 \
       -rss_limit_mb=2048 -close_fd_mask=3 $options \
       -artifact_prefix="$build/crash-$target-" \
       "$@"; then
