@@ -234,6 +234,36 @@ TEST(LineModesE2E, PatternListsAsGnuGrepReadsThem) {
   }
 }
 
+// A long list of phrases, with the bytes an expression treats specially,
+// over long files with few hits and some wide lines: the lines
+// without any phrase are passed over by one automaton of them all, and
+// what is found is still what grep finds.
+TEST(LineModesE2E, LongPhraseListsAsGnuGrep) {
+  if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";
+  Fixture fx;
+  std::vector<std::string> phrases = {"a.b", "(x)", "c++",  "h*me", "[z]",
+                                      "q|r", "^up", "en+d", "\\w",  "{2}"};
+  for (int i = 0; i < 40; ++i) phrases.push_back("word" + std::to_string(i));
+  std::string list;
+  for (const std::string& phrase : phrases) list += phrase + "\n";
+  fx.file("list.txt", list);
+  std::mt19937 random(31);
+  for (int i = 0; i < 4; ++i) {
+    std::string text;
+    for (int l = 0; l < 1500 * (i + 1); ++l) {
+      const unsigned r = static_cast<unsigned>(random() % 400);
+      if (r == 0) text += std::string(300 + random() % 4000, 'b');
+      text += r < 4   ? "some " + phrases[random() % phrases.size()] + " here"
+              : r < 6 ? "WORD" + std::to_string(random() % 50) + " up"
+                      : "plain text, words, ab (y) c+ home z";
+      text += '\n';
+    }
+    fx.file("big/f" + std::to_string(i), text);
+  }
+  compare_with_grep(fx, "big", {"--patterns-from=" + fx.path("list.txt")},
+                    "-F -f '" + fx.path("list.txt") + "'");
+}
+
 // The modes that tell of whole files count and list by the line modes.
 TEST(LineModesE2E, WholeFileModesAsGnuGrep) {
   if (!have_gnu_grep()) GTEST_SKIP() << "no GNU grep";

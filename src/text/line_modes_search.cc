@@ -35,7 +35,7 @@ void FileSearcher::join_around_line(int length, size_t want, WordText* in) {
   in->end = in->begin + length;
 }
 
-int FileSearcher::find_listed_phrase(const std::string& phrase,
+int FileSearcher::find_listed_phrase(size_t index, const std::string& phrase,
                                      const WordText& in, int* end) {
   if (plan_->modes.word) {
     return find_word_phrase(case_sensitive_, in, in.begin, in.end,
@@ -45,7 +45,9 @@ int FileSearcher::find_listed_phrase(const std::string& phrase,
   if (phrase.empty()) return in.begin;
   const char* from = in.text + in.begin;
   const int size = in.size - in.begin;
-  const int found = case_sensitive_
+  const int found = index < list_probes_.size()
+                        ? find_with_probe(from, size, list_probes_[index])
+                    : case_sensitive_
                         ? find_phrase_exact(from, size, phrase.c_str())
                         : find_phrase_nocase(from, size, phrase.c_str());
   if (found < 0 || in.begin + found >= in.end) return -1;
@@ -110,17 +112,24 @@ bool FileSearcher::decide_by_modes(int length, int* shown_from) {
     join_around_line(
         length, static_cast<size_t>(std::max(span, 1)) - 1 + kWordLook, &in);
     int end = 0;
-    if (p.listed) {
-      for (const std::string& phrase : p.list_phrases) {
-        const int at = find_listed_phrase(phrase, in, &end);
+    if (p.listed && list_filtered_ &&
+        !list_filter_.matches(in.text + in.begin, in.size - in.begin,
+                              in.end - in.begin)) {
+      // No phrase starts in the piece.
+    } else if (p.listed) {
+      for (size_t i = 0; i < p.list_phrases.size(); ++i) {
+        const std::string& phrase = p.list_phrases[i];
+        const int at = find_listed_phrase(i, phrase, in, &end);
         if (at < 0) continue;
         hit = true;
         if (!phrase.empty()) first = earlier(first, at - in.begin);
       }
     } else {
-      const int hit_1 = find_listed_phrase(p.phrase_1, in, &end);
+      const int hit_1 = find_listed_phrase(SIZE_MAX, p.phrase_1, in, &end);
       const int hit_2 =
-          p.phrase_2.empty() ? -1 : find_listed_phrase(p.phrase_2, in, &end);
+          p.phrase_2.empty()
+              ? -1
+              : find_listed_phrase(SIZE_MAX, p.phrase_2, in, &end);
       hit = p.and_mode  ? hit_1 >= 0 && hit_2 >= 0
             : p.or_mode ? hit_1 >= 0 || hit_2 >= 0
                         : hit_1 >= 0;

@@ -50,9 +50,16 @@ void FileSearcher::prepare(const SearchPlan& plan, int case_sensitive) {
       &probes_[0]);
   prepare_block_probe(plan.phrase_2.c_str(), nocase, &probes_[1]);
   list_span_ = 0;
-  for (const std::string& phrase : plan.list_phrases) {
-    list_span_ = std::max(list_span_, phrase_span(phrase.c_str(), nocase));
+  list_probes_.resize(plan.listed && !plan.regexp ? plan.list_phrases.size()
+                                                  : 0);
+  for (size_t i = 0; i < list_probes_.size(); ++i) {
+    const char* phrase = plan.list_phrases[i].c_str();
+    list_span_ = std::max(list_span_, phrase_span(phrase, nocase));
+    prepare_block_probe(phrase, nocase, &list_probes_[i]);
   }
+  list_filtered_ = !plan.regexp && plan.listed && plan.list_filter &&
+                   plan.list_filter->fold_case == nocase;
+  if (list_filtered_) list_filter_.reset(plan.list_filter);
   if (plan.ere) {
     prepare_ere(plan);
     return;
@@ -117,12 +124,12 @@ void FileSearcher::search(ReadFile* file, const SearchPlan& plan,
   // nothing: in plain mode with a non-empty first phrase (an empty one is
   // in every line), in expression mode when the automaton can tell which
   // lines may match or every match needs a certain text.
-  // Inverted, or with a list of phrases or of the older expressions, every
-  // line is read.
+  // Inverted, or with a list of the older expressions, every line is
+  // read; a list of phrases passes over lines by its filter.
   const bool selective =
-      !plan.modes.invert && (plan.ere || !plan.listed) &&
+      !plan.modes.invert && (plan.ere || !plan.listed || list_filtered_) &&
       (plan.regexp ? plan.ere || dfa_usable_ || !plan.required.empty()
-                   : !plan.phrase_1.empty());
+                   : !plan.phrase_1.empty() || list_filtered_);
   auto finder = [this](const char* data, size_t length) {
     return first_candidate(data, length);
   };
@@ -408,6 +415,9 @@ size_t FileSearcher::first_candidate(const char* data, size_t length) {
   const SearchPlan& p = *plan_;
   if (p.regexp && (dfa_usable_ || p.ere)) {
     return first_expression_candidate(data, length);
+  }
+  if (list_filtered_) {
+    return list_filter_.first_candidate(data, length, kLineCapacity);
   }
   const int n = static_cast<int>(length);
   int found = find_in_block_once(0, data, n);

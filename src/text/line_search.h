@@ -48,6 +48,10 @@ struct SearchPlan {
   std::vector<std::vector<PatternStep>> steps;
   // --regex: the extended expression, which takes the place of |pattern|.
   std::shared_ptr<const EreProgram> ere;
+  // --patterns-from with phrases: where any of them may be (see
+  // phrase_list_filter), compared without case when |list_filter|'s
+  // fold_case says so; null when the phrases alone decide.
+  std::shared_ptr<const EreProgram> list_filter;
 };
 
 // Receives the lines of one file's search.
@@ -174,9 +178,11 @@ class FileSearcher {
   // with up to |want| bytes of the line beyond its cut; fills |in| to
   // match.
   void join_around_line(int length, size_t want, WordText* in);
-  // Where the first hit of |phrase| is in |in|'s piece, or -1.
-  int find_listed_phrase(const std::string& phrase, const WordText& in,
-                         int* end);
+  // Where the first hit of |phrase| is in |in|'s piece, or -1; |index| is
+  // its place in the list of phrases, whose probe finds it (SIZE_MAX for
+  // a phrase of no list).
+  int find_listed_phrase(size_t index, const std::string& phrase,
+                         const WordText& in, int* end);
   // Where the first hit of expression |index| that starts before |starts|
   // is in |piece| (the line from the piece on, as the matcher reads it),
   // or -1; in |in|'s places.
@@ -218,10 +224,15 @@ class FileSearcher {
   LineReader reader_;
   BlockHit block_hits_[2];
   BlockProbe probes_[2] = {};
+  // The probes of the listed phrases, in the order of the list.
+  std::vector<BlockProbe> list_probes_;
   // The most bytes of text an occurrence of each phrase may take.
   int spans_[2] = {};
   PatternDfa dfa_;
   EreMatcher ere_;
+  // The phrase list's filter, when the search uses it.
+  EreMatcher list_filter_;
+  bool list_filtered_ = false;
   // The texts one of which every match of the extended expression holds,
   // when they pick the lines.
   LiteralSetScan literal_set_;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #ifdef __SSE2__
@@ -441,8 +443,6 @@ FoldKind fold_kind(const char* phrase, size_t m) {
 
 // How a case-free phrase is matched, worked out once per phrase: its
 // fold kind, and for any but kBytes the phrase as case-free characters.
-// How a case-free phrase is matched, worked out once per phrase: its
-// fold kind, and for any but kBytes the phrase as case-free characters.
 struct CaseFreeForm {
   FoldKind kind = FoldKind::kBytes;
   std::shared_ptr<const FoldedPhrase> folded;
@@ -457,16 +457,19 @@ CaseFreeForm case_free_form(const char* phrase, size_t m) {
   return form;
 }
 
-// The forms of the last phrases one thread was given.
+// The forms of the phrases one thread was given.
 struct FormCache {
-  struct Slot {
-    std::string phrase;
-    CaseFreeForm form;
-    bool used = false;
+  // Looked up by the phrase's bytes without making a string of them.
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
   };
-  static constexpr int kSlots = 4;
-  Slot slots[kSlots];
-  int next = 0;
+  // A list of phrases may be long; a cache that has grown this large is
+  // emptied rather than grown further.
+  static constexpr size_t kMostForms = 4096;
+  std::unordered_map<std::string, CaseFreeForm, Hash, std::equal_to<>> forms;
 };
 
 // This thread's cache. The thread keeps only a plain pointer (a
@@ -486,23 +489,19 @@ FormCache& thread_form_cache() {
 }
 
 // The form of |phrase|, worked out once, not once a file or a line: each
-// thread keeps the forms of the last four phrases it was given (a run
-// searches for one or two, or for a list).
+// thread keeps the forms of the phrases it was given (a run searches for
+// one or two, or for a list of any length).
 const CaseFreeForm& cached_form(const char* phrase, size_t m) {
   FormCache& cache = thread_form_cache();
   const std::string_view wanted(phrase, m);
-  for (FormCache::Slot& slot : cache.slots) {
-    if (slot.used && slot.phrase == wanted) return slot.form;
+  if (auto found = cache.forms.find(wanted); found != cache.forms.end()) {
+    return found->second;
   }
-  FormCache::Slot& slot = cache.slots[cache.next];
-  cache.next = (cache.next + 1) % FormCache::kSlots;
-  // Unused until filled whole: a refused allocation leaves no phrase
-  // beside another's form.
-  slot.used = false;
-  slot.phrase.assign(phrase, m);
-  slot.form = case_free_form(phrase, m);
-  slot.used = true;
-  return slot.form;
+  if (cache.forms.size() >= FormCache::kMostForms) cache.forms.clear();
+  // Inserted whole or not at all, when memory is refused.
+  CaseFreeForm form = case_free_form(phrase, m);
+  return cache.forms.emplace(std::string(wanted), std::move(form))
+      .first->second;
 }
 
 // The leftmost case-free occurrence of a phrase of |m| bytes (m > 0) in

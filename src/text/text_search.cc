@@ -28,6 +28,7 @@
 #include "text/ere_program.h"
 #include "text/hit_printer.h"
 #include "text/line_search.h"
+#include "text/phrase_list_filter.h"
 #include "text/phrases.h"
 #include "text/regex.h"
 
@@ -574,6 +575,10 @@ bool prepare_search(TextSearchState& state, OutStream& out,
     }
   }
   p.ere.reset();
+  p.list_filter =
+      p.listed && !s.regexp
+          ? phrase_list_filter(p.list_phrases, s.case_sensitive == 0)
+          : nullptr;
   if (s.regexp == kExtendedRegex) {
     if (!prepare_extended(state, out, search_text)) return false;
   } else if (s.regexp) {
