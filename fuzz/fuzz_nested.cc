@@ -26,12 +26,13 @@ namespace {
 // The nest's depth (--archive-depth): the outer archive and two below it.
 constexpr int kDepth = 3;
 
-// The program's bounds with a smaller free part, so that an input that
-// decodes to much more than it holds ends in a moment: what the whole nest
-// may decode freely, and the largest copy of a nested ZIP or LZH. The
-// ratio past the free part is the program's.
-constexpr uint64_t kFuzzFreeBytes = uint64_t{64} << 20;
-constexpr uint64_t kFuzzMostSpilled = uint64_t{16} << 20;
+// The program's bounds with smaller free parts, so that the inputs the
+// fuzzer makes (a few KiB) reach them and an input that decodes to much
+// more than it holds ends in a moment: what the whole nest may decode
+// freely, and the largest copy of a nested ZIP or LZH. The ratio past the
+// free part is the program's.
+constexpr uint64_t kFuzzFreeBytes = uint64_t{1} << 20;
+constexpr uint64_t kFuzzMostSpilled = uint64_t{256} << 10;
 
 constexpr const char* kOuterNames[] = {
     "FUZZ.ZIP", "FUZZ.TAR", "FUZZ.TAR.GZ", "FUZZ.AR",

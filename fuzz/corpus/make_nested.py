@@ -3,12 +3,15 @@
 compressed files, made with Python's zipfile, tarfile and gzip, `ar` and
 `bsdtar` (LZH with the writer of the LZH test fixtures). Each seed starts
 with the byte that names its outer format in the fuzz target (0 .zip,
-1 .tar, 2 .tar.gz, 3 .ar, 4 .deb, 5 .7z, 6 .lzh, 7 .gz).
+1 .tar, 2 .tar.gz, 3 .ar, 4 .deb, 5 .7z, 6 .lzh, 7 .gz). The seeds come
+out the same each time but for the times bsdtar keeps in a 7z.
 
     python3 fuzz/corpus/make_nested.py [OUT_DIR]   (default fuzz/corpus/nested)
 """
+import bz2
 import gzip
 import io
+import lzma
 import os
 import subprocess
 import sys
@@ -38,11 +41,12 @@ def zip_of(members, method=zipfile.ZIP_DEFLATED):
     return out.getvalue()
 
 
-def tar_of(members, mode="w"):
-    """A tar; a plain one ends after its two zero blocks, without the
-    padding to a whole record, to keep the seeds small."""
+def tar_of(members, compress=None):
+    """A tar, compressed by |compress| when given; it ends after its two
+    zero blocks, without the padding to a whole record, to keep the seeds
+    small."""
     out = io.BytesIO()
-    with tarfile.open(fileobj=out, mode=mode, format=tarfile.GNU_FORMAT) as t:
+    with tarfile.open(fileobj=out, mode="w", format=tarfile.GNU_FORMAT) as t:
         for name, data in members:
             info = tarfile.TarInfo(name)
             info.mtime = MTIME
@@ -53,7 +57,8 @@ def tar_of(members, mode="w"):
                 info.size = len(data)
                 t.addfile(info, io.BytesIO(data))
         end = t.offset + 2 * tarfile.BLOCKSIZE
-    return out.getvalue()[:end] if mode == "w" else out.getvalue()
+    data = out.getvalue()[:end]
+    return compress(data) if compress else data
 
 
 def with_tool(members, command):
@@ -87,13 +92,13 @@ def lzh_of(members):
 
 
 def seeds():
-    inner_tar_gz = tar_of([("docs/", None), ("docs/readme.txt", TEXT)], "w:gz")
+    inner_tar_gz = tar_of([("docs/", None), ("docs/readme.txt", TEXT)], gz)
     deepest = tar_of([("e.txt", TEXT), ("f.txt.xz", b"\xfd7zXZ\0")])
     inner_zip = zip_of([("c.txt", TEXT), ("d.tar", deepest)])
     data_tar_xz = tar_of([("./usr/share/doc/x/copyright", TEXT),
                           ("./usr/share/doc/x/changelog.Debian.gz", gz(TEXT))],
-                         "w:xz")
-    control = tar_of([("./control", b"Package: x\nVersion: 1\n")], "w:gz")
+                         lzma.compress)
+    control = tar_of([("./control", b"Package: x\nVersion: 1\n")], gz)
     return {
         "zip_tar_gz": (0, zip_of([("inner.tar.gz", inner_tar_gz),
                                   ("notes.txt.gz", gz(TEXT)),
@@ -103,7 +108,7 @@ def seeds():
         "tgz_7z_lzh": (2, tar_of([
             ("x.7z", seven_zip_of([("seven.txt", TEXT)])),
             ("y.lzh", lzh_of([(b"lzh.txt", TEXT)])),
-            ("z.tar.bz2", tar_of([("bz.txt", TEXT)], "w:bz2"))], "w:gz")),
+            ("z.tar.bz2", tar_of([("bz.txt", TEXT)], bz2.compress))], gz)),
         "ar_data_tar_xz": (3, ar_of([("data.tar.xz", data_tar_xz),
                                      ("readme", TEXT)])),
         "deb": (4, ar_of([("debian-binary", b"2.0\n"),
@@ -114,6 +119,13 @@ def seeds():
         "lzh_zip": (6, lzh_of([(b"inner.zip", inner_zip),
                                (b"t.txt.gz", gz(TEXT))])),
         "gz": (7, gz(TEXT)),
+        # 4 MiB at the second level from a few hundred bytes: past what
+        # the nest may decode for so small an archive.
+        "zip_zip_bomb": (0, zip_of([("bomb.zip", zip_of([
+            ("zeros.txt", bytes(4 << 20))]))])),
+        # A nested ZIP larger than the fuzz target copies aside.
+        "tgz_large_zip": (2, tar_of([("large.zip", zip_of([
+            ("zeros.txt", bytes(300 << 10))], zipfile.ZIP_STORED))], gz)),
     }
 
 
