@@ -6,6 +6,9 @@
 // search reads it (decompressed when it is a compressed file and the nest
 // could go deeper), until its end or an error.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -123,10 +126,17 @@ void list(const jex::ArchiveFormat& format, jex::ReadFile* file, int level,
   if (entry.member_content != nullptr) __builtin_trap();
 }
 
-}  // namespace
+// The number the next descriptor opened gets: the lowest free one, which a
+// descriptor left open by an input (a copy of a nested archive) would take.
+int next_descriptor() {
+  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) close(fd);
+  return fd;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
+// Lists the input as the walk lists an archive of the name its first byte
+// picks, or reads it as a compressed file is read.
+void list_outer(const uint8_t* data, size_t size) {
   const char* name = kOuterNames[data[0] % std::size(kOuterNames)];
   auto file = jex::memory_read_file(data + 1, size - 1);
   const jex::ArchiveFormat* format = jex::archive_format_for(name);
@@ -134,10 +144,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A compressed file, searched decompressed.
     std::string err;
     drain_opened(jex::open_decompressed(std::move(file), &err), err);
-    return 0;
+    return;
   }
   auto allowance =
       std::make_shared<jex::NestAllowance>(size - 1, kFuzzFreeBytes);
   list(*format, file.get(), 1, allowance);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  static const int first_free = next_descriptor();
+  list_outer(data, size);
+  if (next_descriptor() != first_free) __builtin_trap();
   return 0;
 }
