@@ -12,12 +12,12 @@
 #   fuzz/run.sh [SECONDS [NAME...]]
 #
 # Names: zip_reader lzh_reader zip_member lzh_member libarchive_entries
-# regex ere phrases profile options listing.
+# nested regex ere phrases profile options listing.
 set -eu
 
 seconds="${1:-60}"
 [ "$#" -gt 0 ] && shift
-targets="${*:-zip_reader lzh_reader zip_member lzh_member libarchive_entries regex ere phrases profile options listing}"
+targets="${*:-zip_reader lzh_reader zip_member lzh_member libarchive_entries nested regex ere phrases profile options listing}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${JEX_FUZZ_BUILD:-$root/build-fuzz}"
 
@@ -68,6 +68,11 @@ for target in $targets; do
     libarchive_entries)
       options="-max_len=100000 -malloc_limit_mb=4096 -timeout=60"
       corpus=zip fixtures=all ;;
+    # Its inputs start with a byte that names the outer archive's format,
+    # so the plain archive fixtures are no seeds for it.
+    nested)
+      options="-max_len=70000 -malloc_limit_mb=4096 -timeout=60"
+      corpus=nested ;;
     *) options="-max_len=4096" corpus="$target" ;;
   esac
   # New inputs go to a scratch corpus; the committed seeds stay as they are.
