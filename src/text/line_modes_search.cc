@@ -112,10 +112,17 @@ bool FileSearcher::decide_by_modes(int length, int* shown_from) {
     join_around_line(
         length, static_cast<size_t>(std::max(span, 1)) - 1 + kWordLook, &in);
     int end = 0;
+    const char* from = in.text + in.begin;
     if (p.listed && list_filtered_ &&
-        !list_filter_.matches(in.text + in.begin, in.size - in.begin,
-                              in.end - in.begin)) {
+        !list_filter_.matches(from, in.size - in.begin, in.end - in.begin)) {
       // No phrase starts in the piece.
+    } else if (p.listed && list_filtered_ && p.list_filter_exact &&
+               !p.modes.word) {
+      // The filter finds the phrases exactly: one of them starts in the
+      // piece, the leftmost where the filter's leftmost match starts.
+      hit = true;
+      if (places_)
+        first = list_filter_.leftmost_start(from, in.size - in.begin);
     } else if (p.listed) {
       for (size_t i = 0; i < p.list_phrases.size(); ++i) {
         const std::string& phrase = p.list_phrases[i];

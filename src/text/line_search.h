@@ -50,8 +50,10 @@ struct SearchPlan {
   std::shared_ptr<const EreProgram> ere;
   // --patterns-from with phrases: where any of them may be (see
   // phrase_list_filter), compared without case when |list_filter|'s
-  // fold_case says so; null when the phrases alone decide.
+  // fold_case says so; null when the phrases alone decide. Exact when it
+  // matches where a phrase starts and nowhere else.
   std::shared_ptr<const EreProgram> list_filter;
+  bool list_filter_exact = false;
 };
 
 // Receives the lines of one file's search.

@@ -13,7 +13,8 @@ std::string literal_pattern(const std::string& phrase) {
   std::string out;
   out.reserve(phrase.size() * 2);
   for (const char c : phrase) {
-    if (c != '\0' && strchr(".[]()*+?{}|^$\\", c) != nullptr) out.push_back('\\');
+    if (c != '\0' && strchr(".[]()*+?{}|^$\\", c) != nullptr)
+      out.push_back('\\');
     out.push_back(c);
   }
   return out;
@@ -22,12 +23,15 @@ std::string literal_pattern(const std::string& phrase) {
 }  // namespace
 
 std::shared_ptr<const EreProgram> phrase_list_filter(
-    const std::vector<std::string>& phrases, bool fold_case) {
+    const std::vector<std::string>& phrases, bool fold_case, bool* exact) {
+  *exact = false;
   if (phrases.size() < 2) return nullptr;
   std::vector<std::string> patterns;
   patterns.reserve(phrases.size());
+  bool ascii = true;
   for (const std::string& phrase : phrases) {
     if (phrase.empty() || !is_valid_utf8(phrase)) return nullptr;
+    ascii = ascii && is_ascii(phrase);
     patterns.push_back(literal_pattern(phrase));
   }
   std::shared_ptr<const EreProgram> program;
@@ -36,6 +40,7 @@ std::shared_ptr<const EreProgram> phrase_list_filter(
   if (!compile_ere_list(patterns, fold_case, false, &program, &err, &failed)) {
     return nullptr;
   }
+  *exact = ascii;
   return program;
 }
 

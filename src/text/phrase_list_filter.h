@@ -16,9 +16,11 @@ namespace jex {
 // match where no phrase is (it never misses one): the phrases decide.
 // Null when it would not serve: fewer than two phrases, an empty one (in
 // every line), one that is not UTF-8 (compared byte by byte), or an
-// automaton too large.
+// automaton too large. |*exact| tells whether it matches where a phrase
+// starts and nowhere else (so that its leftmost match starts where the
+// first phrase does): when every phrase is ASCII.
 std::shared_ptr<const EreProgram> phrase_list_filter(
-    const std::vector<std::string>& phrases, bool fold_case);
+    const std::vector<std::string>& phrases, bool fold_case, bool* exact);
 
 }  // namespace jex
 

@@ -577,7 +577,8 @@ bool prepare_search(TextSearchState& state, OutStream& out,
   p.ere.reset();
   p.list_filter =
       p.listed && !s.regexp
-          ? phrase_list_filter(p.list_phrases, s.case_sensitive == 0)
+          ? phrase_list_filter(p.list_phrases, s.case_sensitive == 0,
+                               &p.list_filter_exact)
           : nullptr;
   if (s.regexp == kExtendedRegex) {
     if (!prepare_extended(state, out, search_text)) return false;
