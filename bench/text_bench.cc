@@ -2,7 +2,9 @@
 // change of a few percent: the block scan for a phrase against memmem, the
 // case-free fold and the scan for a case-free Greek phrase, the
 // expression matcher on the shapes that have no literal to skip by, the
-// line search over them, and the line reader on long lines. Build with
+// line search over them, the extended expressions' automaton step line by
+// line, the scan for a few texts at once and for a list of phrases, and
+// the line reader on long lines. Build with
 // -DJEX_BENCH=ON; run build/jex_bench_text.
 
 #include <benchmark/benchmark.h>
@@ -15,9 +17,13 @@
 #include "base/utf8.h"
 #include "platform/out_stream.h"
 #include "platform/read_file.h"
+#include "text/ere_automaton.h"
+#include "text/ere_program.h"
 #include "text/line_reader.h"
 #include "text/line_search.h"
+#include "text/literal_set_scan.h"
 #include "text/pattern_dfa.h"
+#include "text/phrase_list_filter.h"
 #include "text/phrases.h"
 #include "text/regex.h"
 
@@ -44,6 +50,21 @@ const std::string& log_text() {
     return out;
   }();
   return text;
+}
+
+// The lines of the log text, as the line search hands them on.
+const std::vector<std::string>& log_lines() {
+  static const std::vector<std::string> lines = [] {
+    const std::string& text = log_text();
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size() && out.size() < 20000;) {
+      const size_t end = text.find('\n', at);
+      out.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return out;
+  }();
+  return lines;
 }
 
 CompiledPattern compiled(const char* text) {
@@ -188,13 +209,7 @@ BENCHMARK(BM_SearchLines)->DenseRange(0, 2);
 // Line by line: the automaton against backtracking on the same lines.
 template <bool kBacktracking>
 void BM_MatchLines(benchmark::State& state) {
-  const std::string& text = log_text();
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size() && lines.size() < 20000;) {
-    const size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
+  const std::vector<std::string>& lines = log_lines();
   const CompiledPattern pattern = compiled(kShapes[state.range(0)]);
   PatternDfa dfa;
   dfa.reset(pattern, false);
@@ -212,6 +227,92 @@ void BM_MatchLines(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchLines<false>)->DenseRange(0, 2);
 BENCHMARK(BM_MatchLines<true>)->DenseRange(0, 2);
+
+// The extended expressions' automaton, one step a byte, line by line: the
+// verdict, and the leftmost start of the lines it holds.
+const char* const kEreShapes[] = {"[a-z]+ [0-9]{3,} ms", "k[aeiou]r[aeiou]t",
+                                  "[0-9]+$", "(GET|PUT) /api/v[12]"};
+
+void BM_EreLines(benchmark::State& state) {
+  std::shared_ptr<const EreProgram> program;
+  std::string err;
+  if (!compile_ere(kEreShapes[state.range(0)], state.range(1) != 0, &program,
+                   &err)) {
+    state.SkipWithError(err.c_str());
+    return;
+  }
+  EreMatcher matcher;
+  matcher.reset(program);
+  size_t bytes = 0;
+  for (const std::string& l : log_lines()) bytes += l.size();
+  for (auto _ : state) {
+    int hits = 0;
+    for (const std::string& l : log_lines()) {
+      const int n = static_cast<int>(l.size());
+      if (matcher.matches(l.data(), n)) {
+        hits += 1 + matcher.leftmost_start(l.data(), n);
+      }
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_EreLines)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgNames({"shape", "nocase"});
+
+// A few texts at once over the whole text: every occurrence in turn.
+void BM_LiteralSetScan(benchmark::State& state) {
+  const std::vector<std::vector<std::string>> sets = {
+      {"ERROR", "WARN"},
+      {"PUT", "DELETE", "PATCH", "HEAD"},
+      {"took 99", "page=77", "user0000", "worker-63", "items/9999", "10.0"}};
+  LiteralSetScan scan;
+  scan.reset(sets[static_cast<size_t>(state.range(0))], state.range(1) != 0);
+  const std::string& text = log_text();
+  for (auto _ : state) {
+    size_t found = 0;
+    for (size_t at = 0; at < text.size(); ++found) {
+      at += scan.find(text.data() + at, text.size() - at) + 1;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_LiteralSetScan)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"set", "nocase"});
+
+// A list of many phrases: the block scan of their automaton, up to each
+// line that may hold one.
+void BM_PhraseListBlock(benchmark::State& state) {
+  std::mt19937 random(3);
+  std::vector<std::string> phrases;
+  for (int i = 0; i < state.range(0); ++i) {
+    std::string word;
+    for (int n = 5 + static_cast<int>(random() % 5); n > 0; --n) {
+      word.push_back(static_cast<char>('a' + random() % 26));
+    }
+    phrases.push_back(word);
+  }
+  bool exact = false;
+  EreMatcher matcher;
+  matcher.reset(phrase_list_filter(phrases, true, &exact));
+  const std::string& text = log_text();
+  for (auto _ : state) {
+    size_t at = 0, found = 0;
+    while (at < text.size()) {
+      at += matcher.first_candidate(text.data() + at, text.size() - at, 5001);
+      const void* end = memchr(text.data() + at, '\n', text.size() - at);
+      if (end == nullptr) break;
+      at = static_cast<size_t>(static_cast<const char*>(end) - text.data()) + 1;
+      ++found;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(BM_PhraseListBlock)->Arg(10)->Arg(100)->Arg(1000)->ArgName("phrases");
 
 // Lines of 1 MB, with the look-ahead for their numbers and without.
 void BM_LineReaderLongLines(benchmark::State& state) {

@@ -155,7 +155,9 @@ void list_outer(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  static const int first_free = next_descriptor();
+  // Compared around each input: the fuzzer's own descriptors may change
+  // between inputs.
+  const int first_free = next_descriptor();
   list_outer(data, size);
   if (next_descriptor() != first_free) __builtin_trap();
   return 0;
