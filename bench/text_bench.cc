@@ -159,14 +159,13 @@ const char* const kShapes[] = {":d:d:d:d:d:d",
 
 // The automaton over whole blocks, as a skip uses it: up to the first line
 // that may match, and on from there.
-void BM_DfaBlock(benchmark::State& state) {
+template <typename Automaton>
+void scan_blocks(benchmark::State& state, Automaton& automaton) {
   const std::string& text = log_text();
-  PatternDfa dfa;
-  dfa.reset(compiled(kShapes[state.range(0)]), false);
   for (auto _ : state) {
     size_t at = 0, found = 0;
     while (at < text.size()) {
-      at += dfa.first_candidate(text.data() + at, text.size() - at, 5001);
+      at += automaton.first_candidate(text.data() + at, text.size() - at, 5001);
       const void* end = memchr(text.data() + at, '\n', text.size() - at);
       if (end == nullptr) break;
       at = static_cast<size_t>(static_cast<const char*>(end) - text.data()) + 1;
@@ -175,6 +174,12 @@ void BM_DfaBlock(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
   }
   state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void BM_DfaBlock(benchmark::State& state) {
+  PatternDfa dfa;
+  dfa.reset(compiled(kShapes[state.range(0)]), false);
+  scan_blocks(state, dfa);
 }
 BENCHMARK(BM_DfaBlock)->DenseRange(0, 2);
 
@@ -298,19 +303,7 @@ void BM_PhraseListBlock(benchmark::State& state) {
   bool exact = false;
   EreMatcher matcher;
   matcher.reset(phrase_list_filter(phrases, true, &exact));
-  const std::string& text = log_text();
-  for (auto _ : state) {
-    size_t at = 0, found = 0;
-    while (at < text.size()) {
-      at += matcher.first_candidate(text.data() + at, text.size() - at, 5001);
-      const void* end = memchr(text.data() + at, '\n', text.size() - at);
-      if (end == nullptr) break;
-      at = static_cast<size_t>(static_cast<const char*>(end) - text.data()) + 1;
-      ++found;
-    }
-    benchmark::DoNotOptimize(found);
-  }
-  state.SetBytesProcessed(state.iterations() * text.size());
+  scan_blocks(state, matcher);
 }
 BENCHMARK(BM_PhraseListBlock)->Arg(10)->Arg(100)->Arg(1000)->ArgName("phrases");
 
