@@ -4,8 +4,9 @@
 #   small: 100,000 files of about 4 KB in 2,000 directories
 #   large: 40 files of 8 MB
 # a plain phrase with and without case on both, a simple expression on the
-# large files, grep's line modes (-l, -c, -w, -v, -m 1, -C 2) on the files
-# with their hits counted equal first, --regex=PATTERN on ten shapes of
+# large files, grep's line modes (-l, -c, -w, -v, -m 1, -C 2) and a list of
+# 1,000 phrases (-f) on the files with their hits counted equal first,
+# --regex=PATTERN on ten shapes of
 # extended expressions against grep -E and rg on the large files,
 # --vimgrep and --json against ripgrep's (their hits counted equal first),
 # and a matcher stress test (an expression of 41 repetitions on twenty
@@ -119,6 +120,24 @@ same_hits large-context \
 compare large-context "'D:\\'" /TEXT=needle /CASE --context=2 -- \
   "rg -uuu -F -C 2 needle $large > $hits" \
   "grep -rF -C 2 needle $large > $hits"
+# A list of 1,000 phrases (--patterns-from, grep -F -f): random words that
+# are in no line, and a few that are.
+words="$work/words.txt"
+python3 -c "
+import random
+r = random.Random(5)
+words = {''.join(r.choice('bcdfghjklmnpqrstvwxz') for _ in range(7)) for _ in range(995)}
+print('\\n'.join(sorted(words) + ['needle', 'Needle12', 'xylophone', 'quartz', 'zebra']))
+" > "$words"
+same_hits large-list \
+  "$JEX --brief 'D:\\' --patterns-from=$words /CASE --count | $sum" \
+  "grep -rcF -f $words $large | $sum" "rg -uuu -cF -f $words $large | $sum"
+compare large-list "'D:\\'" --patterns-from=$words /CASE -- \
+  "rg -uuu -F -f $words $large > $hits" \
+  "grep -rF -f $words $large > $hits"
+compare large-list-nocase "'D:\\'" --patterns-from=$words -- \
+  "rg -uuu -Fi -f $words $large > $hits" \
+  "grep -rFi -f $words $large > $hits"
 # compare_ere NAME PATTERN [i]: --regex=PATTERN against grep -E and rg on the
 # large files, without case when the third word is i; the three must count
 # the same hit lines first. A pattern rg does not take (its version 13
