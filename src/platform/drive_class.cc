@@ -16,14 +16,12 @@ struct NetworkFs {
 // network. FUSE stands for the user-space ones (sshfs, rclone, glusterfs,
 // davfs), which tell no type of their own.
 constexpr NetworkFs kNetworkFs[] = {
-    {0x00006969, "nfs"},      {0x0000517B, "smbfs"},
-    {0xFF534D42, "cifs"},     {0xFE534D42, "smb2"},
-    {0x65735546, "fuse"},     {0x01021997, "9p"},
-    {0x5346414F, "afs"},      {0x6B414653, "kafs"},
-    {0x00C36400, "ceph"},     {0x73757245, "coda"},
-    {0x0000564C, "ncpfs"},    {0x0BD00BD0, "lustre"},
-    {0x20030528, "orangefs"}, {0x19830326, "fhgfs"},
-    {0x47504653, "gpfs"},     {0x013111A8, "ibrix"},
+    {0x00006969, "nfs"},      {0x0000517B, "smbfs"}, {0xFF534D42, "cifs"},
+    {0xFE534D42, "smb2"},     {0x65735546, "fuse"},  {0x01021997, "9p"},
+    {0x5346414F, "afs"},      {0x6B414653, "kafs"},  {0x00C36400, "ceph"},
+    {0x73757245, "coda"},     {0x0000564C, "ncpfs"}, {0x0BD00BD0, "lustre"},
+    {0x20030528, "orangefs"}, {0x19830326, "fhgfs"}, {0x47504653, "gpfs"},
+    {0x013111A8, "ibrix"},
 };
 
 constexpr uint32_t kFuseMagic = 0x65735546;

@@ -21,6 +21,7 @@
 #include "archive/nested_archive.h"
 #include "console/console.h"
 #include "console/progress_line.h"
+#include "platform/dir_calls.h"
 #include "platform/directory.h"
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
@@ -136,16 +137,6 @@ class Walk {
         show_hidden_((s_.attr_mask & kAttrHidden) != 0),
         open_budget_(open_level_budget(ctx.budget)),
         want_facts_(facts_needed(s_)) {
-    // Helpers fetch facts ahead only when facts are wanted at all; with
-    // the trace on, the name test (which traces) stays single. A text
-    // search takes all the run's threads.
-    const int threads = WorkerPool::threads_for(s_.threads);
-    if (threads > 1 && want_facts_ && !s_.debug && !s_.text_search) {
-      pool_ = std::make_unique<SlicePool>(std::min(threads, kMostFactThreads));
-      wish_ = [this](const char* name, uint32_t attributes) {
-        return will_want_facts(name, attributes);
-      };
-    }
     if (s_.ignore_vcs) ignores_ = std::make_unique<WalkIgnores>(ctx_);
   }
 
@@ -153,6 +144,7 @@ class Walk {
 
  private:
   void walk_from(const std::string& search_path);
+  void suit_threads_to_drive();
   Level& push();
   int start(Level& level, int open_rc);
   bool start_root(const std::string& search_path, bool found);
@@ -423,6 +415,7 @@ void Walk::walk_from(const std::string& search_path) {
     found = ctx_.drives->translate(search_path, &native_);
   }
   ctx_.native_path = &native_;
+  if (found) suit_threads_to_drive();
   if (ignores_ != nullptr && found) ignores_->enter_above(native_);
   if (!start_root(search_path, found)) return;
 
@@ -445,6 +438,33 @@ void Walk::walk_from(const std::string& search_path) {
     } else {
       level.pending = true;
     }
+  }
+}
+
+// Chooses the threads of this walk by the class of its start directory's
+// drive, unless the run was given a thread count: one per CPU on a local
+// drive, io-threads= on a network drive, where each directory read, fact
+// and file open waits on a request and more of them in flight hide the
+// delay. Helpers fetch facts ahead only when facts are wanted at all; with
+// the trace on, the name test (which traces) stays single. A text search
+// takes all the run's threads, for the files it reads ahead.
+void Walk::suit_threads_to_drive() {
+  if (s_.debug) return;
+  const bool automatic = s_.threads <= 0;
+  DirCalls& calls =
+      ctx_.dir_calls != nullptr ? *ctx_.dir_calls : posix_dir_calls();
+  const bool network = automatic && calls.network_drive(native_.c_str());
+  const int threads =
+      network ? s_.io_threads : WorkerPool::threads_for(s_.threads);
+  if (ctx_.text != nullptr && automatic) {
+    ctx_.text->threads = network ? s_.io_threads : 0;
+  }
+  if (threads > 1 && want_facts_ && !s_.text_search) {
+    const int most = network ? s_.io_threads : kMostFactThreads;
+    pool_ = std::make_unique<SlicePool>(std::min(threads, most));
+    wish_ = [this](const char* name, uint32_t attributes) {
+      return will_want_facts(name, attributes);
+    };
   }
 }
 

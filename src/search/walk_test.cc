@@ -23,6 +23,7 @@
 #include "platform/faulty_dir_calls.h"
 #include "platform/mounts.h"
 #include "platform/out_stream.h"
+#include "text/text_search.h"
 
 namespace jex {
 namespace {
@@ -565,6 +566,63 @@ TEST_F(WalkTest, LinkedChainUnderABudget) {
   EXPECT_LE(calls.most_open(), 6);
   EXPECT_EQ(calls.open_now(), 0);
   EXPECT_EQ(budget.left(), 6);
+}
+
+// A walk on a network drive hands the text search the io-threads while
+// the run's thread count is automatic; a count the run was given, and the
+// one thread of the trace, stay.
+TEST_F(WalkTreeTest, NetworkDriveGivesTheTextSearchTheIoThreads) {
+  const struct {
+    int32_t threads;  // the run's setting: 0 automatic
+    bool network, debug;
+    int expected;  // the text search's threads after the walk started
+  } cases[] = {
+      {0, true, false, 24}, {0, false, false, 0}, {3, true, false, 3},
+      {3, false, false, 3}, {0, true, true, 1},
+  };
+  const std::vector<std::string> plain = walk("C:");
+  for (const auto& c : cases) {
+    FaultyDirCalls calls;
+    if (c.network) calls.claim_network();
+    std::string echo;
+    OutStream echo_stream(&echo);
+    TextSearchState text;
+    text.std_out = &echo_stream;
+    text.threads = c.debug ? 1 : c.threads;  // as the run sets it
+    s_.threads = c.threads;
+    s_.io_threads = 24;
+    s_.debug = c.debug;
+    ctx_.dir_calls = &calls;
+    ctx_.text = &text;
+    if (c.debug) console_capture(&echo);  // the trace's lines
+    const std::vector<std::string> lines = walk("C:");
+    if (c.debug) console_capture(nullptr);
+    ctx_.text = nullptr;
+    ctx_.dir_calls = nullptr;
+    EXPECT_EQ(c.expected, text.threads)
+        << c.threads << " " << c.network << " " << c.debug;
+    EXPECT_EQ(plain, lines);
+  }
+}
+
+// The facts fetched by many helpers on a network drive are those of the
+// plain walk, line for line.
+TEST_F(WalkTest, NetworkDriveListsTheSameFactsWithMoreHelpers) {
+  make_dir("many");
+  for (int i = 0; i < 300; ++i) {
+    make_file("many/f" + std::to_string(i), std::string(i, 'x'));
+  }
+  s_.out_format = "$P$F $S";
+  const std::vector<std::string> plain = walk("C:");
+  ASSERT_EQ(300u, plain.size());
+  FaultyDirCalls calls;
+  calls.claim_network();
+  s_.io_threads = 16;
+  ctx_.dir_calls = &calls;
+  const std::vector<std::string> network = walk("C:");
+  ctx_.dir_calls = nullptr;
+  EXPECT_EQ(plain, network);
+  EXPECT_EQ(calls.open_now(), 0);
 }
 
 TEST_F(WalkTest, UnreadableDirectoryIsSkipped) {
