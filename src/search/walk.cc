@@ -25,6 +25,7 @@
 #include "platform/directory.h"
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
+#include "platform/read_ahead_dir_calls.h"
 #include "platform/slice_pool.h"
 #include "platform/system.h"
 #include "platform/worker_pool.h"
@@ -184,6 +185,9 @@ class Walk {
   const bool want_facts_;  // something looks at sizes, dates or bit R
   bool archive_library_tried_ = false;
   std::unique_ptr<SlicePool> pool_;
+  // Reads the next directories' listings ahead on a network drive; before
+  // the levels, whose directories it closes.
+  std::unique_ptr<ReadAheadDirCalls> read_ahead_;
   // The ignore files that hold where the walk is (--ignore-vcs).
   std::unique_ptr<WalkIgnores> ignores_;
   DirectorySearch::FactWish wish_;
@@ -459,6 +463,13 @@ void Walk::suit_threads_to_drive() {
   if (ctx_.text != nullptr && automatic) {
     ctx_.text->threads = network ? s_.io_threads : 0;
   }
+  if (network && s_.io_threads > 1) {
+    read_ahead_ = std::make_unique<ReadAheadDirCalls>(
+        calls, ctx_.budget, s_.io_threads, static_cast<size_t>(s_.io_threads),
+        [this](const char* name) {
+          return (name[0] != '.' || show_hidden_) && !is_excluded_dir(s_, name);
+        });
+  }
   if (threads > 1 && want_facts_ && !s_.text_search) {
     const int most = network ? s_.io_threads : kMostFactThreads;
     pool_ = std::make_unique<SlicePool>(std::min(threads, most));
@@ -478,9 +489,10 @@ bool Walk::start_root(const std::string& search_path, bool found) {
   if (found) {
     const Drive* drive =
         search_path.empty() ? nullptr : ctx_.drives->find(search_path[0]);
-    root.dir.set_calls(
-        ctx_.dir_calls != nullptr ? ctx_.dir_calls : &posix_dir_calls(),
-        ctx_.budget);
+    DirCalls* calls = read_ahead_ != nullptr      ? read_ahead_.get()
+                      : ctx_.dir_calls != nullptr ? ctx_.dir_calls
+                                                  : &posix_dir_calls();
+    root.dir.set_calls(calls, ctx_.budget);
     root.dir.set_want_facts(want_facts_);
     root.dir.set_follow(s_.follow_links != 0);
     root.dir.set_prefetch(pool_.get(), &wish_);

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -623,6 +625,50 @@ TEST_F(WalkTest, NetworkDriveListsTheSameFactsWithMoreHelpers) {
   ctx_.dir_calls = nullptr;
   EXPECT_EQ(plain, network);
   EXPECT_EQ(calls.open_now(), 0);
+}
+
+// On a network drive the next directories are read ahead: the listing of
+// a random tree (hidden and excluded directories among them, several
+// reads to a large directory) is the plain walk's, with facts and
+// without, and with a budget of few descriptors.
+TEST_F(WalkTest, NetworkDriveReadAheadListsAsThePlainWalk) {
+  std::mt19937 rng(4);
+  std::vector<std::string> dirs = {""};
+  for (int i = 0; i < 80; ++i) {
+    const std::string parent = dirs[rng() % dirs.size()];
+    const char* kind[] = {"d", ".h", "skip"};
+    std::string name = kind[rng() % 3] + std::to_string(i);
+    dirs.push_back(parent + (parent.empty() ? "" : "/") + name);
+    make_dir(dirs.back());
+  }
+  for (int i = 0; i < 400; ++i) {
+    const std::string& dir = dirs[rng() % dirs.size()];
+    make_file((dir.empty() ? "" : dir + "/") + "f" + std::to_string(i) +
+              std::string(rng() % 60, 'x') + ".txt");
+  }
+  s_.exclude_dirs.push_back("SKIP*");
+  s_.include_dirs = 1;
+  for (const char* format : {"$P$F", "$P$F $S"}) {
+    for (int64_t units : {0, 12}) {
+      s_.out_format = format;
+      std::unique_ptr<DescriptorBudget> budget;
+      if (units > 0) budget = std::make_unique<DescriptorBudget>(units);
+      ctx_.budget = budget.get();
+      const std::vector<std::string> plain = walk("C:");
+      FaultyDirCalls calls;
+      calls.claim_network();
+      ctx_.dir_calls = &calls;
+      s_.io_threads = 8;
+      const std::vector<std::string> ahead = walk("C:");
+      ctx_.dir_calls = nullptr;
+      ctx_.budget = nullptr;
+      EXPECT_EQ(plain, ahead) << format << " " << units;
+      EXPECT_EQ(0, calls.open_now());
+      if (budget != nullptr) {
+        EXPECT_EQ(units, budget->left());
+      }
+    }
+  }
 }
 
 TEST_F(WalkTest, UnreadableDirectoryIsSkipped) {

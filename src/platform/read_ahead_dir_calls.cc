@@ -1,0 +1,278 @@
+#include "platform/read_ahead_dir_calls.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/descriptor_budget.h"
+
+namespace jex {
+namespace {
+
+// Where a getdents64 record holds its length, its type and its name.
+constexpr size_t kLengthAt = 16;
+constexpr size_t kTypeAt = 18;
+constexpr size_t kNameAt = 19;
+
+// Descriptors of the budget a read ahead leaves to the walk and the text
+// search: below this it is not made.
+constexpr int64_t kSpareDescriptors = 8;
+
+// A listing longer than this is read by the walk itself, as it goes.
+constexpr size_t kMostListingBytes = size_t{4} << 20;
+
+// Directories the predicted order holds at most; more found in a listing
+// are not read ahead.
+constexpr size_t kMostPredicted = 65536;
+
+constexpr size_t kBatchBytes = 64 * 1024;
+
+uint16_t length_of(const char* record) {
+  uint16_t length;
+  memcpy(&length, record + kLengthAt, sizeof length);
+  return length;
+}
+
+bool is_dot_or_dot_dot(const char* name) {
+  return name[0] == '.' &&
+         (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The path of |name| opened from the directory at |parent|.
+std::string path_below(const std::string& parent, const char* name) {
+  if (name[0] == '/') return name;
+  if (strcmp(name, ".") == 0) return parent;
+  if (strcmp(name, "..") == 0) {
+    const size_t slash = parent.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    return slash == 0 ? "/" : parent.substr(0, slash);
+  }
+  if (parent.empty()) return "";
+  return parent.back() == '/' ? parent + name : parent + "/" + name;
+}
+
+}  // namespace
+
+ReadAheadDirCalls::ReadAheadDirCalls(DirCalls& base, DescriptorBudget* budget,
+                                     int threads, size_t window, Walked walked)
+    : base_(base),
+      budget_(budget),
+      window_(window),
+      walked_(std::move(walked)),
+      pool_(threads) {}
+
+ReadAheadDirCalls::~ReadAheadDirCalls() = default;
+
+size_t ReadAheadDirCalls::reads() const {
+  MutexLock lock(&mutex_);
+  return reads_;
+}
+
+size_t ReadAheadDirCalls::served() const {
+  MutexLock lock(&mutex_);
+  return served_;
+}
+
+void ReadAheadDirCalls::settle() {
+  MutexLock lock(&mutex_);
+  for (;;) {
+    const bool reading =
+        std::any_of(order_.begin(), order_.end(),
+                    [](const Ahead& a) { return a.state == Ahead::reading; });
+    if (jobs_ == 0 && !reading) return;
+    read_.wait(&mutex_);
+  }
+}
+
+int ReadAheadDirCalls::open_directory(int dir_fd, const char* name,
+                                      bool no_follow) {
+  const int fd = base_.open_directory(dir_fd, name, no_follow);
+  if (fd < 0) return fd;
+  MutexLock lock(&mutex_);
+  std::string path;
+  if (dir_fd == AT_FDCWD || name[0] == '/') {
+    path = name;
+  } else if (auto parent = open_.find(dir_fd); parent != open_.end()) {
+    path = path_below(parent->second.path, name);
+  }
+  Open& open = open_[fd];
+  open = Open{};
+  open.path = std::move(path);
+  return fd;
+}
+
+void ReadAheadDirCalls::close_descriptor(int fd) {
+  {
+    MutexLock lock(&mutex_);
+    open_.erase(fd);
+  }
+  base_.close_descriptor(fd);
+}
+
+long ReadAheadDirCalls::read_listing(int fd, char* buffer, size_t size) {
+  mutex_.lock();
+  auto it = open_.find(fd);
+  if (it == open_.end()) {
+    mutex_.unlock();
+    return base_.read_listing(fd, buffer, size);
+  }
+  if (it->second.first_read) {
+    it->second.first_read = false;
+    if (!it->second.path.empty()) take_over(it->second.path, it->second);
+    it = open_.find(fd);
+  }
+  Open& open = it->second;
+  const std::string path = open.path;
+  long n = 0;
+  if (open.from_memory) {
+    n = hand_out(open, buffer, size);
+  } else {
+    mutex_.unlock();
+    n = base_.read_listing(fd, buffer, size);
+    mutex_.lock();
+  }
+  if (n > 0 && !path.empty()) predict(path, buffer, n);
+  start_reads();
+  mutex_.unlock();
+  return n;
+}
+
+// The walk opened |path|: what lies ahead of it in the order was passed
+// over, and its own listing, once read, is handed out from memory.
+void ReadAheadDirCalls::take_over(const std::string& path, Open& open) {
+  auto find = [this, &path] {
+    return std::find_if(order_.begin(), order_.end(),
+                        [&path](const Ahead& a) { return a.path == path; });
+  };
+  auto at = find();
+  if (at == order_.end()) return;
+  while (at->state == Ahead::reading) {
+    read_.wait(&mutex_);
+    at = find();
+    if (at == order_.end()) return;
+  }
+  for (auto passed = order_.begin(); passed != at; ++passed) {
+    if (passed->state == Ahead::done) --busy_;
+  }
+  at = order_.erase(order_.begin(), at);
+  if (at->state == Ahead::done) {
+    --busy_;
+    open.from_memory = true;
+    open.listing = std::move(at->listing);
+    ++served_;
+  }
+  order_.erase(at);
+}
+
+// The subdirectories in |n| bytes of records of |parent| come next in a
+// depth-first walk: before everything else still ahead.
+void ReadAheadDirCalls::predict(const std::string& parent, const char* records,
+                                long n) {
+  std::vector<Ahead> found;
+  for (long at = 0; at < n; at += length_of(records + at)) {
+    const char* record = records + at;
+    const char* name = record + kNameAt;
+    if (static_cast<unsigned char>(record[kTypeAt]) != DT_DIR ||
+        is_dot_or_dot_dot(name) || (walked_ && !walked_(name))) {
+      continue;
+    }
+    Ahead a;
+    a.path = path_below(parent, name);
+    found.push_back(std::move(a));
+  }
+  if (found.empty() || order_.size() + found.size() > kMostPredicted) return;
+  order_.insert(order_.begin(), std::make_move_iterator(found.begin()),
+                std::make_move_iterator(found.end()));
+}
+
+// Hands the workers as many of the queued directories at the front of the
+// order as the window has room for.
+void ReadAheadDirCalls::start_reads() {
+  size_t queued = 0;
+  const size_t front = std::min(window_, order_.size());
+  for (size_t i = 0; i < front; ++i) queued += order_[i].state == Ahead::queued;
+  while (jobs_ < queued && busy_ + jobs_ < window_ && pool_.size() > 0) {
+    ++jobs_;
+    pool_.submit([this] { read_next(); });
+  }
+}
+
+void ReadAheadDirCalls::read_next() {
+  std::string path;
+  {
+    MutexLock lock(&mutex_);
+    --jobs_;
+    const size_t front = std::min(window_, order_.size());
+    size_t i = 0;
+    while (i < front && order_[i].state != Ahead::queued) ++i;
+    if (i == front) {
+      read_.signal_all();
+      return;
+    }
+    order_[i].state = Ahead::reading;
+    path = order_[i].path;
+    ++busy_;
+    ++reads_;
+  }
+  std::vector<char> listing;
+  const bool ok = read_whole(path, &listing);
+  MutexLock lock(&mutex_);
+  auto at = std::find_if(order_.begin(), order_.end(), [&path](const Ahead& a) {
+    return a.path == path && a.state == Ahead::reading;
+  });
+  if (at != order_.end() && ok) {
+    at->state = Ahead::done;
+    at->listing = std::move(listing);
+  } else {
+    if (at != order_.end()) at->state = Ahead::failed;
+    --busy_;
+  }
+  read_.signal_all();
+  start_reads();
+}
+
+bool ReadAheadDirCalls::read_whole(const std::string& path,
+                                   std::vector<char>* listing) {
+  if (budget_ != nullptr &&
+      (budget_->left() < kSpareDescriptors || !budget_->acquire())) {
+    return false;
+  }
+  const int fd = base_.open_directory(AT_FDCWD, path.c_str(), true);
+  bool ok = fd >= 0;
+  if (ok) {
+    for (;;) {
+      const size_t had = listing->size();
+      listing->resize(had + kBatchBytes);
+      const long n = base_.read_listing(fd, listing->data() + had, kBatchBytes);
+      listing->resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
+      if (n <= 0 || listing->size() > kMostListingBytes) {
+        ok = n == 0;
+        break;
+      }
+    }
+    base_.close_descriptor(fd);
+  }
+  if (budget_ != nullptr) budget_->release();
+  return ok;
+}
+
+// The next whole records of a listing read ahead that fit in |size| bytes,
+// as getdents64 gives them: -EINVAL when not even one fits.
+long ReadAheadDirCalls::hand_out(Open& open, char* buffer, size_t size) {
+  size_t end = open.at;
+  while (end < open.listing.size() &&
+         end + length_of(open.listing.data() + end) - open.at <= size) {
+    end += length_of(open.listing.data() + end);
+  }
+  if (end == open.at && end < open.listing.size()) return -EINVAL;
+  memcpy(buffer, open.listing.data() + open.at, end - open.at);
+  const long n = static_cast<long>(end - open.at);
+  open.at = end;
+  return n;
+}
+
+}  // namespace jex
