@@ -9,14 +9,10 @@
 #include <utility>
 
 #include "platform/descriptor_budget.h"
+#include "platform/listing_record.h"
 
 namespace jex {
 namespace {
-
-// Where a getdents64 record holds its length, its type and its name.
-constexpr size_t kLengthAt = 16;
-constexpr size_t kTypeAt = 18;
-constexpr size_t kNameAt = 19;
 
 // Descriptors of the budget a read ahead leaves to the walk and the text
 // search: below this it is not made.
@@ -30,17 +26,6 @@ constexpr size_t kMostListingBytes = size_t{4} << 20;
 constexpr size_t kMostPredicted = 65536;
 
 constexpr size_t kBatchBytes = 64 * 1024;
-
-uint16_t length_of(const char* record) {
-  uint16_t length;
-  memcpy(&length, record + kLengthAt, sizeof length);
-  return length;
-}
-
-bool is_dot_or_dot_dot(const char* name) {
-  return name[0] == '.' &&
-         (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
 
 // The path of |name| opened from the directory at |parent|.
 std::string path_below(const std::string& parent, const char* name) {
@@ -173,10 +158,10 @@ void ReadAheadDirCalls::take_over(const std::string& path, Open& open) {
 void ReadAheadDirCalls::predict(const std::string& parent, const char* records,
                                 long n) {
   std::vector<Ahead> found;
-  for (long at = 0; at < n; at += length_of(records + at)) {
+  for (long at = 0; at < n; at += record_length(records + at)) {
     const char* record = records + at;
-    const char* name = record + kNameAt;
-    if (static_cast<unsigned char>(record[kTypeAt]) != DT_DIR ||
+    const char* name = record + kRecordNameAt;
+    if (static_cast<unsigned char>(record[kRecordTypeAt]) != DT_DIR ||
         is_dot_or_dot_dot(name) || (walked_ && !walked_(name))) {
       continue;
     }
@@ -265,8 +250,8 @@ bool ReadAheadDirCalls::read_whole(const std::string& path,
 long ReadAheadDirCalls::hand_out(Open& open, char* buffer, size_t size) {
   size_t end = open.at;
   while (end < open.listing.size() &&
-         end + length_of(open.listing.data() + end) - open.at <= size) {
-    end += length_of(open.listing.data() + end);
+         end + record_length(open.listing.data() + end) - open.at <= size) {
+    end += record_length(open.listing.data() + end);
   }
   if (end == open.at && end < open.listing.size()) return -EINVAL;
   memcpy(buffer, open.listing.data() + open.at, end - open.at);

@@ -26,8 +26,7 @@ class ListingWalk {
  public:
   // |skip_dots|: directories whose name starts with a dot are listed but
   // not entered.
-  ListingWalk(DirCalls& calls, ReadAheadDirCalls* ahead,
-              bool skip_dots = false)
+  ListingWalk(DirCalls& calls, ReadAheadDirCalls* ahead, bool skip_dots = false)
       : calls_(calls), ahead_(ahead), skip_dots_(skip_dots) {}
 
   std::vector<std::string> from(const std::string& root) {
@@ -116,8 +115,8 @@ TEST(ReadAheadDirCallsTest, WalkSeesTheListingsOfThePlainCalls) {
 TEST(ReadAheadDirCallsTest, OnlyWalkedDirectoriesAreReadAhead) {
   ScopedTmpdir tmp;
   const std::string root = tmp.path() + "/tree";
-  for (const char* d : {"", "/.git", "/.git/objects", "/a", "/a/b", "/a/.c",
-                        "/c", "/c/d"}) {
+  for (const char* d :
+       {"", "/.git", "/.git/objects", "/a", "/a/b", "/a/.c", "/c", "/c/d"}) {
     ASSERT_EQ(0, mkdir((root + d).c_str(), 0755)) << d;
   }
   const std::vector<std::string> plain =
