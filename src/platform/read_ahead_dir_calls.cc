@@ -48,9 +48,17 @@ ReadAheadDirCalls::ReadAheadDirCalls(DirCalls& base, DescriptorBudget* budget,
       budget_(budget),
       window_(window),
       walked_(std::move(walked)),
-      pool_(threads) {}
+      pool_(std::make_unique<WorkerPool>(threads)) {}
 
-ReadAheadDirCalls::~ReadAheadDirCalls() = default;
+ReadAheadDirCalls::~ReadAheadDirCalls() {
+  {
+    MutexLock lock(&mutex_);
+    stopping_ = true;
+  }
+  pool_.reset();  // waits for the reads under way
+  MutexLock lock(&mutex_);
+  for (Ahead& a : order_) drop(a);
+}
 
 size_t ReadAheadDirCalls::reads() const {
   MutexLock lock(&mutex_);
@@ -75,19 +83,43 @@ void ReadAheadDirCalls::settle() {
 
 int ReadAheadDirCalls::open_directory(int dir_fd, const char* name,
                                       bool no_follow) {
+  std::string path;
+  Open open;
+  {
+    MutexLock lock(&mutex_);
+    if (dir_fd == AT_FDCWD || name[0] == '/') {
+      path = name;
+    } else if (auto parent = open_.find(dir_fd); parent != open_.end()) {
+      path = path_below(parent->second.path, name);
+    }
+    int fd = -1;
+    if (!path.empty() && take_over(path, &open, &fd)) {
+      open.path = path;
+      // The room it leaves goes to what its listing shows first.
+      open_[fd] = std::move(open);
+      return fd;
+    }
+  }
   const int fd = base_.open_directory(dir_fd, name, no_follow);
   if (fd < 0) return fd;
   MutexLock lock(&mutex_);
-  std::string path;
-  if (dir_fd == AT_FDCWD || name[0] == '/') {
-    path = name;
-  } else if (auto parent = open_.find(dir_fd); parent != open_.end()) {
-    path = path_below(parent->second.path, name);
-  }
-  Open& open = open_[fd];
-  open = Open{};
   open.path = std::move(path);
+  open_[fd] = std::move(open);
   return fd;
+}
+
+int ReadAheadDirCalls::stat_at(int dir_fd, const char* name, struct stat* st,
+                               bool follow) {
+  if (name == nullptr) {
+    MutexLock lock(&mutex_);
+    auto it = open_.find(dir_fd);
+    if (it != open_.end() && it->second.has_status) {
+      it->second.has_status = false;
+      *st = it->second.status;
+      return 0;
+    }
+  }
+  return base_.stat_at(dir_fd, name, st, follow);
 }
 
 void ReadAheadDirCalls::close_descriptor(int fd) {
@@ -105,11 +137,6 @@ long ReadAheadDirCalls::read_listing(int fd, char* buffer, size_t size) {
     mutex_.unlock();
     return base_.read_listing(fd, buffer, size);
   }
-  if (it->second.first_read) {
-    it->second.first_read = false;
-    if (!it->second.path.empty()) take_over(it->second.path, it->second);
-    it = open_.find(fd);
-  }
   Open& open = it->second;
   const std::string path = open.path;
   long n = 0;
@@ -126,31 +153,47 @@ long ReadAheadDirCalls::read_listing(int fd, char* buffer, size_t size) {
   return n;
 }
 
-// The walk opened |path|: what lies ahead of it in the order was passed
-// over, and its own listing, once read, is handed out from memory.
-void ReadAheadDirCalls::take_over(const std::string& path, Open& open) {
+// The walk opens |path|: what lies ahead of it in the order was passed
+// over. True when it was read ahead: |*fd| is then its descriptor, and
+// |*open| holds its status and listing.
+bool ReadAheadDirCalls::take_over(const std::string& path, Open* open,
+                                  int* fd) {
   auto find = [this, &path] {
     return std::find_if(order_.begin(), order_.end(),
                         [&path](const Ahead& a) { return a.path == path; });
   };
   auto at = find();
-  if (at == order_.end()) return;
+  if (at == order_.end()) return false;
   while (at->state == Ahead::reading) {
     read_.wait(&mutex_);
     at = find();
-    if (at == order_.end()) return;
+    if (at == order_.end()) return false;
   }
-  for (auto passed = order_.begin(); passed != at; ++passed) {
-    if (passed->state == Ahead::done) --busy_;
-  }
+  for (auto passed = order_.begin(); passed != at; ++passed) drop(*passed);
   at = order_.erase(order_.begin(), at);
-  if (at->state == Ahead::done) {
+  const bool done = at->state == Ahead::done;
+  if (done) {
     --busy_;
-    open.from_memory = true;
-    open.listing = std::move(at->listing);
     ++served_;
+    *fd = at->fd;
+    open->from_memory = true;
+    open->has_status = true;
+    open->status = at->status;
+    open->listing = std::move(at->listing);
+    // The walk took a unit of its own for the descriptor.
+    if (budget_ != nullptr) budget_->release();
   }
   order_.erase(at);
+  return done;
+}
+
+// Closes what a directory read ahead holds, when the walk will not use it.
+void ReadAheadDirCalls::drop(Ahead& ahead) {
+  if (ahead.state != Ahead::done) return;
+  base_.close_descriptor(ahead.fd);
+  if (budget_ != nullptr) budget_->release();
+  ahead.state = Ahead::failed;
+  --busy_;
 }
 
 // The subdirectories in |n| bytes of records of |parent| come next in a
@@ -180,9 +223,10 @@ void ReadAheadDirCalls::start_reads() {
   size_t queued = 0;
   const size_t front = std::min(window_, order_.size());
   for (size_t i = 0; i < front; ++i) queued += order_[i].state == Ahead::queued;
-  while (jobs_ < queued && busy_ + jobs_ < window_ && pool_.size() > 0) {
+  while (!stopping_ && jobs_ < queued && busy_ + jobs_ < window_ &&
+         pool_->size() > 0) {
     ++jobs_;
-    pool_.submit([this] { read_next(); });
+    pool_->submit([this] { read_next(); });
   }
 }
 
@@ -203,46 +247,57 @@ void ReadAheadDirCalls::read_next() {
     ++busy_;
     ++reads_;
   }
-  std::vector<char> listing;
-  const bool ok = read_whole(path, &listing);
+  Ahead result;
+  const bool ok = read_whole(path, &result);
   MutexLock lock(&mutex_);
   auto at = std::find_if(order_.begin(), order_.end(), [&path](const Ahead& a) {
     return a.path == path && a.state == Ahead::reading;
   });
   if (at != order_.end() && ok) {
     at->state = Ahead::done;
-    at->listing = std::move(listing);
+    at->fd = result.fd;
+    at->status = result.status;
+    at->listing = std::move(result.listing);
   } else {
     if (at != order_.end()) at->state = Ahead::failed;
     --busy_;
+    if (ok) {  // passed over while it was read
+      base_.close_descriptor(result.fd);
+      if (budget_ != nullptr) budget_->release();
+    }
   }
   read_.signal_all();
   start_reads();
 }
 
-bool ReadAheadDirCalls::read_whole(const std::string& path,
-                                   std::vector<char>* listing) {
+// Opens the directory at |path| and reads its status and whole listing
+// into |ahead|, keeping the descriptor and a unit of the budget on
+// success.
+bool ReadAheadDirCalls::read_whole(const std::string& path, Ahead* ahead) {
   if (budget_ != nullptr &&
       (budget_->left() < kSpareDescriptors || !budget_->acquire())) {
     return false;
   }
   const int fd = base_.open_directory(AT_FDCWD, path.c_str(), true);
-  bool ok = fd >= 0;
-  if (ok) {
-    for (;;) {
-      const size_t had = listing->size();
-      listing->resize(had + kBatchBytes);
-      const long n = base_.read_listing(fd, listing->data() + had, kBatchBytes);
-      listing->resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
-      if (n <= 0 || listing->size() > kMostListingBytes) {
-        ok = n == 0;
-        break;
-      }
+  bool ok = fd >= 0 && base_.stat_at(fd, nullptr, &ahead->status, false) == 0;
+  std::vector<char>& listing = ahead->listing;
+  while (ok) {
+    const size_t had = listing.size();
+    listing.resize(had + kBatchBytes);
+    const long n = base_.read_listing(fd, listing.data() + had, kBatchBytes);
+    listing.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
+    if (n <= 0 || listing.size() > kMostListingBytes) {
+      ok = n == 0;
+      break;
     }
-    base_.close_descriptor(fd);
   }
+  if (ok) {
+    ahead->fd = fd;
+    return true;
+  }
+  if (fd >= 0) base_.close_descriptor(fd);
   if (budget_ != nullptr) budget_->release();
-  return ok;
+  return false;
 }
 
 // The next whole records of a listing read ahead that fit in |size| bytes,

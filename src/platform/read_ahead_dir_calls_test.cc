@@ -62,6 +62,12 @@ class ListingWalk {
     for (const std::string& name : subdirs) {
       const int child = calls_.open_directory(fd, name.c_str(), true);
       ASSERT_GE(child, 0) << name;
+      // The status is that of the directory the descriptor holds.
+      struct stat given, real;
+      ASSERT_EQ(0, calls_.stat_at(child, nullptr, &given, false));
+      ASSERT_EQ(0, fstat(child, &real));
+      EXPECT_EQ(real.st_ino, given.st_ino) << path << "/" << name;
+      EXPECT_EQ(real.st_dev, given.st_dev);
       walk(child, path + "/" + name);
     }
     calls_.close_descriptor(fd);
