@@ -138,6 +138,11 @@ constexpr size_t kBatchBytes = 64 * 1024;
 // but a handful of calls do not repay even that.
 constexpr size_t kFewestToShare = 16;
 constexpr size_t kSliceOfFacts = 16;
+// A pool of more helpers than this serves a network drive, where each fact
+// waits on a request and costs far more than handing it out: there every
+// entry is a slice of its own, and two are worth sharing.
+constexpr int kMostLocalHelpers = 4;
+constexpr size_t kFewestToShareOnNetwork = 2;
 
 // The attribute bits that the entry type of the listing tells.
 uint32_t attributes_of_type(unsigned char type) {
@@ -263,7 +268,8 @@ void DirectorySearch::prefetch_batch() {
     }
     ahead_.push_back(a);
   }
-  if (wanted < kFewestToShare) {
+  const bool network = pool_->wanted() > kMostLocalHelpers;
+  if (wanted < (network ? kFewestToShareOnNetwork : kFewestToShare)) {
     // Handing out the work and waiting for it costs more than these
     // few calls: they are made one by one when asked for.
     ahead_.clear();
@@ -271,7 +277,7 @@ void DirectorySearch::prefetch_batch() {
   }
   const int fd = fd_;
   DirCalls* calls = calls_;
-  pool_->run(ahead_.size(), kSliceOfFacts,
+  pool_->run(ahead_.size(), network ? 1 : kSliceOfFacts,
              [this, fd, calls](size_t begin, size_t end) {
                struct stat st;
                for (size_t i = begin; i < end; ++i) {
