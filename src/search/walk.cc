@@ -185,7 +185,7 @@ class Walk {
   const bool want_facts_;  // something looks at sizes, dates or bit R
   bool archive_library_tried_ = false;
   std::unique_ptr<SlicePool> pool_;
-  // Reads the next directories' listings ahead on a network drive; before
+  // Opens and reads the next directories ahead on a network drive; before
   // the levels, whose directories it closes.
   std::unique_ptr<ReadAheadDirCalls> read_ahead_;
   // The ignore files that hold where the walk is (--ignore-vcs).
@@ -449,7 +449,8 @@ void Walk::walk_from(const std::string& search_path) {
 // drive, unless the run was given a thread count: one per CPU on a local
 // drive, io-threads= on a network drive, where each directory read, fact
 // and file open waits on a request and more of them in flight hide the
-// delay. Helpers fetch facts ahead only when facts are wanted at all; with
+// delay: there the next directories the walk will enter are also read
+// ahead. Helpers fetch facts ahead only when facts are wanted at all; with
 // the trace on, the name test (which traces) stays single. A text search
 // takes all the run's threads, for the files it reads ahead.
 void Walk::suit_threads_to_drive() {
