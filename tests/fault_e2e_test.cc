@@ -138,16 +138,18 @@ TEST(FaultE2E, RefusedThreadsGiveWhatOneThreadGives) {
 TEST(FaultE2E, ThreadCountOutOfRangeIsSaid) {
   Fixture fx;
   fx.file("A.TXT", "hit\n");
-  for (const char* value : {"0", "257", "100000", "4294967297", "-1", "8x"}) {
-    RunOptions options;
-    options.env = {std::string("JEX_THREADS=") + value};
-    RunResult r = run_ok(fx, {"C:\\*.TXT", "/TEXT=hit"}, options);
-    EXPECT_EQ(1u, count_of(r.err, std::string("JEX_THREADS=") + value +
-                                      " is no thread count from 1 to 256: "
-                                      "it is ignored.\r\n"))
-        << r.err;
-    EXPECT_NE(std::string::npos, r.out.find("1 hits found in 1 files."))
-        << value << r.out;
+  for (const char* name : {"JEX_THREADS=", "JEX_IO_THREADS="}) {
+    for (const char* value : {"0", "257", "100000", "4294967297", "-1", "8x"}) {
+      RunOptions options;
+      options.env = {std::string(name) + value};
+      RunResult r = run_ok(fx, {"C:\\*.TXT", "/TEXT=hit"}, options);
+      EXPECT_EQ(1u, count_of(r.err, std::string(name) + value +
+                                        " is no thread count from 1 to 256: "
+                                        "it is ignored.\r\n"))
+          << r.err;
+      EXPECT_NE(std::string::npos, r.out.find("1 hits found in 1 files."))
+          << name << value << r.out;
+    }
   }
 }
 

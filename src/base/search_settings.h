@@ -13,6 +13,10 @@ class OutStream;
 constexpr int kPatternSlots = 10;
 // Letters a drive list can hold: the drives C to Y fit with room to spare.
 constexpr size_t kDriveListMax = 27;
+// Threads of a search on a network drive unless the profile or the
+// environment says otherwise: enough requests in flight to hide the
+// network's delay.
+constexpr int32_t kDefaultIoThreads = 16;
 
 // What a text search writes: the hit lines under file-name headings, or
 // one of grep's modes that tell of whole files.
@@ -124,6 +128,11 @@ struct SearchSettings {
   // program; 0 (or less) means one per CPU. From the profile's threads=
   // key, overridden by JEX_THREADS.
   int32_t threads = 0;
+  // Threads for a search whose start directory is on a network drive, where
+  // the work waits on requests rather than on the CPUs; used only while
+  // |threads| is 0. From the profile's io-threads= key, overridden by
+  // JEX_IO_THREADS.
+  int32_t io_threads = kDefaultIoThreads;
 
   // Where listing lines and text hits go: the listing file when it is open,
   // else standard output. Not owned.

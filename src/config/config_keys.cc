@@ -224,7 +224,13 @@ void read_config_keys(SearchSettings& s) {
   s.threads = 0;
   const std::string threads =
       profile_read_text("defaults", "threads", "", s.profile_path.c_str());
-  if (!threads.empty()) take_thread_count(s, "threads=", threads);
+  if (!threads.empty()) take_thread_count(&s.threads, "threads=", threads);
+  s.io_threads = kDefaultIoThreads;
+  const std::string io_threads =
+      profile_read_text("defaults", "io-threads", "", s.profile_path.c_str());
+  if (!io_threads.empty()) {
+    take_thread_count(&s.io_threads, "io-threads=", io_threads);
+  }
   read_display_keys(s);
   read_yes_no_keys(s);
   read_archive_depth_key(s);
@@ -245,9 +251,9 @@ bool parse_thread_count(const std::string& text, int32_t* threads) {
   return true;
 }
 
-void take_thread_count(SearchSettings& s, const char* origin,
+void take_thread_count(int32_t* threads, const char* origin,
                        const std::string& text) {
-  if (parse_thread_count(text, &s.threads)) return;
+  if (parse_thread_count(text, threads)) return;
   console_print("%s%s is no thread count from 1 to %d: it is ignored.\r\n",
                 origin, text.c_str(), kMostThreads);
 }

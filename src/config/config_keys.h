@@ -31,16 +31,17 @@ void read_config_keys(SearchSettings& s);
 // The most threads a run may use, the main one included.
 constexpr int32_t kMostThreads = 256;
 
-// Reads a thread count (JEX_THREADS, or the threads= key of [defaults]):
+// Reads a thread count (JEX_THREADS or JEX_IO_THREADS, or the threads= or
+// io-threads= key of [defaults]):
 // the whole of |text| must be a decimal number from 1 to kMostThreads,
 // white space around it aside. Returns false for anything else (empty
 // text, a sign, other characters, 0, a number too large for any type).
 bool parse_thread_count(const std::string& text, int32_t* threads);
 
-// Takes the thread count |text| given by |origin| ("JEX_THREADS", or
-// "threads=" of the profile) into s.threads; text that is no thread count
-// leaves s.threads as it is, after one console line.
-void take_thread_count(SearchSettings& s, const char* origin,
+// Takes the thread count |text| given by |origin| ("JEX_THREADS=", or
+// "threads=" of the profile, and the like) into |*threads|; text that is no
+// thread count leaves |*threads| as it is, after one console line.
+void take_thread_count(int32_t* threads, const char* origin,
                        const std::string& text);
 
 // A yes/no word, either case: 1 for yes, true, on, 1; 0 for no, false,

@@ -385,6 +385,36 @@ TEST_F(ConfigKeysTest, ThreadsKeyOutOfRangeIsSaidAndIgnored) {
   }
 }
 
+// io-threads= sets the threads of a network drive's search alone, with
+// the checks of threads=; a bad value keeps the default and says so.
+TEST_F(ConfigKeysTest, IoThreadsKeyIsCheckedAsThreadsIs) {
+  const struct {
+    const char* ini;
+    int32_t threads, io_threads;
+    const char* said;
+  } cases[] = {
+      {"[defaults]\n", 0, kDefaultIoThreads, ""},
+      {"[defaults]\nio-threads=32\n", 0, 32, ""},
+      {"[defaults]\nthreads=2\nio-threads=1\n", 2, 1, ""},
+      {"[defaults]\nio-threads=0\n", 0, kDefaultIoThreads,
+       "io-threads=0 is no thread count from 1 to 256: it is ignored.\r\n"},
+      {"[defaults]\nio-threads=999\nthreads=3\n", 3, kDefaultIoThreads,
+       "io-threads=999 is no thread count from 1 to 256: it is ignored.\r\n"},
+      {"[display-format]\nio-threads=8\n", 0, kDefaultIoThreads, ""},
+  };
+  for (const auto& c : cases) {
+    SearchSettings s = settings_for(c.ini);
+    s.io_threads = 5;  // what a profile read before may have left
+    std::string console;
+    console_capture(&console);
+    read_config_keys(s);
+    console_capture(nullptr);
+    EXPECT_EQ(c.threads, s.threads) << c.ini;
+    EXPECT_EQ(c.io_threads, s.io_threads) << c.ini;
+    EXPECT_EQ(c.said, console) << c.ini;
+  }
+}
+
 // archive-depth= takes 1 or more levels; anything else is said once and
 // keeps the two levels of the default.
 TEST_F(ConfigKeysTest, ArchiveDepthKey) {

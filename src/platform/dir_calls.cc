@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/drive_class.h"
 #include "platform/read_file.h"
 
 namespace jex {
@@ -47,6 +48,10 @@ class PosixDirCalls : public DirCalls {
 };
 
 }  // namespace
+
+bool DirCalls::network_drive(const char* native_path) {
+  return on_network_drive(native_path);
+}
 
 DirCalls& posix_dir_calls() {
   static PosixDirCalls calls;

@@ -40,6 +40,9 @@ class DirCalls {
   // A new close-on-exec descriptor of |fd|, or -errno.
   virtual int copy_descriptor(int fd) = 0;
   virtual void close_descriptor(int fd) = 0;
+  // Whether |native_path| is on a network file system, whose requests wait
+  // on the network (see on_network_drive()).
+  virtual bool network_drive(const char* native_path);
 };
 
 // The calls of the operating system.

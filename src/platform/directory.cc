@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/calendar.h"
+#include "platform/listing_record.h"
 
 namespace jex {
 namespace {
@@ -137,23 +138,11 @@ constexpr size_t kBatchBytes = 64 * 1024;
 // but a handful of calls do not repay even that.
 constexpr size_t kFewestToShare = 16;
 constexpr size_t kSliceOfFacts = 16;
-
-// Offsets in a linux_dirent64 record: d_ino (8), d_off (8), d_reclen (2),
-// d_type (1), then the name with its terminating NUL.
-constexpr size_t kReclenAt = 16;
-constexpr size_t kTypeAt = 18;
-constexpr size_t kNameAt = 19;
-
-uint16_t record_length(const char* record) {
-  uint16_t length;
-  memcpy(&length, record + kReclenAt, sizeof length);
-  return length;
-}
-
-bool is_dot_or_dot_dot(const char* name) {
-  return name[0] == '.' &&
-         (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
+// A pool of more helpers than this serves a network drive, where each fact
+// waits on a request and costs far more than handing it out: there every
+// entry is a slice of its own, and two are worth sharing.
+constexpr int kMostLocalHelpers = 4;
+constexpr size_t kFewestToShareOnNetwork = 2;
 
 // The attribute bits that the entry type of the listing tells.
 uint32_t attributes_of_type(unsigned char type) {
@@ -262,8 +251,9 @@ void DirectorySearch::prefetch_batch() {
   size_t wanted = 0;
   for (size_t at = 0; at < buf_.size(); at += record_length(buf_.data() + at)) {
     const char* record = buf_.data() + at;
-    const char* name = record + kNameAt;
-    const unsigned char type = static_cast<unsigned char>(record[kTypeAt]);
+    const char* name = record + kRecordNameAt;
+    const unsigned char type =
+        static_cast<unsigned char>(record[kRecordTypeAt]);
     Ahead a;
     a.offset = static_cast<uint32_t>(at);
     // Under follow a link is looked up at once, through its target.
@@ -278,7 +268,8 @@ void DirectorySearch::prefetch_batch() {
     }
     ahead_.push_back(a);
   }
-  if (wanted < kFewestToShare) {
+  const bool network = pool_->wanted() > kMostLocalHelpers;
+  if (wanted < (network ? kFewestToShareOnNetwork : kFewestToShare)) {
     // Handing out the work and waiting for it costs more than these
     // few calls: they are made one by one when asked for.
     ahead_.clear();
@@ -286,13 +277,13 @@ void DirectorySearch::prefetch_batch() {
   }
   const int fd = fd_;
   DirCalls* calls = calls_;
-  pool_->run(ahead_.size(), kSliceOfFacts,
+  pool_->run(ahead_.size(), network ? 1 : kSliceOfFacts,
              [this, fd, calls](size_t begin, size_t end) {
                struct stat st;
                for (size_t i = begin; i < end; ++i) {
                  Ahead& a = ahead_[i];
                  if (a.state != Ahead::kWanted) continue;
-                 const char* name = buf_.data() + a.offset + kNameAt;
+                 const char* name = buf_.data() + a.offset + kRecordNameAt;
                  if (const int rc = calls->stat_at(fd, name, &st, false);
                      rc != 0) {
                    a.state = Ahead::kFailed;
@@ -314,9 +305,10 @@ int DirectorySearch::next(FileEntry* entry) {
       pos_ += record_length(record);
       const Ahead* ahead = record_ < ahead_.size() ? &ahead_[record_] : nullptr;
       ++record_;
-      const char* name = record + kNameAt;
+      const char* name = record + kRecordNameAt;
       if (is_dot_or_dot_dot(name)) continue;
-      const unsigned char type = static_cast<unsigned char>(record[kTypeAt]);
+      const unsigned char type =
+          static_cast<unsigned char>(record[kRecordTypeAt]);
       entry->name.assign(name);
       entry->size = 0;
       entry->write_date = kDate1980;

@@ -40,6 +40,11 @@ class FaultyDirCalls : public DirCalls {
   }
   // Listings report every entry's type as unknown.
   void hide_types() { hide_types_ = true; }
+  // Every path is on a network drive.
+  void claim_network() { network_ = true; }
+  bool network_drive(const char* native_path) override {
+    return network_ || DirCalls::network_drive(native_path);
+  }
   // At most |n| descriptors (directories, their copies and open files) may
   // be open through these calls at once; past it they fail with EMFILE.
   void limit_descriptors(int n) { limit_ = n; }
@@ -157,6 +162,7 @@ class FaultyDirCalls : public DirCalls {
   mutable std::mutex mutex_;
   std::vector<Fault> faults_;
   bool hide_types_ = false;
+  bool network_ = false;
   int limit_ = -1;
   int open_ = 0;
   int most_open_ = 0;

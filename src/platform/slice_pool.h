@@ -29,6 +29,8 @@ class SlicePool {
   // Threads that take part in run(), the caller included: 1 until the
   // helpers are started, then 1 and those the system gave.
   int size() const { return static_cast<int>(workers_.size()) + 1; }
+  // The threads asked for, the caller included.
+  int wanted() const { return wanted_; }
 
   // Calls |work|(begin, end) for slices of [0, |count|) of at most |slice|
   // indices, on the pool and the calling thread together. A pool without

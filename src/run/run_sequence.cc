@@ -125,7 +125,11 @@ bool start_up(Run& run, const char* argv0) {
   s.debug = getenv("JEX_DEBUG") != nullptr ? 1 : 0;
   if (const char* threads = getenv("JEX_THREADS");
       threads != nullptr && *threads != '\0') {
-    take_thread_count(s, "JEX_THREADS=", threads);
+    take_thread_count(&s.threads, "JEX_THREADS=", threads);
+  }
+  if (const char* threads = getenv("JEX_IO_THREADS");
+      threads != nullptr && *threads != '\0') {
+    take_thread_count(&s.io_threads, "JEX_IO_THREADS=", threads);
   }
   const int rows = console_screen_rows();
   s.console_rows = rows;

@@ -21,9 +21,11 @@
 #include "archive/nested_archive.h"
 #include "console/console.h"
 #include "console/progress_line.h"
+#include "platform/dir_calls.h"
 #include "platform/directory.h"
 #include "platform/drive_table.h"
 #include "platform/out_stream.h"
+#include "platform/read_ahead_dir_calls.h"
 #include "platform/slice_pool.h"
 #include "platform/system.h"
 #include "platform/worker_pool.h"
@@ -136,16 +138,6 @@ class Walk {
         show_hidden_((s_.attr_mask & kAttrHidden) != 0),
         open_budget_(open_level_budget(ctx.budget)),
         want_facts_(facts_needed(s_)) {
-    // Helpers fetch facts ahead only when facts are wanted at all; with
-    // the trace on, the name test (which traces) stays single. A text
-    // search takes all the run's threads.
-    const int threads = WorkerPool::threads_for(s_.threads);
-    if (threads > 1 && want_facts_ && !s_.debug && !s_.text_search) {
-      pool_ = std::make_unique<SlicePool>(std::min(threads, kMostFactThreads));
-      wish_ = [this](const char* name, uint32_t attributes) {
-        return will_want_facts(name, attributes);
-      };
-    }
     if (s_.ignore_vcs) ignores_ = std::make_unique<WalkIgnores>(ctx_);
   }
 
@@ -153,6 +145,7 @@ class Walk {
 
  private:
   void walk_from(const std::string& search_path);
+  void suit_threads_to_drive();
   Level& push();
   int start(Level& level, int open_rc);
   bool start_root(const std::string& search_path, bool found);
@@ -192,6 +185,9 @@ class Walk {
   const bool want_facts_;  // something looks at sizes, dates or bit R
   bool archive_library_tried_ = false;
   std::unique_ptr<SlicePool> pool_;
+  // Opens and reads the next directories ahead on a network drive; before
+  // the levels, whose directories it closes.
+  std::unique_ptr<ReadAheadDirCalls> read_ahead_;
   // The ignore files that hold where the walk is (--ignore-vcs).
   std::unique_ptr<WalkIgnores> ignores_;
   DirectorySearch::FactWish wish_;
@@ -423,6 +419,7 @@ void Walk::walk_from(const std::string& search_path) {
     found = ctx_.drives->translate(search_path, &native_);
   }
   ctx_.native_path = &native_;
+  if (found) suit_threads_to_drive();
   if (ignores_ != nullptr && found) ignores_->enter_above(native_);
   if (!start_root(search_path, found)) return;
 
@@ -448,6 +445,41 @@ void Walk::walk_from(const std::string& search_path) {
   }
 }
 
+// Chooses the threads of this walk by the class of its start directory's
+// drive, unless the run was given a thread count: one per CPU on a local
+// drive, io-threads= on a network drive, where each directory read, fact
+// and file open waits on a request and more of them in flight hide the
+// delay: there the next directories the walk will enter are also read
+// ahead. Helpers fetch facts ahead only when facts are wanted at all; with
+// the trace on, the name test (which traces) stays single. A text search
+// takes all the run's threads, for the files it reads ahead.
+void Walk::suit_threads_to_drive() {
+  if (s_.debug) return;
+  const bool automatic = s_.threads <= 0;
+  DirCalls& calls =
+      ctx_.dir_calls != nullptr ? *ctx_.dir_calls : posix_dir_calls();
+  const bool network = automatic && calls.network_drive(native_.c_str());
+  const int threads =
+      network ? s_.io_threads : WorkerPool::threads_for(s_.threads);
+  if (ctx_.text != nullptr && automatic) {
+    ctx_.text->threads = network ? s_.io_threads : 0;
+  }
+  if (network && s_.io_threads > 1) {
+    read_ahead_ = std::make_unique<ReadAheadDirCalls>(
+        calls, ctx_.budget, s_.io_threads, static_cast<size_t>(s_.io_threads),
+        [this](const char* name) {
+          return (name[0] != '.' || show_hidden_) && !is_excluded_dir(s_, name);
+        });
+  }
+  if (threads > 1 && want_facts_ && !s_.text_search) {
+    const int most = network ? s_.io_threads : kMostFactThreads;
+    pool_ = std::make_unique<SlicePool>(std::min(threads, most));
+    wish_ = [this](const char* name, uint32_t attributes) {
+      return will_want_facts(name, attributes);
+    };
+  }
+}
+
 // Opens the start directory as the first level and reads its first entry.
 // Returns false when there is nothing to walk: the directory is empty, or
 // it does not exist (|found| false: its drive or a directory of its path
@@ -458,9 +490,10 @@ bool Walk::start_root(const std::string& search_path, bool found) {
   if (found) {
     const Drive* drive =
         search_path.empty() ? nullptr : ctx_.drives->find(search_path[0]);
-    root.dir.set_calls(
-        ctx_.dir_calls != nullptr ? ctx_.dir_calls : &posix_dir_calls(),
-        ctx_.budget);
+    DirCalls* calls = read_ahead_ != nullptr      ? read_ahead_.get()
+                      : ctx_.dir_calls != nullptr ? ctx_.dir_calls
+                                                  : &posix_dir_calls();
+    root.dir.set_calls(calls, ctx_.budget);
     root.dir.set_want_facts(want_facts_);
     root.dir.set_follow(s_.follow_links != 0);
     root.dir.set_prefetch(pool_.get(), &wish_);

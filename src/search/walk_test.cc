@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "platform/faulty_dir_calls.h"
 #include "platform/mounts.h"
 #include "platform/out_stream.h"
+#include "text/text_search.h"
 
 namespace jex {
 namespace {
@@ -565,6 +568,107 @@ TEST_F(WalkTest, LinkedChainUnderABudget) {
   EXPECT_LE(calls.most_open(), 6);
   EXPECT_EQ(calls.open_now(), 0);
   EXPECT_EQ(budget.left(), 6);
+}
+
+// A walk on a network drive hands the text search the io-threads while
+// the run's thread count is automatic; a count the run was given, and the
+// one thread of the trace, stay.
+TEST_F(WalkTreeTest, NetworkDriveGivesTheTextSearchTheIoThreads) {
+  const struct {
+    int32_t threads;  // the run's setting: 0 automatic
+    bool network, debug;
+    int expected;  // the text search's threads after the walk started
+  } cases[] = {
+      {0, true, false, 24}, {0, false, false, 0}, {3, true, false, 3},
+      {3, false, false, 3}, {0, true, true, 1},
+  };
+  const std::vector<std::string> plain = walk("C:");
+  for (const auto& c : cases) {
+    FaultyDirCalls calls;
+    if (c.network) calls.claim_network();
+    std::string echo;
+    OutStream echo_stream(&echo);
+    TextSearchState text;
+    text.std_out = &echo_stream;
+    text.threads = c.debug ? 1 : c.threads;  // as the run sets it
+    s_.threads = c.threads;
+    s_.io_threads = 24;
+    s_.debug = c.debug;
+    ctx_.dir_calls = &calls;
+    ctx_.text = &text;
+    if (c.debug) console_capture(&echo);  // the trace's lines
+    const std::vector<std::string> lines = walk("C:");
+    if (c.debug) console_capture(nullptr);
+    ctx_.text = nullptr;
+    ctx_.dir_calls = nullptr;
+    EXPECT_EQ(c.expected, text.threads)
+        << c.threads << " " << c.network << " " << c.debug;
+    EXPECT_EQ(plain, lines);
+  }
+}
+
+// The facts fetched by many helpers on a network drive are those of the
+// plain walk, line for line.
+TEST_F(WalkTest, NetworkDriveListsTheSameFactsWithMoreHelpers) {
+  make_dir("many");
+  for (int i = 0; i < 300; ++i) {
+    make_file("many/f" + std::to_string(i), std::string(i, 'x'));
+  }
+  s_.out_format = "$P$F $S";
+  const std::vector<std::string> plain = walk("C:");
+  ASSERT_EQ(300u, plain.size());
+  FaultyDirCalls calls;
+  calls.claim_network();
+  s_.io_threads = 16;
+  ctx_.dir_calls = &calls;
+  const std::vector<std::string> network = walk("C:");
+  ctx_.dir_calls = nullptr;
+  EXPECT_EQ(plain, network);
+  EXPECT_EQ(calls.open_now(), 0);
+}
+
+// On a network drive the next directories are read ahead: the listing of
+// a random tree (hidden and excluded directories among them, several
+// reads to a large directory) is the plain walk's, with facts and
+// without, and with a budget of few descriptors.
+TEST_F(WalkTest, NetworkDriveReadAheadListsAsThePlainWalk) {
+  std::mt19937 rng(4);
+  std::vector<std::string> dirs = {""};
+  for (int i = 0; i < 80; ++i) {
+    const std::string parent = dirs[rng() % dirs.size()];
+    const char* kind[] = {"d", ".h", "skip"};
+    std::string name = kind[rng() % 3] + std::to_string(i);
+    dirs.push_back(parent + (parent.empty() ? "" : "/") + name);
+    make_dir(dirs.back());
+  }
+  for (int i = 0; i < 400; ++i) {
+    const std::string& dir = dirs[rng() % dirs.size()];
+    make_file((dir.empty() ? "" : dir + "/") + "f" + std::to_string(i) +
+              std::string(rng() % 60, 'x') + ".txt");
+  }
+  s_.exclude_dirs.push_back("SKIP*");
+  s_.include_dirs = 1;
+  for (const char* format : {"$P$F", "$P$F $S"}) {
+    for (int64_t units : {0, 12}) {
+      s_.out_format = format;
+      std::unique_ptr<DescriptorBudget> budget;
+      if (units > 0) budget = std::make_unique<DescriptorBudget>(units);
+      ctx_.budget = budget.get();
+      const std::vector<std::string> plain = walk("C:");
+      FaultyDirCalls calls;
+      calls.claim_network();
+      ctx_.dir_calls = &calls;
+      s_.io_threads = 8;
+      const std::vector<std::string> ahead = walk("C:");
+      ctx_.dir_calls = nullptr;
+      ctx_.budget = nullptr;
+      EXPECT_EQ(plain, ahead) << format << " " << units;
+      EXPECT_EQ(0, calls.open_now());
+      if (budget != nullptr) {
+        EXPECT_EQ(units, budget->left());
+      }
+    }
+  }
 }
 
 TEST_F(WalkTest, UnreadableDirectoryIsSkipped) {
