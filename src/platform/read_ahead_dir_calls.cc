@@ -85,6 +85,7 @@ int ReadAheadDirCalls::open_directory(int dir_fd, const char* name,
                                       bool no_follow) {
   std::string path;
   Open open;
+  int ahead_fd = -1;
   {
     MutexLock lock(&mutex_);
     if (dir_fd == AT_FDCWD || name[0] == '/') {
@@ -92,13 +93,24 @@ int ReadAheadDirCalls::open_directory(int dir_fd, const char* name,
     } else if (auto parent = open_.find(dir_fd); parent != open_.end()) {
       path = path_below(parent->second.path, name);
     }
-    int fd = -1;
-    if (!path.empty() && take_over(path, &open, &fd)) {
+    if (!path.empty() && !take_over(path, &open, &ahead_fd)) ahead_fd = -1;
+  }
+  if (ahead_fd >= 0) {
+    // The directory was opened ahead by its path, which a directory of it
+    // renamed or replaced by a link since may lead elsewhere: it is the
+    // walk's only when it is the one |name| in |dir_fd| names now.
+    struct stat st;
+    if (base_.stat_at(dir_fd, name, &st, !no_follow) == 0 &&
+        st.st_dev == open.status.st_dev && st.st_ino == open.status.st_ino) {
+      MutexLock lock(&mutex_);
+      ++served_;
       open.path = path;
       // The room it leaves goes to what its listing shows first.
-      open_[fd] = std::move(open);
-      return fd;
+      open_[ahead_fd] = std::move(open);
+      return ahead_fd;
     }
+    base_.close_descriptor(ahead_fd);
+    open = Open();
   }
   const int fd = base_.open_directory(dir_fd, name, no_follow);
   if (fd < 0) return fd;
@@ -174,7 +186,6 @@ bool ReadAheadDirCalls::take_over(const std::string& path, Open* open,
   const bool done = at->state == Ahead::done;
   if (done) {
     --busy_;
-    ++served_;
     *fd = at->fd;
     open->from_memory = true;
     open->has_status = true;

@@ -26,8 +26,9 @@ class DescriptorBudget;
 // come next in the walk's order (before the rest of their parent's
 // siblings, as a depth-first walk goes); at most |window| of them are
 // read or held at once. When the walk opens a directory that was read
-// ahead it gets the descriptor opened ahead, its status and its listing
-// from memory, record for record as the system would give them;
+// ahead, and the name it opens still leads to that directory (one status
+// request tells), it gets the descriptor opened ahead, its status and its
+// listing from memory, record for record as the system would give them;
 // directories ahead of it in the order that the walk passed over are
 // dropped. A directory not read ahead, one whose read failed and every
 // other call go to |base|, so the walk sees what it would see without this

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +137,69 @@ TEST(ReadAheadDirCallsTest, OnlyWalkedDirectoriesAreReadAhead) {
   EXPECT_EQ(4u, ahead.reads());  // a, a/b, c, c/d
   EXPECT_EQ(4u, ahead.served());
   EXPECT_EQ(0, counted.open_now());
+  std::filesystem::remove_all(root);
+}
+
+// A directory read ahead by its path that is renamed, and another put (or
+// a link to another made) in its place before the walk opens it, is not
+// handed to the walk: the walk gets what the name in its parent holds
+// now, as the plain calls give it, and nothing stays open.
+TEST(ReadAheadDirCallsTest, ADirectoryReplacedSinceItWasReadIsNotHandedOn) {
+  ScopedTmpdir tmp;
+  const std::string root = tmp.path() + "/tree";
+  for (const char* d :
+       {"", "/a", "/a/b", "/a/b/old", "/elsewhere", "/elsewhere/other"}) {
+    ASSERT_EQ(0, mkdir((root + d).c_str(), 0755)) << d;
+  }
+  for (const bool by_link : {false, true}) {
+    FaultyDirCalls counted;
+    auto owned = std::make_unique<ReadAheadDirCalls>(counted, nullptr, 2, 4);
+    ReadAheadDirCalls& ahead = *owned;
+    const int top = ahead.open_directory(AT_FDCWD, root.c_str(), true);
+    ASSERT_GE(top, 0);
+    char buffer[4096];
+    while (ahead.read_listing(top, buffer, sizeof buffer) > 0) {
+    }
+    const int a = ahead.open_directory(top, "a", true);
+    ASSERT_GE(a, 0);
+    while (ahead.read_listing(a, buffer, sizeof buffer) > 0) {
+    }
+    ahead.settle();  // a/b is read ahead now
+    const std::string b = root + "/a/b";
+    ASSERT_EQ(0, rename(b.c_str(), (root + "/a/moved").c_str()));
+    if (by_link) {
+      ASSERT_EQ(0, symlink("../elsewhere", b.c_str()));
+    } else {
+      ASSERT_EQ(0, mkdir(b.c_str(), 0755));
+      ASSERT_EQ(0, mkdir((b + "/new").c_str(), 0755));
+    }
+    const int opened = ahead.open_directory(a, "b", true);
+    if (by_link) {
+      // Not followed, as the plain call does not follow it.
+      EXPECT_LT(opened, 0);
+    } else {
+      ASSERT_GE(opened, 0);
+      std::vector<std::string> names;
+      for (long n;
+           (n = ahead.read_listing(opened, buffer, sizeof buffer)) > 0;) {
+        for (long at = 0; at < n;) {
+          const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+          names.push_back(d->d_name);
+          at += d->d_reclen;
+        }
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ((std::vector<std::string>{".", "..", "new"}), names);
+      ahead.close_descriptor(opened);
+    }
+    EXPECT_EQ(0u, ahead.served());
+    ahead.close_descriptor(a);
+    ahead.close_descriptor(top);
+    owned.reset();  // closes what it read ahead since
+    EXPECT_EQ(0, counted.open_now()) << by_link;
+    std::filesystem::remove_all(b);
+    ASSERT_EQ(0, rename((root + "/a/moved").c_str(), b.c_str()));
+  }
   std::filesystem::remove_all(root);
 }
 
