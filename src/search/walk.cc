@@ -464,6 +464,8 @@ void Walk::suit_threads_to_drive() {
   if (ctx_.text != nullptr && automatic) {
     ctx_.text->threads = network ? s_.io_threads : 0;
   }
+  // An earlier item's drive may have been of the other class.
+  read_ahead_.reset();
   if (network && s_.io_threads > 1) {
     read_ahead_ = std::make_unique<ReadAheadDirCalls>(
         calls, ctx_.budget, s_.io_threads, static_cast<size_t>(s_.io_threads),
