@@ -160,6 +160,7 @@ TEST(ReadAheadDirCallsTest, ADirectoryReplacedSinceItWasReadIsNotHandedOn) {
     char buffer[4096];
     while (ahead.read_listing(top, buffer, sizeof buffer) > 0) {
     }
+    ahead.settle();  // a is read ahead now, and handed on
     const int a = ahead.open_directory(top, "a", true);
     ASSERT_GE(a, 0);
     while (ahead.read_listing(a, buffer, sizeof buffer) > 0) {
@@ -192,7 +193,7 @@ TEST(ReadAheadDirCallsTest, ADirectoryReplacedSinceItWasReadIsNotHandedOn) {
       EXPECT_EQ((std::vector<std::string>{".", "..", "new"}), names);
       ahead.close_descriptor(opened);
     }
-    EXPECT_EQ(0u, ahead.served());
+    EXPECT_EQ(1u, ahead.served());  // a, not b
     ahead.close_descriptor(a);
     ahead.close_descriptor(top);
     owned.reset();  // closes what it read ahead since
