@@ -170,15 +170,15 @@ long ReadAheadDirCalls::read_listing(int fd, char* buffer, size_t size) {
 // |*open| holds its status and listing.
 bool ReadAheadDirCalls::take_over(const std::string& path, Open* open,
                                   int* fd) {
-  auto find = [this, &path] {
-    return std::find_if(order_.begin(), order_.end(),
+  auto find = [&path](std::deque<Ahead>& order) {
+    return std::find_if(order.begin(), order.end(),
                         [&path](const Ahead& a) { return a.path == path; });
   };
-  auto at = find();
+  auto at = find(order_);
   if (at == order_.end()) return false;
   while (at->state == Ahead::reading) {
     read_.wait(&mutex_);
-    at = find();
+    at = find(order_);
     if (at == order_.end()) return false;
   }
   for (auto passed = order_.begin(); passed != at; ++passed) drop(*passed);
